@@ -1,0 +1,33 @@
+// The two ways a run stops early. Both are thrown where the failure is seen and caught in one
+// place near main (RunKestrune), which writes the lines and picks the exit status.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace kestrune {
+
+// A fatal condition with its message and exit status 1 to 4. The catcher removes the busy
+// flag, writes the message and "Exiting with errorlevel N".
+struct FatalEnd {
+  std::string message;
+  int status;
+};
+
+// The run-time I/O error stop: a guarded file operation failed. The catcher writes one line
+// on standard error naming the error number and ends with that number; nothing is cleaned up.
+struct IoErrorStop {
+  int error;
+  std::string operation;  // what was being done, e.g. "writing"
+  std::string fileName;
+};
+
+// The error number of an I/O error stop caused by heap exhaustion.
+inline constexpr int kOutOfMemoryError = 203;
+
+// Turns a failed guarded operation into the run-time I/O error stop.
+inline void CheckIo(int error, const char* operation, const std::string& fileName) {
+  if (error != 0) throw IoErrorStop{error, operation, fileName};
+}
+
+}  // namespace kestrune

@@ -1,0 +1,29 @@
+// Small text operations shared by every subsystem: field maxima, words, ASCII letter case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// The longest value a short text field holds; longer values are cut when stored.
+inline constexpr std::size_t kShortStringMax = 255;
+
+// The first `max` characters of `text` (all of it when shorter), as a stored field value.
+inline std::string CutTo(std::string_view text, std::size_t max) {
+  return std::string(text.substr(0, max));
+}
+
+// Word number n of `text` (n = 0 counts as 1), or empty when the text has fewer words.
+// A word is a maximal run of characters other than blank and tab.
+std::string_view NthWord(std::string_view text, std::uint32_t n);
+
+// `text` with a-z turned into A-Z; every other byte unchanged.
+std::string UpperCaseText(std::string_view text);
+
+// `text` with A-Z turned into a-z; every other byte unchanged.
+std::string LowerCaseText(std::string_view text);
+
+}  // namespace kestrune

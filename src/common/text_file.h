@@ -1,0 +1,91 @@
+// Text files as the program reads and writes them. Reading: a carriage return ends a line, a
+// line feed right behind it belongs to the line end, a lone line feed is an ordinary
+// character, a Ctrl-Z ends the text, and a last line without a line end is still a line.
+// Writing: every line ends with carriage return and line feed. Both work in large blocks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kestrune {
+
+// Reads one text file line by line. Read and close failures stop the run (IoErrorStop);
+// the open is left to the caller to test, since some missing files are only warnings.
+class TextReader {
+ public:
+  explicit TextReader(Platform& platform) : platform_(platform) {}
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();  // closes a file still open, ignoring errors
+
+  // Opens `name` for reading; returns 0 or the system's error number.
+  int Open(const std::string& name);
+  // Opens `name`; a failure stops the run.
+  void OpenGuarded(const std::string& name);
+
+  // True when no further line can be read: the data has ended, or a Ctrl-Z stands next.
+  bool AtEnd();
+  // Reads the next line into `line`, keeping at most `cap` characters and skipping the rest
+  // of the line and its line end. Returns false, leaving `line` empty, at the end of the text.
+  bool ReadLine(std::string& line, std::size_t cap);
+
+  // Closes the file; a failure stops the run.
+  void Close();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  // Makes at least one unread byte available; false at the end of the data.
+  bool Fill();
+
+  Platform& platform_;
+  std::string name_;
+  FileHandle file_ = 0;
+  bool open_ = false;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool dataEnded_ = false;
+};
+
+// Writes one text file through a block buffer. Every failure stops the run (IoErrorStop);
+// what was written before the failure stays in the file.
+class TextWriter {
+ public:
+  explicit TextWriter(Platform& platform) : platform_(platform) {}
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter();  // closes a file still open without flushing, ignoring errors
+
+  // Creates `name` (an existing file is emptied); returns 0 or the system's error number.
+  int Create(const std::string& name);
+  // Creates `name`; a failure stops the run.
+  void CreateGuarded(const std::string& name);
+
+  void Write(std::string_view text);
+  void Put(char c);
+  // Ends the current line with carriage return and line feed.
+  void EndLine();
+  // Hands everything buffered to the operating system.
+  void Flush();
+  // Flushes and makes the file's content durable on disk.
+  void Sync();
+  // Flushes and closes the file.
+  void Close();
+
+  bool isOpen() const { return open_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  Platform& platform_;
+  std::string name_;
+  FileHandle file_ = 0;
+  bool open_ = false;
+  std::string buffer_;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,54 @@
+// The announcement model: the areas that received files, each with its files in query-file
+// order, and the run totals. Capacity is fixed: 60 areas of 150 files each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+inline constexpr std::size_t kMaxAreas = 60;
+inline constexpr std::size_t kMaxEntries = 150;
+inline constexpr std::size_t kMaxAreaName = 80;
+inline constexpr std::size_t kMaxOrigin = 23;
+inline constexpr std::size_t kMaxFileName = 255;
+
+inline constexpr char kBadAreaName[] = "<BAD>";
+inline constexpr char kNewAreaName[] = "<NEW>";
+
+// One announced file, as its Announce line gives it.
+struct FileEntry {
+  std::string fileName;      // at most kMaxFileName characters
+  std::int64_t size = 0;     // bytes; 0 when the size field is not a number
+  std::uint32_t queueLine = 0;  // number of the Announce line in the query file, from 1
+  std::string origin;        // at most kMaxOrigin characters
+};
+
+// One used area slot. Its file count is entries.size() (the next entry's number less one).
+struct AreaRecord {
+  std::string name;  // at most kMaxAreaName characters; never empty in a used slot
+  std::vector<FileEntry> entries;  // at most kMaxEntries, in filing order
+};
+
+// The used slots, first to last. Invariant: at most kMaxAreas records, every one with a
+// name and at least one file; slots are claimed in order and never freed.
+struct AreaTable {
+  std::vector<AreaRecord> areas;
+};
+
+struct RunTotals {
+  bool newAreaSeen = false;      // a good line was filed under "<NEW>"
+  std::uint32_t areaCount = 0;   // used slots, set by OrderAreas
+  std::int64_t totalBytes = 0;   // sum of every file's size, set by the footer step
+  std::uint32_t totalFiles = 0;  // number of files in the table, set by the footer step
+};
+
+// Empties the table and sets areaCount, totalBytes and totalFiles to 0; newAreaSeen stays.
+void ClearAreaTable(AreaTable& table, RunTotals& totals);
+
+// The sum of the sizes of the area's files, held at the ends of the 64-bit range.
+std::int64_t AreaByteTotal(const AreaRecord& area);
+
+}  // namespace kestrune

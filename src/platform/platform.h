@@ -1,0 +1,63 @@
+// The one door to the operating system: files by name, console, standard error and sleep.
+// Every other file of the program reaches the system through this interface; each platform
+// has one implementation (platform_posix.cc, platform_win32.cc) and the build picks it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// An open file. The value is the implementation's own (a descriptor, a HANDLE).
+using FileHandle = std::intptr_t;
+
+// File operations return 0 on success or the system's error number of the failure; they
+// never throw. Callers decide whether a failure is tested (a missing header is a warning)
+// or guarded (the run stops with that number). Files are opened so that other processes
+// may read, write and delete them at the same time: the busy flag is the only lock.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Opens an existing file for reading. A directory is not a file: opening one fails.
+  virtual int OpenForReading(const std::string& name, FileHandle& file) = 0;
+  // Creates a file for reading and writing, emptying an existing one.
+  virtual int CreateOrReplace(const std::string& name, FileHandle& file) = 0;
+  // Creates a file that must not exist yet; an existing one fails with AlreadyExists().
+  virtual int CreateExclusive(const std::string& name, FileHandle& file) = 0;
+  // Reads up to `size` bytes; `got` is 0 only at the end of the file.
+  virtual int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Writes all `size` bytes or fails.
+  virtual int Write(FileHandle file, const char* data, std::size_t size) = 0;
+  // Makes what was written to the file durable on disk.
+  virtual int Sync(FileHandle file) = 0;
+  virtual int Close(FileHandle file) = 0;
+  virtual int Delete(const std::string& name) = 0;
+  // Gives `from` the name `to` in one atomic step, replacing an existing `to`.
+  virtual int Replace(const std::string& from, const std::string& to) = 0;
+  // Gives `to` the permission bits of `from`.
+  virtual int CopyPermissions(const std::string& from, const std::string& to) = 0;
+  // Makes the directory entry of `name` durable (a rename survives a power cut).
+  virtual int SyncDirectoryOf(const std::string& name) = 0;
+
+  // Classifies error numbers that callers act upon.
+  virtual bool IsAlreadyExists(int error) const = 0;
+  virtual bool IsCrossDevice(int error) const = 0;
+  // A short human-readable text for an error number.
+  virtual std::string ErrorText(int error) const = 0;
+
+  // One line of the progress log; the platform adds its own line end and shows it at once.
+  virtual void WriteConsoleLine(std::string_view line) = 0;
+  // One line on standard error.
+  virtual void WriteErrorLine(std::string_view line) = 0;
+  virtual void Sleep(unsigned milliseconds) = 0;
+  // The build's suffix of the start-up line, such as " (Linux Version)".
+  virtual std::string_view VersionSuffix() const = 0;
+};
+
+// The implementation of the platform this program was built for.
+Platform& SystemPlatform();
+
+}  // namespace kestrune

@@ -1,0 +1,148 @@
+// The POSIX implementation of the platform interface (Linux and other Unix systems).
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace kestrune {
+namespace {
+
+int LastError() { return errno != 0 ? errno : EIO; }
+
+// Retries a call that a signal interrupted.
+template <typename Call>
+auto Retry(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+std::string DirectoryOf(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  int OpenForReading(const std::string& name, FileHandle& file) override {
+    const int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) return LastError();
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      const int error = S_ISDIR(info.st_mode) ? EISDIR : LastError();
+      ::close(fd);
+      return error;
+    }
+    file = fd;
+    return 0;
+  }
+
+  int CreateOrReplace(const std::string& name, FileHandle& file) override {
+    return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, file);
+  }
+
+  int CreateExclusive(const std::string& name, FileHandle& file) override {
+    return OpenWith(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, file);
+  }
+
+  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
+    const ssize_t n = Retry([&] { return ::read(static_cast<int>(file), buffer, size); });
+    if (n < 0) return LastError();
+    got = static_cast<std::size_t>(n);
+    return 0;
+  }
+
+  int Write(FileHandle file, const char* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t n = Retry([&] { return ::write(static_cast<int>(file), data, size); });
+      if (n < 0) return LastError();
+      if (n == 0) return ENOSPC;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int Sync(FileHandle file) override {
+    return ::fsync(static_cast<int>(file)) == 0 ? 0 : LastError();
+  }
+
+  int Close(FileHandle file) override {
+    return ::close(static_cast<int>(file)) == 0 ? 0 : LastError();
+  }
+
+  int Delete(const std::string& name) override {
+    return ::unlink(name.c_str()) == 0 ? 0 : LastError();
+  }
+
+  int Replace(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
+  }
+
+  int CopyPermissions(const std::string& from, const std::string& to) override {
+    struct stat info;
+    if (::stat(from.c_str(), &info) != 0) return LastError();
+    return ::chmod(to.c_str(), info.st_mode & 07777) == 0 ? 0 : LastError();
+  }
+
+  int SyncDirectoryOf(const std::string& name) override {
+    const int fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    const int error = ::fsync(fd) == 0 ? 0 : LastError();
+    ::close(fd);
+    return error;
+  }
+
+  bool IsAlreadyExists(int error) const override { return error == EEXIST; }
+  bool IsCrossDevice(int error) const override { return error == EXDEV; }
+  std::string ErrorText(int error) const override { return std::strerror(error); }
+
+  void WriteConsoleLine(std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+  void WriteErrorLine(std::string_view line) override {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+
+  void Sleep(unsigned milliseconds) override {
+    timespec pause{static_cast<time_t>(milliseconds / 1000),
+                   static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
+
+  std::string_view VersionSuffix() const override { return " (Linux Version)"; }
+
+ private:
+  static int OpenWith(const std::string& name, int flags, FileHandle& file) {
+    const int fd = Retry([&] { return ::open(name.c_str(), flags, 0666); });
+    if (fd < 0) return LastError();
+    file = fd;
+    return 0;
+  }
+};
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+}  // namespace kestrune

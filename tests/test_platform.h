@@ -1,0 +1,61 @@
+// A platform for tests: real files through the system's platform, with the console and
+// standard error captured, sleeps recorded instead of slept, and an optional failure of the
+// N-th file operation with a chosen error number.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kestrune::testing {
+
+class TestPlatform : public Platform {
+ public:
+  int OpenForReading(const std::string& name, FileHandle& file) override;
+  int CreateOrReplace(const std::string& name, FileHandle& file) override;
+  int CreateExclusive(const std::string& name, FileHandle& file) override;
+  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
+  int Write(FileHandle file, const char* data, std::size_t size) override;
+  int Sync(FileHandle file) override;
+  int Close(FileHandle file) override;
+  int Delete(const std::string& name) override;
+  int Replace(const std::string& from, const std::string& to) override;
+  int CopyPermissions(const std::string& from, const std::string& to) override;
+  int SyncDirectoryOf(const std::string& name) override;
+  bool IsAlreadyExists(int error) const override;
+  bool IsCrossDevice(int error) const override;
+  std::string ErrorText(int error) const override;
+  void WriteConsoleLine(std::string_view line) override;
+  void WriteErrorLine(std::string_view line) override;
+  void Sleep(unsigned milliseconds) override;
+  std::string_view VersionSuffix() const override;
+
+  // What the run showed.
+  std::vector<std::string> consoleLines;
+  std::vector<std::string> errorLines;
+  std::vector<unsigned> sleeps;
+  // Called after each recorded sleep, for instance to remove a busy flag.
+  std::function<void()> onSleep;
+
+  // Fault injection: file operation number failAt (from 1) fails with failError without
+  // reaching the system. 0 fails nothing. fileOperations counts every file operation tried;
+  // failedOperation names the one that failed.
+  long failAt = 0;
+  int failError = 0;
+  long fileOperations = 0;
+  std::string failedOperation;
+  // When set, replacing a file by "kestrune.tmp" fails with the platform's cross-device
+  // error, as when the temporary file and the query file lie on different file systems.
+  bool replaceCrossesDevices = false;
+
+  // The error number by which this platform reports a rename across file systems.
+  static int CrossDeviceError();
+
+ private:
+  // Counts one file operation; true when it is the one to fail.
+  bool Fails(const char* operation);
+};
+
+}  // namespace kestrune::testing
