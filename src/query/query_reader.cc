@@ -47,7 +47,7 @@ bool IsGood(std::string_view fields) {
 }
 
 void WarnLeftOut(RunState& state, std::uint32_t lineNumber, std::string_view areaName,
-                 const char* reason) {
+                 const std::string& reason) {
   state.platform.WriteConsoleLine(" ? No room for line " + std::to_string(lineNumber) +
                                   " in area " + std::string(areaName) + " (" + reason +
                                   "), left for a later run.");
@@ -63,13 +63,13 @@ AreaRecord* FindArea(RunState& state, std::string_view target, std::uint32_t lin
   for (AreaRecord& area : areas) {
     if (area.name != target) continue;
     if (area.entries.size() >= kMaxEntries) {
-      WarnLeftOut(state, lineNumber, target, "150 files already");
+      WarnLeftOut(state, lineNumber, target, std::to_string(kMaxEntries) + " files already");
       return nullptr;
     }
     return &area;
   }
   if (areas.size() >= kMaxAreas) {
-    WarnLeftOut(state, lineNumber, target, "60 areas already");
+    WarnLeftOut(state, lineNumber, target, std::to_string(kMaxAreas) + " areas already");
     return nullptr;
   }
   AreaRecord& claimed = areas.emplace_back();
