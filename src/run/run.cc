@@ -6,7 +6,6 @@
 
 #include "common/errors.h"
 #include "common/identification.h"
-#include "common/text.h"
 #include "common/text_file.h"
 #include "config/config_reader.h"
 #include "model/area_order.h"
@@ -86,7 +85,8 @@ int IoErrorExit(RunState& state, const IoErrorStop& stop) {
 
 std::string ConfigurationFileName(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2 || arguments[1].empty()) return kDefaultConfigurationFile;
-  return CutTo(arguments[1], kShortStringMax);
+  // The name is taken whole: a shortened name could open some other file.
+  return arguments[1];
 }
 
 void RunSequence(RunState& state, const std::vector<std::string>& arguments) {

@@ -93,6 +93,8 @@ TEST(ConfigurationFileNameTest, FirstArgumentOrDefault) {
   EXPECT_EQ(ConfigurationFileName({"kestrune", "my.cfg"}), "my.cfg");
   EXPECT_EQ(ConfigurationFileName({"kestrune", "my.cfg", "other.cfg"}), "my.cfg");
   EXPECT_EQ(ConfigurationFileName({"kestrune", "", "other.cfg"}), "kestrune.cfg");
+  const std::string longName = std::string(300, 'c') + ".cfg";
+  EXPECT_EQ(ConfigurationFileName({"kestrune", longName}), longName);
 }
 
 TEST_F(RunTest, NormalRunWritesEveryStepLineInOrder) {
