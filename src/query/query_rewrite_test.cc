@@ -73,10 +73,14 @@ TEST_F(QueryRewriteTest, MarksAnnounceLinesAndCopiesEveryOtherLine) {
        "Announce a b + 1 o 05 00 \"d\"\r\n"},
       // Not Announce lines: other keywords, empty lines, lower case, a keyword that does not
       // lie wholly within the first 20 characters.
+      // (Its sixth word behind nine characters is "00", so a wrong test would show.)
       {"Hatch x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
-       "            Announce a b + 1 o 00 00 \"d\"\r\n",
+       "             Announce b + 1 o 00 00 \"d\"\r\n",
        "Hatch x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
-       "            Announce a b + 1 o 00 00 \"d\"\r\n"},
+       "             Announce b + 1 o 00 00 \"d\"\r\n"},
+      // A keyword behind twelve blanks still ends within the first 20 characters.
+      {"            Announce b + 1 o 00 00 \"d\"\r\n",
+       "            Announce b + 1 o 01 00 \"d\"\r\n"},
       // Announce lines judged by their own characters when shorter than 20.
       {"Announce\r\nAnnounce x\r\n", "Announce\r\nAnnounce x\r\n"},
       {"Announce\ta b + 1 o 00 00 \"d\"\r\n", "Announce\ta b + 1 o 01 00 \"d\"\r\n"},
