@@ -182,17 +182,17 @@ LineBuffer FormatAnnounceLine(const QueueRecord& record) {
   return LineBuffer{std::move(out)};
 }
 
-bool IsWellFormedAnnounceLine(std::string_view line) {
-  if (line.size() > kLineBufferSize) return false;
-  const LineBuffer buffer{std::string(line)};
-  return FormatAnnounceLine(ParseAnnounceLine(buffer)).text == line;
-}
-
 std::string MarkAnnounceLine(std::string_view line) {
-  if (!IsWellFormedAnnounceLine(line)) return MarkFlagsWord(line);
-  QueueRecord record = ParseAnnounceLine(LineBuffer{std::string(line)});
-  record.flags |= 1;
-  return FormatAnnounceLine(record).text;
+  // Well-formed means the codec gives the line back exactly; then only the flags digits
+  // change, since setting bit 0 keeps a two-digit value within two digits.
+  if (line.size() <= kLineBufferSize) {
+    QueueRecord record = ParseAnnounceLine(LineBuffer{std::string(line)});
+    if (FormatAnnounceLine(record).text == line) {
+      record.flags |= 1;
+      return FormatAnnounceLine(record).text;
+    }
+  }
+  return MarkFlagsWord(line);
 }
 
 }  // namespace kestrune

@@ -42,11 +42,9 @@ QueueRecord ParseAnnounceLine(const LineBuffer& line);
 // Puts a record together into an Announce line of at most kLineBufferSize characters.
 LineBuffer FormatAnnounceLine(const QueueRecord& record);
 
-// True when `line` comes back unchanged through ParseAnnounceLine and FormatAnnounceLine.
-bool IsWellFormedAnnounceLine(std::string_view line);
-
-// `line`, an Announce line of any length, with bit 0 of its flags set. A well-formed line
-// goes through the codec. Any other line keeps every character: when its sixth word behind
+// `line`, an Announce line of any length, with bit 0 of its flags set. A well-formed line,
+// one that comes back unchanged through ParseAnnounceLine and FormatAnnounceLine, goes
+// through the codec. Any other line keeps every character: when its sixth word behind
 // the first nine characters (the flags as the query reader sees them) is two decimal digits,
 // only those two digits change; otherwise it comes back unchanged.
 std::string MarkAnnounceLine(std::string_view line);
