@@ -47,7 +47,7 @@ std::string ReadQuotedName(Walk& walk) {
       if (walk.At() != kQuote) {
         AppendWithin(value, walk.At(), kMaxRecordName);
         walk.Skip(1);
-      } else if (walk.At(1) == kQuote && walk.Has(1)) {
+      } else if (walk.At(1) == kQuote) {
         AppendWithin(value, kQuote, kMaxRecordName);
         walk.Skip(2);
       } else {
