@@ -76,7 +76,7 @@ TEST_F(QueryRewriteTest, MarksAnnounceLinesAndCopiesEveryOtherLine) {
       // (Its sixth word behind nine characters is "00", so a wrong test would show.)
       {"Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
        "             Announce b + 1 o 00 00 \"d\"\r\n",
-       "Hatch x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
+       "Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
        "             Announce b + 1 o 00 00 \"d\"\r\n"},
       // A keyword behind twelve blanks still ends within the first 20 characters.
       {"            Announce b + 1 o 00 00 \"d\"\r\n",
