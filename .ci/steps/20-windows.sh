@@ -37,7 +37,9 @@ generator=()
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
   -DKESTRUNE_WINEPREFIX="$WINEPREFIX" -DKESTRUNE_WINE_TMPDIR="$TMPDIR"
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs"
+# A failing test does not hide the checks below; the step fails at its end.
+failed=0
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$jobs" || failed=1
 
 # A static program imports only what every Windows system has.
 imports=$(x86_64-w64-mingw32-objdump -p "$build/kestrune.exe" | sed -n 's/^\s*DLL Name: //p')
@@ -47,7 +49,7 @@ for dll in $imports; do
     kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | ntdll.dll | advapi32.dll | user32.dll) ;;
     *)
       echo "kestrune.exe needs a DLL that is not part of the system: $dll" >&2
-      exit 1
+      failed=1
       ;;
   esac
 done
@@ -55,7 +57,7 @@ done
 # The example set through both programs, each on its own copy.
 if [ ! -f examples/kestrune.cfg ]; then
   echo "examples/ has no kestrune.cfg yet: the comparison of the two programs is skipped"
-  exit 0
+  exit "$failed"
 fi
 [ -x build/kestrune ] || { cmake -S . -B build && cmake --build build -j"$jobs"; }
 compare=$build/example-compare
@@ -70,28 +72,30 @@ windows_status=0
 (cd "$compare/windows" && wine "$build/kestrune.exe" kestrune.cfg >../windows.console 2>../windows.stderr) ||
   windows_status=$?
 
-failed=0
+same=1
 if [ "$linux_status" != "$windows_status" ]; then
   echo "exit status: Linux $linux_status, Windows $windows_status" >&2
-  failed=1
+  same=0
 fi
 for name in kestrune.out qiv.que; do
   if ! cmp "$compare/linux/$name" "$compare/windows/$name"; then
     echo "$name differs between the Linux and the Windows program" >&2
-    failed=1
+    same=0
   fi
 done
 # Every other file the runs left must match too (a busy flag left behind, a stray temporary).
-diff -r "$compare/linux" "$compare/windows" >&2 || failed=1
+diff -r "$compare/linux" "$compare/windows" >&2 || same=0
 # The console differs only in the start-up suffix and the line ends.
 if ! diff <(sed 's/ (Linux Version)$//' "$compare/linux.console") \
   <(sed 's/\r$//; s/ (W32 Version)$//' "$compare/windows.console") >&2; then
   echo "the console lines differ" >&2
+  same=0
+fi
+if [ "$same" = 1 ]; then
+  echo "The example set gives the same results with kestrune.exe and the Linux build."
+else
+  echo "Linux console and standard error:" >&2
+  cat "$compare/linux.console" "$compare/linux.stderr" >&2
   failed=1
 fi
-if [ "$failed" != 0 ]; then
-  echo "Linux console:" >&2
-  cat "$compare/linux.console" >&2
-  exit 1
-fi
-echo "The example set gives the same results with kestrune.exe and the Linux build."
+exit "$failed"
