@@ -31,6 +31,9 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // ReadFile and WriteFile take a 32-bit count; larger requests go in pieces of this size.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
+// Renames return only once the new name is on the disk.
+constexpr DWORD kWriteThrough = MOVEFILE_WRITE_THROUGH;
+
 int LastError() {
   const DWORD error = ::GetLastError();
   return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
@@ -38,8 +41,6 @@ int LastError() {
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
-
-constexpr DWORD kWriteThrough = MOVEFILE_WRITE_THROUGH;
 
 // An existing file that is neither a directory nor read-only: a name that a rename may take.
 bool IsPlainFile(const std::string& name) {
@@ -72,7 +73,7 @@ bool RenameOverOpenFile(const std::string& from, const std::string& to) {
   constexpr DWORD kPosixSemantics = 0x2;
   const std::wstring target = FullWidePath(to);
   if (target.empty()) return false;
-  const HANDLE file = ::CreateFileA(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+  const HANDLE file = ::CreateFileA(from.c_str(), DELETE | GENERIC_WRITE, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const std::size_t nameBytes = target.size() * sizeof(wchar_t);
@@ -84,6 +85,7 @@ bool RenameOverOpenFile(const std::string& from, const std::string& to) {
   std::memcpy(info->FileName, target.data(), nameBytes);
   const bool renamed = ::SetFileInformationByHandle(file, kFileRenameInfoEx, info,
                                                     static_cast<DWORD>(block.size())) != 0;
+  if (renamed) ::FlushFileBuffers(file);  // as durable as the write-through rename
   ::CloseHandle(file);
   return renamed;
 }
