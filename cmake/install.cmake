@@ -23,8 +23,13 @@ install(TARGETS kestrune RUNTIME DESTINATION ${kestrune_bin_dir}
         COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 install(FILES README.md DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
+  # cron and systemd have no place on Windows.
+  if(WIN32)
+    set(kestrune_examples_skip PATTERN schedule EXCLUDE)
+  endif()
   install(DIRECTORY examples/ DESTINATION ${kestrune_examples_dir}
-          COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
+          COMPONENT ${KESTRUNE_INSTALL_COMPONENT}
+          PATTERN .gitattributes EXCLUDE ${kestrune_examples_skip})
 endif()
 
 set(CPACK_PACKAGE_NAME kestrune)
@@ -54,7 +59,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 
-set(CPACK_ARCHIVE_FILE_NAME "kestrune-${PROJECT_VERSION}-windows")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
