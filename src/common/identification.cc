@@ -28,7 +28,8 @@ constexpr auto kScrambled = Scramble("Kestrune 1.0.0, the file announcer");
 std::string IdentificationLine() {
   std::string line;
   line.reserve(kScrambled.size());
-  for (const char c : kScrambled) line.push_back(static_cast<char>(c ^ static_cast<char>(kKey & 0xFF)));
+  for (const char c : kScrambled)
+    line.push_back(static_cast<char>(c ^ static_cast<char>(kKey & 0xFF)));
   return line;
 }
 

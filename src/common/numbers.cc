@@ -29,8 +29,8 @@ std::int64_t ReadWithin(std::string_view text, std::int64_t min, std::int64_t ma
   const auto [end, error] =
       std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
   if (error != std::errc() || end != digits.data() + digits.size()) return 0;
-  const std::uint64_t limit = negative ? static_cast<std::uint64_t>(-(min + 1)) + 1
-                                       : static_cast<std::uint64_t>(max);
+  const std::uint64_t limit =
+      negative ? static_cast<std::uint64_t>(-(min + 1)) + 1 : static_cast<std::uint64_t>(max);
   if (magnitude > limit) return 0;
   if (negative) return magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
   return static_cast<std::int64_t>(magnitude);
@@ -51,10 +51,11 @@ std::int64_t ReadNumber64(std::string_view text) {
 std::string DecimalText(std::int64_t value) { return std::to_string(value); }
 
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t sum;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max()
-               : std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  if (b > 0 && a > kMax - b) return kMax;
+  if (b < 0 && a < kMin - b) return kMin;
+  return a + b;
 }
 
 }  // namespace kestrune

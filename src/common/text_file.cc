@@ -52,9 +52,8 @@ bool TextReader::ReadLine(std::string& line, std::size_t cap) {
   while (Fill()) {
     const char* begin = buffer_.data() + pos_;
     const char* stop = buffer_.data() + end_;
-    const char* lineEnd = std::find_if(begin, stop, [](char c) {
-      return c == kCarriageReturn || c == kCtrlZ;
-    });
+    const char* lineEnd =
+        std::find_if(begin, stop, [](char c) { return c == kCarriageReturn || c == kCtrlZ; });
     const std::size_t room = cap - std::min(cap, line.size());
     line.append(begin, std::min(room, static_cast<std::size_t>(lineEnd - begin)));
     pos_ += static_cast<std::size_t>(lineEnd - begin);
@@ -85,9 +84,7 @@ int TextWriter::Create(const std::string& name) {
   return error;
 }
 
-void TextWriter::CreateGuarded(const std::string& name) {
-  CheckIo(Create(name), "creating", name);
-}
+void TextWriter::CreateGuarded(const std::string& name) { CheckIo(Create(name), "creating", name); }
 
 void TextWriter::Write(std::string_view text) {
   if (buffer_.size() + text.size() > kBlockSize) {

@@ -20,6 +20,8 @@ struct Settings {
   char SEPARATOR = ',';
   std::string FILENAMEREGISTER;  // "UP", "DOWN" or "MIXED"
   bool WRITEEMPTYANNOUNCES = true;
+
+  bool operator==(const Settings&) const = default;
 };
 
 // Gives every setting its default.

@@ -33,7 +33,8 @@ struct LineStore {
 void ClearLineStore(LineStore& store);
 
 // Reads the query file (SRCFILENAME) and keeps its lines, numbered as the query reader
-// numbers them. Open and read failures stop the run.
+// numbers them, in place of any lines held before. Open and read failures stop the run;
+// running out of memory throws std::bad_alloc.
 void LoadLineStore(RunState& state);
 
 // The line numbered n; the last line when the store holds no line n; the head when n is 0

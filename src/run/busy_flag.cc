@@ -1,20 +1,85 @@
-// The busy flag and the completion flag.
+// The busy flag beside the query file, which keeps Kestrune and the processor from working on
+// the query file at the same time, and the completion flag that tells of files in a new area.
 
 #include "run/busy_flag.h"
 
+#include <string>
+
+#include "common/errors.h"
+#include "common/numbers.h"
+#include "common/text.h"
 #include "run/run_state.h"
 
 namespace kestrune {
+namespace {
 
-std::string BusyFlagName(std::string_view sourceFileName) {
-  (void)sourceFileName;
-  return {};
+constexpr unsigned kLookPauseMilliseconds = 60000;
+// The flag is looked at up to this many times before the run gives up.
+constexpr unsigned kMaxLooks = 6;
+constexpr std::size_t kReplacedSuffixLength = 3;
+
+// True when the flag can be opened for reading, which means another program holds it. A flag
+// that cannot be opened counts as absent here; the exclusive create still finds it.
+bool FlagFound(Platform& platform, const std::string& name) {
+  FileHandle flag = 0;
+  if (platform.OpenForReading(name, flag) != 0) return false;
+  CheckIo(platform.Close(flag), "closing", name);
+  return true;
 }
 
-void TakeBusyFlag(RunState& state) { (void)state; }
+// Creates the flag empty, failing when it exists: a flag that another program made after
+// the look is not overwritten. True when the flag is now this run's.
+bool CreateFlag(Platform& platform, const std::string& name) {
+  FileHandle flag = 0;
+  const int error = platform.CreateExclusive(name, flag);
+  if (platform.IsAlreadyExists(error)) return false;
+  CheckIo(error, "creating", name);
+  CheckIo(platform.Close(flag), "closing", name);
+  return true;
+}
 
-void ReleaseBusyFlag(RunState& state) { (void)state; }
+void WriteWaitingLine(Platform& console, unsigned looks) {
+  console.WriteConsoleLine(" - .bsy flag found, waiting ... (remain " +
+                           DecimalText(kMaxLooks - 1 - looks) + " min).");
+}
 
-void CreateCompletionFlag(RunState& state) { (void)state; }
+}  // namespace
+
+std::string BusyFlagName(std::string_view sourceFileName) {
+  std::string_view stem = sourceFileName;
+  if (stem.size() >= kReplacedSuffixLength) stem.remove_suffix(kReplacedSuffixLength);
+  std::string name(stem);
+  name += "bsy";
+  return CutTo(name, kShortStringMax);
+}
+
+void TakeBusyFlag(RunState& state) {
+  Platform& platform = state.platform;
+  state.busyFlagName = BusyFlagName(state.settings.SRCFILENAME);
+  for (unsigned looks = 0;;) {
+    if (!FlagFound(platform, state.busyFlagName) && CreateFlag(platform, state.busyFlagName)) {
+      return;
+    }
+    WriteWaitingLine(platform, looks);
+    platform.Sleep(kLookPauseMilliseconds);
+    if (++looks == kMaxLooks) throw FatalEnd{" ! .que file was busy in 5 min. Exiting.", 4};
+  }
+}
+
+void ReleaseBusyFlag(RunState& state) {
+  CheckIo(state.platform.Delete(state.busyFlagName), "deleting", state.busyFlagName);
+}
+
+void CreateCompletionFlag(RunState& state) {
+  Platform& platform = state.platform;
+  const std::string& name = state.settings.CREATEFLAGIFNEW;
+  platform.WriteConsoleLine(" - Creating flag.");
+  FileHandle flag = 0;
+  if (platform.CreateOrReplace(name, flag) != 0) {
+    platform.WriteConsoleLine(" ? Unable to create flag.");
+    return;
+  }
+  CheckIo(platform.Close(flag), "closing", name);
+}
 
 }  // namespace kestrune

@@ -6,7 +6,6 @@
 
 #include "common/errors.h"
 #include "common/identification.h"
-#include "common/text.h"
 #include "common/text_file.h"
 #include "config/config_reader.h"
 #include "model/area_order.h"
@@ -64,13 +63,20 @@ int FatalExit(RunState& state, const FatalEnd& end) {
   return end.status;
 }
 
+// What an error number means. Heap exhaustion has a number of the program's own, which the
+// system does not know.
+std::string ErrorDescription(const Platform& platform, int error) {
+  if (error == kOutOfMemoryError) return "out of memory";
+  return platform.ErrorText(error);
+}
+
 // The run-time I/O error stop: one line on standard error, nothing cleaned up.
 int IoErrorExit(RunState& state, const IoErrorStop& stop) {
   std::string line = "Run-time error " + std::to_string(stop.error) + ": " +
-                     state.platform.ErrorText(stop.error);
-  if (!stop.fileName.empty() || !stop.operation.empty()) {
-    line += " (" + stop.operation + " " + stop.fileName + ")";
-  }
+                     ErrorDescription(state.platform, stop.error);
+  std::string what = stop.operation;
+  if (!stop.fileName.empty()) what += (what.empty() ? "" : " ") + stop.fileName;
+  if (!what.empty()) line += " (" + what + ")";
   state.platform.WriteErrorLine(line);
   return stop.error >= 1 && stop.error <= 255 ? stop.error : 255;
 }
@@ -79,7 +85,8 @@ int IoErrorExit(RunState& state, const IoErrorStop& stop) {
 
 std::string ConfigurationFileName(const std::vector<std::string>& arguments) {
   if (arguments.size() < 2 || arguments[1].empty()) return kDefaultConfigurationFile;
-  return CutTo(arguments[1], kShortStringMax);
+  // The name is taken whole: a shortened name could open some other file.
+  return arguments[1];
 }
 
 void RunSequence(RunState& state, const std::vector<std::string>& arguments) {

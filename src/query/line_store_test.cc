@@ -1,0 +1,121 @@
+// The line store: how the query file's lines are cut and kept, and finding them by number.
+
+#include "query/line_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "config/settings.h"
+#include "run/run_state.h"
+#include "scratch_dir.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+class LineStoreTest : public ::testing::Test {
+ protected:
+  LineStoreTest() { SetDefaultSettings(state.settings); }
+
+  // Loads `content` as the query file and gives back every stored line, from line 1 on.
+  std::vector<std::string> Load(const std::string& content) {
+    testing::WriteFile("qiv.que", content);
+    LoadLineStore(state);
+    std::vector<std::string> lines;
+    const std::size_t count = state.lineStore.lineStarts.size() - 1;
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      const QueueLine line = FindQueueLine(state.lineStore, n);
+      EXPECT_EQ(line.lineNumber, n);
+      lines.emplace_back(line.text);
+    }
+    return lines;
+  }
+
+  testing::ScratchDir dir;
+  testing::TestPlatform platform;
+  RunState state{platform};
+};
+
+TEST_F(LineStoreTest, CutsLinesByTheTextFileRules) {
+  struct Case {
+    const char* label;
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"no lines", "", {}},
+      {"last line without line end", "a\r\nlast", {"a", "last"}},
+      {"empty lines count", "a\r\n\r\n\rb\r\n", {"a", "", "", "b"}},
+      {"lone line feed is text", "x\ny\r\n\n\r\n", {"x\ny", "\n"}},
+      {"line feed after the line end starts no line", "a\r\n", {"a"}},
+      {"Ctrl-Z ends the text", "a\r\nb\x1a tail\r\nmore\r\n", {"a", "b"}},
+      {"Ctrl-Z at a line start", "a\r\n\x1a\r\nmore", {"a"}},
+  };
+  for (const Case& row : cases) EXPECT_EQ(Load(row.content), row.lines) << row.label;
+}
+
+TEST_F(LineStoreTest, KeepsTheFirst2999Characters) {
+  const std::string whole(2999, 'w');
+  const std::string longer = std::string(2999, 'l') + "X";
+  const std::vector<std::string> lines = Load(whole + "\r\n" + longer + "\r\nnext\r\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], whole);
+  EXPECT_EQ(lines[1], std::string(2999, 'l'));
+  EXPECT_EQ(lines[2], "next");
+}
+
+TEST_F(LineStoreTest, FindsLinesByNumber) {
+  Load("one\r\ntwo\r\nthree");
+  const struct {
+    std::uint32_t asked;
+    std::uint32_t lineNumber;
+    std::string text;
+  } cases[] = {
+      {0, 0, ""},      {1, 1, "one"},   {2, 2, "two"},
+      {3, 3, "three"}, {4, 3, "three"}, {4'000'000'000u, 3, "three"},
+  };
+  for (const auto& row : cases) {
+    const QueueLine line = FindQueueLine(state.lineStore, row.asked);
+    EXPECT_EQ(line.lineNumber, row.lineNumber) << row.asked;
+    EXPECT_EQ(line.text, row.text) << row.asked;
+  }
+}
+
+TEST_F(LineStoreTest, EmptyStoreGivesTheHead) {
+  for (std::uint32_t n : {0u, 1u, 7u}) {
+    EXPECT_EQ(FindQueueLine(state.lineStore, n).lineNumber, 0u);
+    EXPECT_EQ(FindQueueLine(state.lineStore, n).text, "");
+  }
+  Load("");
+  EXPECT_EQ(FindQueueLine(state.lineStore, 1).lineNumber, 0u);
+}
+
+TEST_F(LineStoreTest, LoadingAgainReplacesTheLines) {
+  Load("old 1\r\nold 2\r\nold 3\r\n");
+  EXPECT_EQ(Load("new 1\r\n"), std::vector<std::string>{"new 1"});
+}
+
+TEST_F(LineStoreTest, OpenAndReadFailuresStopTheRun) {
+  try {
+    LoadLineStore(state);
+    FAIL() << "a missing query file must stop the run";
+  } catch (const IoErrorStop& stop) {
+    EXPECT_NE(stop.error, 0);
+    EXPECT_EQ(stop.fileName, "qiv.que");
+  }
+  testing::WriteFile("qiv.que", "line\r\n");
+  platform.failAt = platform.fileOperations + 2;  // the read after the open
+  platform.failError = 5;
+  try {
+    LoadLineStore(state);
+    FAIL() << "a read failure must stop the run";
+  } catch (const IoErrorStop& stop) {
+    EXPECT_EQ(stop.error, 5);
+  }
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,357 @@
+// The query reader: which lines are due, where each is filed, what its entry holds, how
+// lines are numbered, and what happens when the table is full.
+
+#include "query/query_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/errors.h"
+#include "config/settings.h"
+#include "query/line_store.h"
+#include "run/run_state.h"
+#include "scratch_dir.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+// The fields of one Announce line, well-formed unless a test changes them.
+struct Fields {
+  std::string fileName = "file.zip";
+  std::string area = "AREA";
+  std::string mark = "+";
+  std::string size = "100";
+  std::string origin = "2:240/1";
+  std::string flags = "00";
+  std::string status = "00";
+};
+
+std::string Announce(const Fields& f) {
+  return "Announce " + f.fileName + " " + f.area + " " + f.mark + " " + f.size + " " + f.origin +
+         " " + f.flags + " " + f.status + " \"A description\" tail";
+}
+
+Fields InArea(std::string area, std::string fileName = "file.zip") {
+  Fields f;
+  f.area = std::move(area);
+  f.fileName = std::move(fileName);
+  return f;
+}
+
+class QueryReaderTest : public ::testing::Test {
+ protected:
+  QueryReaderTest() { SetDefaultSettings(state.settings); }
+
+  void Read(const std::string& content) {
+    testing::WriteFile("qiv.que", content);
+    ReadQueryFile(state);
+  }
+  void ReadLines(const std::vector<std::string>& lines) {
+    std::string content;
+    for (const std::string& line : lines) content += line + "\r\n";
+    Read(content);
+  }
+
+  // Area names in slot order.
+  std::vector<std::string> AreaNames() const {
+    std::vector<std::string> names;
+    for (const AreaRecord& area : state.areaTable.areas) names.push_back(area.name);
+    return names;
+  }
+  const AreaRecord& Area(std::size_t slot) const { return state.areaTable.areas.at(slot); }
+
+  testing::ScratchDir dir;
+  testing::TestPlatform platform;
+  RunState state{platform};
+};
+
+TEST_F(QueryReaderTest, MissingQueryFileIsFatal) {
+  try {
+    ReadQueryFile(state);
+    FAIL() << "expected a fatal end";
+  } catch (const FatalEnd& end) {
+    EXPECT_EQ(end.message, "QIV/tz sourcefile not found");
+    EXPECT_EQ(end.status, 2);
+  }
+  EXPECT_TRUE(state.areaTable.areas.empty());
+}
+
+TEST_F(QueryReaderTest, ReadFailureStopsTheRun) {
+  testing::WriteFile("qiv.que", Announce({}) + "\r\n");
+  platform.failAt = 2;  // the first read after the open
+  platform.failError = 5;
+  EXPECT_THROW(ReadQueryFile(state), IoErrorStop);
+}
+
+TEST_F(QueryReaderTest, OnlyTheExactKeywordSelectsALine) {
+  const std::string rest = " f.zip AREA + 1 o 00 00 \"d\"";
+  const struct {
+    std::string line;
+    bool selected;
+  } cases[] = {
+      {"Announce" + rest, true},    {"announce" + rest, false},
+      {"ANNOUNCE" + rest, false},   {"Announced" + rest, false},
+      {"XAnnounce" + rest, false},  {"Announce\t" + rest.substr(1), true},
+      {"; Announce" + rest, false},
+  };
+  for (const auto& row : cases) {
+    state.areaTable.areas.clear();
+    ReadLines({row.line});
+    EXPECT_EQ(state.areaTable.areas.size(), row.selected ? 1u : 0u) << row.line;
+  }
+}
+
+TEST_F(QueryReaderTest, NineCharactersAreRemovedWhateverTheyAre) {
+  ReadLines({"Announce\tf.zip AREA + 7 o 00 00 \"d\"", "  Announce g.zip AREA + 8 o 00 00 \"d\""});
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{"AREA", "<BAD>"}));
+  EXPECT_EQ(Area(0).entries.at(0).fileName, "f.zip");
+  EXPECT_EQ(Area(0).entries.at(0).size, 7);
+  // The leading blanks shift the fields: "e" is taken for the file name, "8" for the origin.
+  EXPECT_EQ(Area(1).entries.at(0).fileName, "e");
+  EXPECT_EQ(Area(1).entries.at(0).origin, "8");
+}
+
+TEST_F(QueryReaderTest, AnnouncedFlagsSkipTheLine) {
+  const struct {
+    std::string flags;
+    bool due;
+  } cases[] = {
+      {"00", true},   {"01", false}, {"02", true},  {"03", false}, {"05", true},
+      {"07", true},   {"08", true},  {"09", false}, {"64", true},  {"65", false},
+      {"$41", false}, {"xx", true},  {"11", true},  {"-1", true},
+  };
+  std::vector<std::string> lines;
+  std::vector<std::string> dueAreas;
+  for (const auto& row : cases) {
+    Fields f = InArea("F" + row.flags);
+    f.flags = row.flags;
+    lines.push_back(Announce(f));
+    if (row.due) dueAreas.push_back("F" + row.flags);
+  }
+  ReadLines(lines);
+  EXPECT_EQ(AreaNames(), dueAreas);
+}
+
+TEST_F(QueryReaderTest, GoodLinesGoToTheirAreaOthersToBad) {
+  const struct {
+    std::string mark, status, area;
+  } cases[] = {
+      {"+", "00", "GOOD"}, {"-", "00", "<BAD>"},  {"+", "01", "<BAD>"},  {"*", "00", "<BAD>"},
+      {"+", "0", "<BAD>"}, {"+", "000", "<BAD>"}, {"++", "00", "<BAD>"},
+  };
+  for (const auto& row : cases) {
+    state.areaTable.areas.clear();
+    Fields f = InArea("GOOD");
+    f.mark = row.mark;
+    f.status = row.status;
+    ReadLines({Announce(f)});
+    EXPECT_EQ(AreaNames(), std::vector<std::string>{row.area}) << row.mark << " " << row.status;
+  }
+}
+
+TEST_F(QueryReaderTest, NewAreaLines) {
+  Fields plus = InArea("<NEW>", "a.zip");
+  Fields minus = InArea("<NEW>", "b.zip");
+  minus.mark = "-";
+  Fields failed = InArea("<NEW>", "c.zip");
+  failed.status = "05";
+  const std::vector<std::string> lines = {Announce(plus), Announce(minus), Announce(failed)};
+
+  state.settings.SHOWNEWAREA = false;
+  ReadLines(lines);
+  EXPECT_TRUE(state.areaTable.areas.empty()) << "dropped, not even filed under <BAD>";
+  EXPECT_FALSE(state.totals.newAreaSeen);
+
+  state.settings.SHOWNEWAREA = true;
+  ReadLines(lines);
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{"<NEW>", "<BAD>"}));
+  ASSERT_EQ(Area(0).entries.size(), 2u);
+  EXPECT_EQ(Area(0).entries[1].fileName, "b.zip");
+  EXPECT_EQ(Area(1).entries.at(0).fileName, "c.zip");
+  EXPECT_TRUE(state.totals.newAreaSeen);
+
+  state.areaTable.areas.clear();
+  state.totals.newAreaSeen = false;
+  ReadLines({Announce(failed)});
+  EXPECT_EQ(AreaNames(), std::vector<std::string>{"<BAD>"});
+  EXPECT_FALSE(state.totals.newAreaSeen) << "a bad <NEW> line does not count as new";
+}
+
+TEST_F(QueryReaderTest, LoneKeywordIsABadEmptyEntry) {
+  ReadLines({"Announce"});
+  ASSERT_EQ(AreaNames(), std::vector<std::string>{"<BAD>"});
+  const FileEntry& entry = Area(0).entries.at(0);
+  EXPECT_EQ(entry.fileName, "");
+  EXPECT_EQ(entry.origin, "");
+  EXPECT_EQ(entry.size, 0);
+  EXPECT_EQ(entry.queueLine, 1u);
+}
+
+TEST_F(QueryReaderTest, QuotesMeanNothingToTheReader) {
+  // A quoted file name with a blank is two words, which shifts the fields: the line is bad.
+  ReadLines({Announce(InArea("AREA", "\"my file.zip\""))});
+  ASSERT_EQ(AreaNames(), std::vector<std::string>{"<BAD>"});
+  EXPECT_EQ(Area(0).entries.at(0).fileName, "\"my");
+}
+
+TEST_F(QueryReaderTest, SizesAre64Bit) {
+  const struct {
+    std::string size;
+    std::int64_t expected;
+  } cases[] = {
+      {"3000000000", 3'000'000'000},
+      {"-5", -5},
+      {"$FF", 255},
+      {"abc", 0},
+      {"1e3", 0},
+      {"9223372036854775807", 9'223'372'036'854'775'807},
+      {"9223372036854775808", 0},
+  };
+  std::vector<std::string> lines;
+  for (const auto& row : cases) {
+    Fields f;
+    f.size = row.size;
+    lines.push_back(Announce(f));
+  }
+  ReadLines(lines);
+  ASSERT_EQ(Area(0).entries.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(Area(0).entries[i].size, cases[i].expected) << cases[i].size;
+  }
+}
+
+TEST_F(QueryReaderTest, AreaTotalsDoNotWrap) {
+  Fields f;
+  f.size = "1500000000";
+  ReadLines({Announce(f), Announce(f)});
+  EXPECT_EQ(AreaByteTotal(Area(0)), 3'000'000'000);
+}
+
+TEST_F(QueryReaderTest, OriginsAreCutTo23) {
+  Fields f;
+  f.origin = std::string(30, 'o');
+  ReadLines({Announce(f)});
+  EXPECT_EQ(Area(0).entries.at(0).origin, std::string(23, 'o'));
+}
+
+TEST_F(QueryReaderTest, AreaNamesMatchWhole) {
+  const std::string tag80(80, 'T');
+  const std::string tag81 = tag80 + "X";
+  ReadLines({Announce(InArea(tag80)), Announce(InArea(tag81)), Announce(InArea(tag81)),
+             Announce(InArea(tag80)), Announce(InArea("Area")), Announce(InArea("AREA"))});
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{tag80, tag80, tag80, "Area", "AREA"}));
+  EXPECT_EQ(Area(0).entries.size(), 2u);  // the 80-character tag finds its slot again
+  EXPECT_EQ(Area(1).entries.size(), 1u);  // each 81-character line claims a new slot
+  EXPECT_EQ(Area(2).entries.size(), 1u);
+}
+
+TEST_F(QueryReaderTest, SlotsFollowFirstFilesAndFilesKeepFileOrder) {
+  Fields bad = InArea("A", "bad.zip");
+  bad.status = "99";
+  ReadLines({Announce(InArea("B", "b1")), Announce(bad), Announce(InArea("A", "a1")),
+             Announce(InArea("B", "b2"))});
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{"B", "<BAD>", "A"}));
+  ASSERT_EQ(Area(0).entries.size(), 2u);
+  EXPECT_EQ(Area(0).entries[0].fileName, "b1");
+  EXPECT_EQ(Area(0).entries[1].fileName, "b2");
+}
+
+TEST_F(QueryReaderTest, WordsPastThe255thCharacterAreNotSeen) {
+  // The status code stands beyond the 255th character: the line is bad.
+  Fields late = InArea("AREA", std::string(230, 'n'));
+  // The file name runs past the 255th character and is cut there.
+  Fields cut = InArea("AREA", std::string(300, 'c'));
+  ReadLines({Announce(late), Announce(cut), Announce(InArea("AREA", "after"))});
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{"<BAD>", "AREA"}));
+  ASSERT_EQ(Area(0).entries.size(), 2u);
+  EXPECT_EQ(Area(0).entries[0].fileName, std::string(230, 'n'));
+  EXPECT_EQ(Area(0).entries[1].fileName, std::string(255 - 9, 'c'));
+  EXPECT_EQ(Area(1).entries.at(0).queueLine, 3u);
+}
+
+TEST_F(QueryReaderTest, EveryLineCountsInTheNumbering) {
+  Read("; comment\r\n\r\n\r\n\n\r\n" + Announce(InArea("A", "one")) + "\r" + std::string(400, 'x') +
+       "\r\n" + Announce(InArea("A", "two")) + "\r\n" + Announce(InArea("A", "last")));
+  const AreaRecord& area = Area(0);
+  ASSERT_EQ(area.entries.size(), 3u);
+  EXPECT_EQ(area.entries[0].queueLine, 5u);
+  EXPECT_EQ(area.entries[1].queueLine, 7u);
+  EXPECT_EQ(area.entries[2].queueLine, 8u);
+}
+
+TEST_F(QueryReaderTest, TextBehindCtrlZIsNotRead) {
+  Read(Announce(InArea("A")) + "\r\n\x1a" + Announce(InArea("B")) + "\r\n");
+  EXPECT_EQ(AreaNames(), std::vector<std::string>{"A"});
+}
+
+TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
+  std::vector<std::string> lines;
+  for (int a = 0; a < 60; ++a) {
+    for (int f = 0; f < 150; ++f) {
+      lines.push_back(Announce(InArea("A" + std::to_string(a), "f" + std::to_string(f))));
+    }
+  }
+  Fields bad = InArea("A0", "bad.zip");
+  bad.mark = "-";
+  lines.push_back(Announce(InArea("A60", "new.zip")));  // line 9001: a 61st area
+  lines.push_back(Announce(InArea("A7", "more.zip")));  // line 9002: a 151st file
+  lines.push_back(Announce(bad));                       // line 9003: "<BAD>" needs a slot
+  ReadLines(lines);
+
+  ASSERT_EQ(state.areaTable.areas.size(), 60u);
+  for (const AreaRecord& area : state.areaTable.areas) EXPECT_EQ(area.entries.size(), 150u);
+  EXPECT_EQ(Area(59).entries.back().queueLine, 9000u);
+  EXPECT_EQ(state.leftOutLines, (std::vector<std::uint32_t>{9001, 9002, 9003}));
+  EXPECT_EQ(platform.consoleLines,
+            (std::vector<std::string>{
+                " ? No room for line 9001 in area A60 (60 areas already), left for a later run.",
+                " ? No room for line 9002 in area A7 (150 files already), left for a later run.",
+                " ? No room for line 9003 in area <BAD> (60 areas already), left for a later "
+                "run."}));
+}
+
+TEST_F(QueryReaderTest, FullAreaStillLetsOtherAreasFill) {
+  std::vector<std::string> lines;
+  for (int f = 0; f < 151; ++f) lines.push_back(Announce(InArea("FULL")));
+  lines.push_back(Announce(InArea("OTHER")));
+  ReadLines(lines);
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{"FULL", "OTHER"}));
+  EXPECT_EQ(Area(0).entries.size(), 150u);
+  EXPECT_EQ(Area(1).entries.at(0).queueLine, 152u);
+  EXPECT_EQ(state.leftOutLines, std::vector<std::uint32_t>{151});
+}
+
+// Beyond 65535 lines the reader and the store still number every line alike.
+TEST_F(QueryReaderTest, LongFileNumbersAgreeWithTheLineStore) {
+  std::string content;
+  std::vector<std::uint32_t> announceLines = {65535, 65536, 65537, 69999, 70000};
+  std::size_t next = 0;
+  for (std::uint32_t n = 1; n <= 70000; ++n) {
+    if (next < announceLines.size() && announceLines[next] == n) {
+      content += Announce(InArea("A", "file" + std::to_string(n)));
+      ++next;
+    } else {
+      content += "; line " + std::to_string(n);
+    }
+    if (n < 70000) content += "\r\n";
+  }
+  Read(content);
+  LoadLineStore(state);
+
+  const AreaRecord& area = Area(0);
+  ASSERT_EQ(area.entries.size(), announceLines.size());
+  for (std::size_t i = 0; i < announceLines.size(); ++i) {
+    const FileEntry& entry = area.entries[i];
+    EXPECT_EQ(entry.queueLine, announceLines[i]);
+    const QueueLine line = FindQueueLine(state.lineStore, entry.queueLine);
+    EXPECT_EQ(line.lineNumber, entry.queueLine);
+    EXPECT_EQ(line.text, Announce(InArea("A", entry.fileName)));
+  }
+}
+
+}  // namespace
+}  // namespace kestrune

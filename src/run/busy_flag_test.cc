@@ -1,0 +1,190 @@
+// The busy flag: its name, the wait for the processor's flag, the run's own flag; and the
+// completion flag.
+
+#include "run/busy_flag.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "run/run_state.h"
+#include "scratch_dir.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TestPlatform;
+using testing::WriteFile;
+
+constexpr int kAccessDenied = 13;
+
+std::string WaitingLine(int remain) {
+  return " - .bsy flag found, waiting ... (remain " + std::to_string(remain) + " min).";
+}
+
+TEST(BusyFlagNameTest, ReplacesTheLastThreeCharacters) {
+  const struct {
+    std::string source;
+    std::string flag;
+  } cases[] = {
+      {"qiv.que", "qiv.bsy"},
+      {"queue", "qubsy"},
+      {"a.q", "bsy"},
+      {"ab", "abbsy"},
+      {"", "bsy"},
+      {"dir/QIV.QUE", "dir/QIV.bsy"},
+      {std::string(255, 'x'), std::string(252, 'x') + "bsy"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BusyFlagName(c.source), c.flag) << c.source;
+}
+
+class BusyFlagTest : public ::testing::Test {
+ protected:
+  BusyFlagTest() : state(platform) { state.settings.SRCFILENAME = "qiv.que"; }
+
+  ScratchDir dir;
+  TestPlatform platform;
+  RunState state;
+};
+
+TEST_F(BusyFlagTest, FreeQueryFileIsTakenAtOnce) {
+  TakeBusyFlag(state);
+  EXPECT_EQ(state.busyFlagName, "qiv.bsy");
+  EXPECT_TRUE(FileExists("qiv.bsy"));
+  EXPECT_EQ(ReadFile("qiv.bsy"), "");
+  EXPECT_TRUE(platform.consoleLines.empty());
+  EXPECT_TRUE(platform.sleeps.empty());
+}
+
+TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
+  WriteFile("qiv.bsy", "");
+  try {
+    TakeBusyFlag(state);
+    FAIL() << "no fatal end";
+  } catch (const FatalEnd& end) {
+    EXPECT_EQ(end.status, 4);
+    EXPECT_EQ(end.message, " ! .que file was busy in 5 min. Exiting.");
+  }
+  EXPECT_EQ(platform.consoleLines,
+            (std::vector<std::string>{WaitingLine(5), WaitingLine(4), WaitingLine(3),
+                                      WaitingLine(2), WaitingLine(1), WaitingLine(0)}));
+  EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
+  // The flag that was found is left for the fatal end to remove; its name is known.
+  EXPECT_EQ(state.busyFlagName, "qiv.bsy");
+}
+
+TEST_F(BusyFlagTest, FlagGoneAtSecondLookLetsTheRunGoOn) {
+  WriteFile("qiv.bsy", "theirs");
+  platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
+  TakeBusyFlag(state);
+  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
+  EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
+  EXPECT_TRUE(FileExists("qiv.bsy"));
+  EXPECT_EQ(ReadFile("qiv.bsy"), "");
+}
+
+// The processor creates its flag between the look and the create: that counts as a look
+// that found the flag, and the processor's flag is not taken over.
+class RacingPlatform : public TestPlatform {
+ public:
+  int CreateExclusive(const std::string& name, FileHandle& file) override {
+    if (!raced) {
+      raced = true;
+      WriteFile(name, "theirs");
+    }
+    return TestPlatform::CreateExclusive(name, file);
+  }
+  bool raced = false;
+};
+
+TEST(BusyFlagRaceTest, FlagCreatedAfterTheLookIsWaitedFor) {
+  ScratchDir dir;
+  RacingPlatform platform;
+  RunState state(platform);
+  state.settings.SRCFILENAME = "qiv.que";
+  std::string contentDuringPause;
+  platform.onSleep = [&] {
+    contentDuringPause = ReadFile("qiv.bsy");
+    std::filesystem::remove("qiv.bsy");
+  };
+  TakeBusyFlag(state);
+  EXPECT_EQ(contentDuringPause, "theirs");
+  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
+  EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
+  EXPECT_EQ(ReadFile("qiv.bsy"), "");
+}
+
+TEST_F(BusyFlagTest, FlagThatCannotBeOpenedIsStillFoundByTheCreate) {
+  WriteFile("qiv.bsy", "theirs");
+  platform.failAt = 1;  // the look's open
+  platform.failError = kAccessDenied;
+  platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
+  TakeBusyFlag(state);
+  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
+  EXPECT_EQ(platform.sleeps.size(), 1u);
+  EXPECT_TRUE(FileExists("qiv.bsy"));
+}
+
+TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
+  for (const long failAt : {2L, 3L}) {  // 1 is the look's open, 2 the create, 3 the close
+    SCOPED_TRACE(failAt);
+    std::filesystem::remove("qiv.bsy");
+    platform.fileOperations = 0;
+    platform.failAt = failAt;
+    platform.failError = kAccessDenied;
+    try {
+      TakeBusyFlag(state);
+      FAIL() << "no I/O error stop";
+    } catch (const IoErrorStop& stop) {
+      EXPECT_EQ(stop.error, kAccessDenied);
+      EXPECT_EQ(stop.fileName, "qiv.bsy");
+    }
+    EXPECT_TRUE(platform.sleeps.empty());
+  }
+}
+
+TEST_F(BusyFlagTest, ReleaseDeletesTheFlag) {
+  TakeBusyFlag(state);
+  ReleaseBusyFlag(state);
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+  // A flag that someone else removed during the run cannot be released: the run stops.
+  EXPECT_THROW(ReleaseBusyFlag(state), IoErrorStop);
+}
+
+TEST_F(BusyFlagTest, CompletionFlagIsCreatedEmpty) {
+  WriteFile("done.flg", "old content");
+  state.settings.CREATEFLAGIFNEW = "done.flg";
+  CreateCompletionFlag(state);
+  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" - Creating flag."});
+  EXPECT_TRUE(FileExists("done.flg"));
+  EXPECT_EQ(ReadFile("done.flg"), "");
+
+  std::filesystem::remove("done.flg");
+  CreateCompletionFlag(state);
+  EXPECT_TRUE(FileExists("done.flg"));
+}
+
+TEST_F(BusyFlagTest, CompletionFlagThatCannotBeCreatedIsAWarning) {
+  state.settings.CREATEFLAGIFNEW = "no-such-dir/done.flg";
+  CreateCompletionFlag(state);
+  EXPECT_EQ(platform.consoleLines,
+            (std::vector<std::string>{" - Creating flag.", " ? Unable to create flag."}));
+}
+
+TEST_F(BusyFlagTest, CompletionFlagCloseFailureIsAnIoErrorStop) {
+  state.settings.CREATEFLAGIFNEW = "done.flg";
+  platform.failAt = 2;  // the create, then the close
+  platform.failError = kAccessDenied;
+  EXPECT_THROW(CreateCompletionFlag(state), IoErrorStop);
+  EXPECT_EQ(platform.failedOperation, "close");
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,288 @@
+// Whole runs: the console lines in order, the exit status, and the files a run leaves.
+
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/identification.h"
+#include "scratch_dir.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TestPlatform;
+using testing::WriteFile;
+
+using Lines = std::vector<std::string>;
+
+const int kNoSuchFile = static_cast<int>(std::errc::no_such_file_or_directory);
+
+// A query file with no Announce line: the run goes through every step without filing a file.
+constexpr char kQueryWithoutAnnounces[] = "Hatch qiv.que\r\nSomething else\r\n";
+
+const Lines& StepLines() {
+  static const Lines lines = {
+      " - Reading .que file.", " - Sorting areas.",    " - Compiling .que file into memory.",
+      " - Writing header.",    " - Writing announce.", " - Writing footer.",
+      " - Updating .que file."};
+  return lines;
+}
+
+std::string StartUpLine() { return IdentificationLine() + " (Linux Version)"; }
+
+std::string WaitingLine(int remain) {
+  return " - .bsy flag found, waiting ... (remain " + std::to_string(remain) + " min).";
+}
+
+std::set<std::string> FilesHere() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.insert(entry.path().filename().string() + "=" + ReadFile(entry.path().string()));
+  }
+  return names;
+}
+
+// Records, for each console line, whether the busy flag existed when it was written, and
+// can run an action when a given line is written.
+class WatchingPlatform : public TestPlatform {
+ public:
+  void WriteConsoleLine(std::string_view line) override {
+    TestPlatform::WriteConsoleLine(line);
+    flagHeld.push_back(FileExists("qiv.bsy"));
+    if (line == actionLine && action) action();
+  }
+  std::vector<bool> flagHeld;
+  std::string actionLine;
+  std::function<void()> action;
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() : state(platform) {}
+
+  int Run(const Lines& arguments = {"kestrune"}) { return RunKestrune(state, arguments); }
+
+  // The console of a run that got through every step.
+  Lines NormalLines(const std::string& queryFile = "qiv.que") const {
+    Lines lines = {StartUpLine(), " - Working with query file " + queryFile};
+    lines.insert(lines.end(), StepLines().begin(), StepLines().end());
+    lines.push_back("Kestrune end its not easy work.");
+    return lines;
+  }
+
+  ScratchDir dir;
+  WatchingPlatform platform;
+  RunState state;
+};
+
+TEST(ConfigurationFileNameTest, FirstArgumentOrDefault) {
+  EXPECT_EQ(ConfigurationFileName({}), "kestrune.cfg");
+  EXPECT_EQ(ConfigurationFileName({"kestrune"}), "kestrune.cfg");
+  EXPECT_EQ(ConfigurationFileName({"kestrune", ""}), "kestrune.cfg");
+  EXPECT_EQ(ConfigurationFileName({"kestrune", "my.cfg"}), "my.cfg");
+  EXPECT_EQ(ConfigurationFileName({"kestrune", "my.cfg", "other.cfg"}), "my.cfg");
+  EXPECT_EQ(ConfigurationFileName({"kestrune", "", "other.cfg"}), "kestrune.cfg");
+  const std::string longName = std::string(300, 'c') + ".cfg";
+  EXPECT_EQ(ConfigurationFileName({"kestrune", longName}), longName);
+}
+
+TEST_F(RunTest, NormalRunWritesEveryStepLineInOrder) {
+  WriteFile("kestrune.cfg", "; nothing but defaults\r\n");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.consoleLines, NormalLines());
+  EXPECT_TRUE(platform.errorLines.empty());
+  EXPECT_TRUE(platform.sleeps.empty());
+  EXPECT_NE(IdentificationLine().find("Kestrune"), std::string::npos);
+  EXPECT_TRUE(FileExists("kestrune.out"));
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+}
+
+TEST_F(RunTest, ConfigurationMessagesStandBeforeTheQueryFileLine) {
+  WriteFile("my.cfg", "SRCFILENAME my.que\r\nNOSUCH\r\n");
+  WriteFile("my.que", kQueryWithoutAnnounces);
+  EXPECT_EQ(Run({"kestrune", "my.cfg"}), 0);
+  Lines expected = NormalLines("my.que");
+  expected.insert(expected.begin() + 1, "? Unknown keyword on string 2");
+  EXPECT_EQ(platform.consoleLines, expected);
+  EXPECT_FALSE(FileExists("my.bsy"));
+}
+
+TEST_F(RunTest, MissingOrEmptyArgumentReadsTheDefaultFile) {
+  WriteFile("kestrune.cfg", "SRCFILENAME default.que\r\n");
+  WriteFile("other.cfg", "SRCFILENAME other.que\r\n");
+  WriteFile("default.que", kQueryWithoutAnnounces);
+  WriteFile("other.que", kQueryWithoutAnnounces);
+  const struct {
+    Lines arguments;
+    std::string queryFile;
+  } cases[] = {
+      {{"kestrune"}, "default.que"},
+      {{"kestrune", ""}, "default.que"},
+      {{"kestrune", "", "other.cfg"}, "default.que"},
+      {{"kestrune", "other.cfg", "kestrune.cfg"}, "other.que"},
+  };
+  for (const auto& c : cases) {
+    WatchingPlatform runPlatform;
+    RunState runState(runPlatform);
+    EXPECT_EQ(RunKestrune(runState, c.arguments), 0);
+    ASSERT_GE(runPlatform.consoleLines.size(), 2u);
+    EXPECT_EQ(runPlatform.consoleLines[1], " - Working with query file " + c.queryFile);
+  }
+}
+
+TEST_F(RunTest, MissingConfigurationEndsWithStatusOneAndTouchesNoFile) {
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  WriteFile("qiv.bsy", "");  // not this run's: the run never formed a flag name
+  const std::set<std::string> before = FilesHere();
+  EXPECT_EQ(Run({"kestrune", "missing.cfg"}), 1);
+  EXPECT_EQ(platform.consoleLines,
+            (Lines{StartUpLine(), " ! Config not found.", "Exiting with errorlevel 1"}));
+  EXPECT_EQ(FilesHere(), before);
+  EXPECT_TRUE(platform.errorLines.empty());
+}
+
+TEST_F(RunTest, ConfigurationThatIsADirectoryEndsWithStatusOne) {
+  std::filesystem::create_directory("kestrune.cfg");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(platform.consoleLines.back(), "Exiting with errorlevel 1");
+  EXPECT_TRUE(platform.errorLines.empty());
+}
+
+TEST_F(RunTest, BusyFlagIsHeldFromTheLockToTheRelease) {
+  WriteFile("kestrune.cfg", "");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(platform.consoleLines, NormalLines());
+  // Start-up and query file lines before the lock, every step line under it, the closing
+  // line after the release.
+  std::vector<bool> expected(platform.consoleLines.size(), true);
+  expected[0] = expected[1] = expected.back() = false;
+  EXPECT_EQ(platform.flagHeld, expected);
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+}
+
+TEST_F(RunTest, FlagThatStaysEndsWithStatusFourAndIsRemoved) {
+  WriteFile("kestrune.cfg", "");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  WriteFile("qiv.bsy", "");
+  EXPECT_EQ(Run(), 4);
+  EXPECT_EQ(platform.consoleLines,
+            (Lines{StartUpLine(), " - Working with query file qiv.que", WaitingLine(5),
+                   WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1), WaitingLine(0),
+                   " ! .que file was busy in 5 min. Exiting.", "Exiting with errorlevel 4"}));
+  EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+  EXPECT_FALSE(FileExists("kestrune.out"));
+  EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
+}
+
+TEST_F(RunTest, FlagGoneAtTheSecondLookLetsTheRunGoOn) {
+  WriteFile("kestrune.cfg", "");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  WriteFile("qiv.bsy", "");
+  platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
+  EXPECT_EQ(Run(), 0);
+  Lines expected = NormalLines();
+  expected.insert(expected.begin() + 2, WaitingLine(5));
+  EXPECT_EQ(platform.consoleLines, expected);
+  EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+}
+
+TEST_F(RunTest, MissingQueryFileEndsWithStatusTwoAndRemovesTheFlag) {
+  WriteFile("kestrune.cfg", "");
+  EXPECT_EQ(Run(), 2);
+  EXPECT_EQ(platform.consoleLines,
+            (Lines{StartUpLine(), " - Working with query file qiv.que", " - Reading .que file.",
+                   "QIV/tz sourcefile not found", "Exiting with errorlevel 2"}));
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+}
+
+TEST_F(RunTest, CompletionFlagNeedsAFileUnderNew) {
+  WriteFile("kestrune.cfg", "CREATEFLAGIFNEW done.flg\r\n");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(platform.consoleLines, NormalLines());
+  EXPECT_FALSE(FileExists("done.flg"));
+}
+
+TEST_F(RunTest, EmptyAnnouncementIsDeletedOnlyWhenAskedTo) {
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  for (const bool writeEmpty : {true, false}) {
+    SCOPED_TRACE(writeEmpty);
+    std::filesystem::remove("kestrune.out");
+    WriteFile("kestrune.cfg", writeEmpty ? "" : "WRITEEMPTYANNOUNCES no\r\n");
+    WatchingPlatform runPlatform;
+    RunState runState(runPlatform);
+    EXPECT_EQ(RunKestrune(runState, {"kestrune"}), 0);
+    EXPECT_EQ(FileExists("kestrune.out"), writeEmpty);
+    EXPECT_EQ(runPlatform.consoleLines.back(), "Kestrune end its not easy work.");
+  }
+}
+
+TEST_F(RunTest, IoFailureStopsWithTheErrorNumberAndLeavesTheFlag) {
+  WriteFile("kestrune.cfg", "OUTFILENAME no-such-dir/kestrune.out\r\n");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  EXPECT_EQ(Run(), kNoSuchFile);
+  ASSERT_EQ(platform.errorLines.size(), 1u);
+  EXPECT_EQ(platform.errorLines[0].rfind("Run-time error " + std::to_string(kNoSuchFile) + ": ", 0),
+            0u)
+      << platform.errorLines[0];
+  EXPECT_NE(platform.errorLines[0].find("no-such-dir/kestrune.out"), std::string::npos);
+  EXPECT_EQ(platform.consoleLines.back(), " - Compiling .que file into memory.");
+  EXPECT_TRUE(FileExists("qiv.bsy"));
+  EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
+}
+
+TEST_F(RunTest, FlagRemovedByAnotherProgramStopsTheRelease) {
+  WriteFile("kestrune.cfg", "");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  platform.actionLine = " - Updating .que file.";
+  platform.action = [] { std::filesystem::remove("qiv.bsy"); };
+  EXPECT_EQ(Run(), kNoSuchFile);
+  ASSERT_EQ(platform.errorLines.size(), 1u);
+  EXPECT_NE(platform.errorLines[0].find("qiv.bsy"), std::string::npos);
+  EXPECT_EQ(platform.consoleLines.back(), " - Updating .que file.");
+}
+
+TEST_F(RunTest, ConfigurationReadFailureStopsBeforeTheLock) {
+  WriteFile("kestrune.cfg", "SRCFILENAME other.que\r\n");
+  const struct {
+    int error;
+    int status;
+    std::string text;
+  } cases[] = {
+      {5, 5, "Run-time error 5: "},
+      {203, 203, "Run-time error 203: out of memory (reading kestrune.cfg)"},
+      {300, 255, "Run-time error 300: "},  // beyond what an exit status can carry
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    WatchingPlatform runPlatform;
+    runPlatform.failAt = 2;  // the open of the configuration file, then its first read
+    runPlatform.failError = c.error;
+    RunState runState(runPlatform);
+    EXPECT_EQ(RunKestrune(runState, {"kestrune"}), c.status);
+    EXPECT_EQ(runPlatform.failedOperation, "read");
+    ASSERT_EQ(runPlatform.errorLines.size(), 1u);
+    EXPECT_EQ(runPlatform.errorLines[0].rfind(c.text, 0), 0u) << runPlatform.errorLines[0];
+    EXPECT_EQ(runPlatform.consoleLines, Lines{StartUpLine()});
+  }
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+  EXPECT_FALSE(FileExists("other.bsy"));
+}
+
+}  // namespace
+}  // namespace kestrune
