@@ -65,7 +65,8 @@ StepTimes CollectOnce(const std::string& file, Measurement& seen) {
   times.orderAreas = TimeMilliseconds([&] { kestrune::OrderAreas(state); });
   times.loadLineStore = TimeMilliseconds([&] { kestrune::LoadLineStore(state); });
   seen.lines = state.lineStore.lineStarts.size() - 1;
-  seen.bytes = state.lineStore.text.size();
+  seen.bytes = 0;
+  for (const std::string& block : state.lineStore.blocks) seen.bytes += block.size();
   seen.areas = state.areaTable.areas.size();
   seen.files = 0;
   for (const kestrune::AreaRecord& area : state.areaTable.areas) {
