@@ -1,0 +1,283 @@
+// Tests of the queue record codec and of marking one Announce line.
+
+#include "query/queue_record.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+QueueRecord Parse(const std::string& line) { return ParseAnnounceLine(LineBuffer{line}); }
+std::string RoundTrip(const std::string& line) { return FormatAnnounceLine(Parse(line)).text; }
+
+TEST(QueueRecordTest, FormatOfParseWritesTheLineAsTheCodecSeesIt) {
+  struct Case {
+    const char* line;
+    const char* written;
+  };
+  const Case cases[] = {
+      // Unchanged.
+      {R"(Announce a.zip AREA + 100 orig 00 00 "A file")", nullptr},
+      {R"(Announce a.zip AREA + 100 orig 00 00 "")", nullptr},
+      {R"(Announce a.zip AREA + 100 orig 00 00 "say \"hi\" now")", nullptr},
+      {R"(Announce a.zip AREA + 100 orig 00 00 "desc" and more)", nullptr},
+      {R"(Announce "my ""best"" file.zip" AREA + 100 orig 00 00 "d")", nullptr},
+      {R"(Announce "" "" - 0 orig 07 12 "d")", nullptr},
+      {R"(Announce a.zip AREA + -5 orig 00 00 "d")", nullptr},
+      {R"(Announce a.zip AREA + 9223372036854775807 orig 00 00 "d")", nullptr},
+      // Changed by the codec.
+      {R"(Announce a.zip AREA + 0100 orig 00 00 "d")",
+       R"(Announce a.zip AREA + 100 orig 00 00 "d")"},
+      {R"(Announce a.zip AREA x 100 orig 00 00 "d")",
+       R"(Announce a.zip AREA - 100 orig 00 00 "d")"},
+      {R"(Announce a"b.zip AREA + 1 orig 00 00 "d")",
+       R"(Announce a""b.zip AREA + 1 orig 00 00 "d")"},
+      {R"(Announce a.zip AREA + 1 orig 7x 00 "d")", R"(Announce a.zip AREA + 1 orig 00 00 "d")"},
+      {R"(Announce a.zip AREA + 1 orig 00 00 "d)", R"(Announce a.zip AREA + 1 orig 00 00 "d")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundTrip(c.line), c.written ? c.written : c.line) << c.line;
+  }
+}
+
+TEST(QueueRecordTest, ParseFillsEveryField) {
+  const QueueRecord record =
+      Parse(R"(Announce "my ""best"" file.zip" AREA + 4294967296 Origin 07 12 "a \"q\" b" x)");
+  EXPECT_EQ(record.fileName, R"("my "best" file.zip")");
+  EXPECT_EQ(record.areaName, "AREA");
+  EXPECT_TRUE(record.plusMark);
+  EXPECT_EQ(record.size, 4294967296);
+  EXPECT_EQ(record.origin, "Origin");
+  EXPECT_EQ(record.flags, 7);
+  EXPECT_EQ(record.statusCode, 12);
+  EXPECT_EQ(record.description.text, R"(a \"q\" b)");
+  EXPECT_EQ(record.tail, " x");
+
+  const QueueRecord empty = Parse(R"(Announce "" AREA - 1 o 00 00 "")");
+  EXPECT_EQ(empty.fileName, R"("")");
+  EXPECT_FALSE(empty.plusMark);
+  EXPECT_EQ(empty.description.text, "");
+  EXPECT_EQ(empty.tail, "");
+}
+
+TEST(QueueRecordTest, LongValuesAreCutToTheirFields) {
+  const std::string name(150, 'n');
+  const std::string origin(30, 'o');
+  const std::string tail(300, 't');
+  const QueueRecord record =
+      Parse("Announce " + name + " AREA + 1 " + origin + " 00 00 \"d\"" + tail);
+  EXPECT_EQ(record.fileName, name.substr(0, kMaxRecordName));
+  EXPECT_EQ(record.origin, origin.substr(0, kMaxRecordOrigin));
+  EXPECT_EQ(record.tail, tail.substr(0, kMaxRecordTail));
+  // The walk went on behind the cut name.
+  EXPECT_EQ(record.areaName, "AREA");
+
+  QueueRecord big;
+  big.description.text.assign(kLineBufferSize, 'd');
+  EXPECT_EQ(FormatAnnounceLine(big).text.size(), kLineBufferSize);
+}
+
+// Every prefix of a line stops the walk at the line's end; a string of exactly that length
+// lets the address sanitizer see any read behind it.
+TEST(QueueRecordTest, DamagedLinesAreWalkedWithinTheirEnd) {
+  const std::string full = R"(Announce "a ""b"" c" "AR EA" + 123 orig 01 00 "de\"sc" tail)";
+  for (std::size_t length = 0; length <= full.size(); ++length) {
+    const std::string line = full.substr(0, length);
+    const QueueRecord record = Parse(line);
+    EXPECT_LE(FormatAnnounceLine(record).text.size(), kLineBufferSize);
+    const std::string marked = MarkAnnounceLine(line);
+    EXPECT_EQ(marked.size(), line.size());
+  }
+  const char* const damaged[] = {"Announce",   "Announce \"",          "Announce \"\"",
+                                 "Announce a", "Announce a b + 1 o 0", "Announce a b + 1 o 0\t00"};
+  for (const char* line : damaged) EXPECT_EQ(MarkAnnounceLine(line), line) << line;
+}
+
+TEST(QueueRecordTest, MarkSetsBitZeroAndKeepsEveryOtherCharacter) {
+  struct Case {
+    std::string line;
+    std::string marked;
+  };
+  const std::string longDescription(4000, 'x');
+  const std::string longTail(300, ' ');
+  const std::string longName(120, 'n');
+  const std::vector<Case> cases = {
+      {R"(Announce a b + 1 o 00 00 "d")", R"(Announce a b + 1 o 01 00 "d")"},
+      {R"(Announce a b + 1 o 64 00 "d")", R"(Announce a b + 1 o 65 00 "d")"},
+      {R"(Announce a b + 1 o 99 00 "d")", R"(Announce a b + 1 o 99 00 "d")"},
+      // A quoted name with blanks: the codec finds the flags.
+      {R"(Announce "a b c d" b + 1 o 08 00 "d")", R"(Announce "a b c d" b + 1 o 09 00 "d")"},
+      // Not well-formed: only the flags word as the query reader sees it changes.
+      {"Announce a b + 1 o 02 00 \"no end", "Announce a b + 1 o 03 00 \"no end"},
+      {"Announce\ta  b\t+ 0001 o 02 00 \"d\"", "Announce\ta  b\t+ 0001 o 03 00 \"d\""},
+      {R"(Announce a"b c + 1 o 00 00 "d")", R"(Announce a"b c + 1 o 01 00 "d")"},
+      {"Announce a b + 1 o 00 00 \"" + longDescription + "\"",
+       "Announce a b + 1 o 01 00 \"" + longDescription + "\""},
+      {"Announce a b + 1 o 00 00 \"d\"" + longTail, "Announce a b + 1 o 01 00 \"d\"" + longTail},
+      {"Announce " + longName + " b + 1 o 00 00 \"d\"",
+       "Announce " + longName + " b + 1 o 01 00 \"d\""},
+      // No two-digit flags word: unchanged.
+      {R"(Announce a b + 1 o 7 00 "d")", R"(Announce a b + 1 o 7 00 "d")"},
+      {"Announce a  b + 1 o 00 00 \"d\"", "Announce a  b + 1 o 01 00 \"d\""},
+      {R"(Announce "a b" c + 1 o 0x 00 "d)", R"(Announce "a b" c + 1 o 0x 00 "d)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MarkAnnounceLine(c.line), c.marked) << c.line;
+}
+
+// Generators for the property tests. Lines never hold a carriage return or a Ctrl-Z: the
+// text-file rules end a line or the text there.
+class LineGenerator {
+ public:
+  explicit LineGenerator(unsigned seed) : random_(seed) {}
+
+  std::size_t Below(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
+
+  char AnyCharacter() {
+    for (;;) {
+      const char c = static_cast<char>(Below(256));
+      if (c != '\r' && c != '\x1a') return c;
+    }
+  }
+
+  // Characters from `alphabet` or, now and then, any byte.
+  std::string Text(std::size_t length, std::string_view alphabet) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      text.push_back(Below(8) == 0 ? AnyCharacter() : alphabet[Below(alphabet.size())]);
+    }
+    return text;
+  }
+
+  std::string PlainName() {
+    std::string name;
+    const std::size_t length = 1 + Below(kMaxRecordName);
+    while (name.size() < length) {
+      const char c = AnyCharacter();
+      if (c != ' ' && c != '"') name.push_back(c);
+    }
+    return name;
+  }
+
+  std::string QuotedName() {
+    const std::string value = Text(Below(kMaxRecordName - 1), "ab \"\t");
+    std::string written = "\"";
+    for (char c : value) written += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return written + "\"";
+  }
+
+  std::string Name() { return Below(2) == 0 ? PlainName() : QuotedName(); }
+
+  std::string Digits(std::size_t count) {
+    std::string digits;
+    for (std::size_t i = 0; i < count; ++i) digits.push_back(static_cast<char>('0' + Below(10)));
+    return digits;
+  }
+
+  std::string Size() {
+    const std::uint64_t value = std::uniform_int_distribution<std::uint64_t>(
+        0, std::numeric_limits<std::int64_t>::max() >> (Below(4) * 16))(random_);
+    return std::to_string(value);
+  }
+
+  // A description whose every quote follows a backslash and that does not end in one.
+  std::string Description() {
+    std::string text = Text(Below(400), "ab \\\"r");
+    std::string kept;
+    for (char c : text) {
+      if (c == '"' && (kept.empty() || kept.back() != '\\')) kept.push_back('\\');
+      kept.push_back(c);
+    }
+    while (!kept.empty() && kept.back() == '\\') kept.pop_back();
+    return kept;
+  }
+
+  std::string WellFormedLine() {
+    const std::string origin = Text(1 + Below(kMaxRecordOrigin), "Oo1-");
+    std::string plainOrigin;
+    for (char c : origin) plainOrigin.push_back(c == ' ' ? '_' : c);
+    return "Announce " + Name() + " " + Name() + " " + (Below(2) ? "+" : "-") + " " + Size() + " " +
+           plainOrigin + " " + Digits(2) + " " + Digits(2) + " \"" + Description() + "\"" +
+           Text(Below(kMaxRecordTail + 1), "t \"");
+  }
+
+  // Random bytes, blanks, quotes and digits behind the keyword, up to 10,000 characters.
+  std::string ArbitraryLine() {
+    std::string line = Below(4) == 0 ? "" : "Announce ";
+    return line + Text(Below(10001 - line.size()), "  \"\"0123456789ab\t\\+-");
+  }
+
+  // A well-formed line with a few characters replaced, inserted or removed.
+  std::string DamagedLine() {
+    std::string line = WellFormedLine();
+    for (std::size_t edits = 1 + Below(3); edits > 0; --edits) {
+      const std::size_t at = Below(line.size());
+      switch (Below(3)) {
+        case 0:
+          line[at] = Text(1, " \"\t0")[0];
+          break;
+        case 1:
+          line.insert(at, 1, Text(1, " \"\t0")[0]);
+          break;
+        default:
+          line.erase(at, 1);
+      }
+    }
+    return line;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when `marked` is `line` with one two-digit decimal field changed from a value v to v
+// with bit 0 set, or unchanged.
+::testing::AssertionResult DiffersOnlyInFlags(const std::string& line, const std::string& marked) {
+  if (line.size() != marked.size()) return ::testing::AssertionFailure() << "length changed";
+  std::size_t first = 0;
+  while (first < line.size() && line[first] == marked[first]) ++first;
+  if (first == line.size()) return ::testing::AssertionSuccess();
+  for (std::size_t at : {first - 1, first}) {
+    if (first == 0 && at != first) continue;
+    if (at + 2 > line.size() || line.compare(at + 2, std::string::npos, marked, at + 2) != 0) {
+      continue;
+    }
+    if (!IsDigit(line[at]) || !IsDigit(line[at + 1])) continue;
+    const int before = (line[at] - '0') * 10 + (line[at + 1] - '0');
+    const int after = (marked[at] - '0') * 10 + (marked[at + 1] - '0');
+    if (IsDigit(marked[at]) && IsDigit(marked[at + 1]) && after == (before | 1)) {
+      return ::testing::AssertionSuccess();
+    }
+  }
+  return ::testing::AssertionFailure() << "changed outside a flags field at " << first;
+}
+
+TEST(QueueRecordPropertyTest, WellFormedLinesComeBackExactly) {
+  LineGenerator generator(20240501);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = generator.WellFormedLine();
+    ASSERT_EQ(RoundTrip(line), line);
+    const std::string marked = MarkAnnounceLine(line);
+    ASSERT_TRUE(DiffersOnlyInFlags(line, marked)) << line;
+    ASSERT_EQ(Parse(marked).flags, Parse(line).flags | 1) << line;
+  }
+}
+
+TEST(QueueRecordPropertyTest, ArbitraryLinesKeepEveryCharacterButTheFlags) {
+  LineGenerator generator(7);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = i % 2 == 0 ? generator.ArbitraryLine() : generator.DamagedLine();
+    ASSERT_TRUE(DiffersOnlyInFlags(line, MarkAnnounceLine(line))) << line;
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
