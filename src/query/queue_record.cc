@@ -99,15 +99,20 @@ std::uint16_t ReadTwoDigitField(Walk& walk, std::size_t advance) {
 }
 
 // The description runs to the first quote whose preceding character is not a backslash;
-// moves past that quote (to the end of the line when there is none).
+// moves past that quote (to the end of the line when there is none). The text keeps at most
+// kLineBufferSize characters.
 LineBuffer ReadDescription(Walk& walk) {
-  LineBuffer description;
-  while (walk.Has() && !(walk.At() == kQuote && walk.line[walk.p - 1] != kBackslash)) {
-    AppendWithin(description.text, walk.At(), kLineBufferSize);
-    walk.Skip(1);
+  const std::string_view line = walk.line;
+  const std::size_t start = std::min(walk.p, line.size());
+  std::size_t end = start;
+  while (end < line.size()) {
+    end = std::min(line.find(kQuote, end), line.size());
+    if (end == line.size() || line[end - 1] != kBackslash) break;
+    ++end;
   }
+  walk.p = end;
   walk.Skip(1);
-  return description;
+  return LineBuffer{std::string(line.substr(start, std::min(end - start, kLineBufferSize)))};
 }
 
 // A name with every quote other than its first and last character written twice.
@@ -140,10 +145,9 @@ std::string MarkFlagsWord(std::string_view line) {
   return marked;
 }
 
-}  // namespace
-
-QueueRecord ParseAnnounceLine(const LineBuffer& line) {
-  Walk walk{line.text};
+// Takes an Announce line apart, walking it from the tenth character.
+QueueRecord ParseLine(std::string_view line) {
+  Walk walk{line};
   QueueRecord record;
   record.fileName = ReadName(walk);
   record.areaName = ReadName(walk);
@@ -158,8 +162,11 @@ QueueRecord ParseAnnounceLine(const LineBuffer& line) {
   return record;
 }
 
-LineBuffer FormatAnnounceLine(const QueueRecord& record) {
-  std::string out = "Announce ";
+// Puts a record together into `out`, replacing what it held.
+void FormatLine(const QueueRecord& record, std::string& out) {
+  out.clear();
+  out.reserve(kLineBufferSize);
+  out += "Announce ";
   PutName(out, record.fileName);
   out.push_back(kBlank);
   PutName(out, record.areaName);
@@ -179,17 +186,29 @@ LineBuffer FormatAnnounceLine(const QueueRecord& record) {
   out.push_back(kQuote);
   out += record.tail;
   if (out.size() > kLineBufferSize) out.resize(kLineBufferSize);
-  return LineBuffer{std::move(out)};
+}
+
+}  // namespace
+
+QueueRecord ParseAnnounceLine(const LineBuffer& line) { return ParseLine(line.text); }
+
+LineBuffer FormatAnnounceLine(const QueueRecord& record) {
+  LineBuffer line;
+  FormatLine(record, line.text);
+  return line;
 }
 
 std::string MarkAnnounceLine(std::string_view line) {
   // Well-formed means the codec gives the line back exactly; then only the flags digits
   // change, since setting bit 0 keeps a two-digit value within two digits.
   if (line.size() <= kLineBufferSize) {
-    QueueRecord record = ParseAnnounceLine(LineBuffer{std::string(line)});
-    if (FormatAnnounceLine(record).text == line) {
+    QueueRecord record = ParseLine(line);
+    std::string formatted;
+    FormatLine(record, formatted);
+    if (formatted == line) {
       record.flags |= 1;
-      return FormatAnnounceLine(record).text;
+      FormatLine(record, formatted);
+      return formatted;
     }
   }
   return MarkFlagsWord(line);
