@@ -1,0 +1,103 @@
+// Locating a description in its Announce line and writing it wrapped.
+
+#include "writer/description.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "common/text.h"
+#include "writer/field_format.h"
+
+namespace kestrune {
+namespace {
+
+// Blanks are looked for only in this many characters, from the line's second one on.
+constexpr std::size_t kSearchedCharacters = 201;
+// The description text begins with four characters that the announcement does not show.
+constexpr long kHiddenDescriptionLead = 4;
+
+// A span of a line by index, first to last inclusive; empty when first > last.
+struct Span {
+  long first = 0;
+  long last = -1;
+};
+
+// Removes from the front of `rest` everything up to and including its first blank, `times`
+// times (a removal that finds no blank removes nothing); returns how much was removed.
+long RemoveFields(std::string_view& rest, int times) {
+  long removed = 0;
+  for (int i = 0; i < times; ++i) {
+    const std::size_t blank = rest.find(' ');
+    if (blank == std::string_view::npos) continue;
+    rest.remove_prefix(blank + 1);
+    removed += static_cast<long>(blank + 1);
+  }
+  return removed;
+}
+
+// The description between the quotes behind the status code, without its hidden lead. The
+// line's last character is taken as the closing quote.
+Span DescriptionSpan(std::string_view line) {
+  std::string_view rest = line.substr(std::min<std::size_t>(1, line.size()), kSearchedCharacters);
+  const long removed = RemoveFields(rest, 8);
+  // Index 1 + removed holds the opening quote; the text follows it.
+  return Span{removed + 2 + kHiddenDescriptionLead, static_cast<long>(line.size()) - 2};
+}
+
+// The area field and the one character behind it (when the line has one).
+Span AreaFieldSpan(std::string_view line) {
+  std::string_view rest = line.substr(std::min<std::size_t>(1, line.size()), kSearchedCharacters);
+  const long removed = RemoveFields(rest, 2);
+  const long areaLength = static_cast<long>(NthWord(rest, 1).size());
+  if (areaLength == 0) return Span{};
+  const long first = removed + 1;
+  return Span{first, std::min(first + areaLength, static_cast<long>(line.size()) - 1)};
+}
+
+// Writes the span with the escapes applied: a backslash writes the character behind it, and
+// a backslash before "r" starts a new line indented by column - 4. Wraps after
+// wrapWidth - 1 counted characters; a width of 0 or 1 never wraps.
+void WriteWrapped(TextWriter& out, std::string_view line, Span span, std::uint8_t wrapWidth,
+                  std::uint8_t column) {
+  const bool wraps = wrapWidth > 1;
+  const auto escapeIndent = static_cast<std::uint8_t>(column < 4 ? 0 : column - 4);
+  long p = span.first;
+  while (p <= span.last) {
+    unsigned k = 1;
+    while ((!wraps || k < wrapWidth) && p <= span.last) {
+      char c = line[static_cast<std::size_t>(p)];
+      // A backslash that ends the span has nothing to escape and is written itself.
+      if (c == '\\' && p < span.last) {
+        ++p;
+        c = line[static_cast<std::size_t>(p)];
+        if (c == 'r') {
+          out.EndLine();
+          WriteBlanks(out, escapeIndent);
+          k = 1;
+        } else {
+          out.Put(c);
+        }
+      } else {
+        out.Put(c);
+      }
+      ++p;
+      ++k;
+    }
+    if (p <= span.last) {
+      out.EndLine();
+      WriteBlanks(out, column);
+    }
+  }
+}
+
+}  // namespace
+
+void WriteDescription(TextWriter& out, const LineStore& store, bool badEntry,
+                      std::uint8_t wrapWidth, std::uint8_t column, std::uint32_t lineNumber) {
+  const std::string_view line = FindQueueLine(store, lineNumber).text;
+  const Span span = badEntry ? AreaFieldSpan(line) : DescriptionSpan(line);
+  WriteWrapped(out, line, span, wrapWidth, column);
+}
+
+}  // namespace kestrune

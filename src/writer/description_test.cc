@@ -1,0 +1,119 @@
+// Descriptions: locating them in the Announce line, the wrap loop, the escapes, the bad form.
+
+#include "writer/description.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "query/line_store.h"
+#include "scratch_dir.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TestPlatform;
+
+LineStore StoreOf(const std::vector<std::string>& lines) {
+  LineStore store;
+  for (const std::string& line : lines) {
+    store.text += line;
+    store.lineStarts.push_back(store.text.size());
+  }
+  return store;
+}
+
+// An Announce line whose description text is `text` (its first four characters are hidden).
+std::string AnnounceLine(const std::string& text, const std::string& area = "UTILS") {
+  return "Announce TOOL.ZIP " + area + " + 12345 node 00 00 \"" + text + "\"";
+}
+
+class DescriptionTest : public ::testing::Test {
+ protected:
+  // What WriteDescription writes for the store's line `lineNumber`.
+  std::string Written(const LineStore& store, bool badEntry, std::uint8_t wrapWidth,
+                      std::uint8_t column, std::uint32_t lineNumber = 1) {
+    TextWriter out(platform_);
+    out.CreateGuarded("desc.out");
+    WriteDescription(out, store, badEntry, wrapWidth, column, lineNumber);
+    out.Close();
+    return ReadFile("desc.out");
+  }
+  std::string Written(const std::string& text, std::uint8_t wrapWidth, std::uint8_t column) {
+    return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column);
+  }
+
+ private:
+  ScratchDir dir_;
+  TestPlatform platform_;
+};
+
+const std::string kTen(10, ' ');
+
+TEST_F(DescriptionTest, WrapsUnderTheColumn) {
+  EXPECT_EQ(Written("[1] abcdefghijkl", 6, 10), "abcde\r\n" + kTen + "fghij\r\n" + kTen + "kl");
+  // A span that fits on the current line gets no line end.
+  EXPECT_EQ(Written("[1] abcde", 6, 10), "abcde");
+  EXPECT_EQ(Written("[1] abcdef", 6, 10), "abcde\r\n" + kTen + "f");
+}
+
+TEST_F(DescriptionTest, HidesTheFirstFourCharacters) {
+  EXPECT_EQ(Written("abcde", 40, 0), "e");
+  EXPECT_EQ(Written("abcd", 40, 0), "");
+  EXPECT_EQ(Written("", 40, 0), "");
+}
+
+TEST_F(DescriptionTest, AppliesBackslashEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(    say \"hi\")", R"(say "hi")"},
+      {R"(    C:\\UTIL)", R"(C:\UTIL)"},
+      {R"(    \n)", "n"},
+      {R"(    a\)", R"(a\)"},  // a backslash that ends the span has nothing to escape
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(Written(text, 40, 0), expected) << text;
+}
+
+TEST_F(DescriptionTest, BackslashRStartsALineIndentedByTheColumnLessFour) {
+  EXPECT_EQ(Written(R"(    one\rtwo)", 40, 10), "one\r\n      two");
+  EXPECT_EQ(Written(R"(    one\rtwo)", 40, 2), "one\r\ntwo");
+  // The line opened by the escape takes at most width - 2 characters: the escape counts.
+  EXPECT_EQ(Written(R"(    ab\rcdefgh)", 6, 10), "ab\r\n      cdef\r\n" + kTen + "gh");
+}
+
+TEST_F(DescriptionTest, WrapWidthZeroOrOneWritesTheSpanWhole) {
+  const std::string text = "    " + std::string(300, 'x') + R"(\r\"end)";
+  const std::string expected = std::string(300, 'x') + "\r\n    \"end";
+  EXPECT_EQ(Written(text, 0, 8), expected);
+  EXPECT_EQ(Written(text, 1, 8), expected);
+}
+
+TEST_F(DescriptionTest, WritesDescriptionsBeyondTheSearchedPartWhole) {
+  const std::string words(250, 'w');
+  EXPECT_EQ(Written("    " + words, 255, 0), words);
+}
+
+TEST_F(DescriptionTest, BadEntryFormWritesTheAreaFieldAndTheCharacterBehindIt) {
+  const LineStore store = StoreOf({AnnounceLine("    text", "GAMES")});
+  EXPECT_EQ(Written(store, true, 40, 0), "GAMES ");
+  EXPECT_EQ(Written(store, true, 4, 0), "GAM\r\nES ");
+  // A line that ends with its area field has no character behind it.
+  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP AREA"}), true, 40, 0), "AREA");
+  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP "}), true, 40, 0), "");
+}
+
+TEST_F(DescriptionTest, FetchesTheLineByNumberOrTheLastLine) {
+  const LineStore store =
+      StoreOf({"; comment", AnnounceLine("    first"), "", AnnounceLine("    last")});
+  EXPECT_EQ(Written(store, false, 40, 0, 2), "first");
+  EXPECT_EQ(Written(store, false, 40, 0, 4), "last");
+  EXPECT_EQ(Written(store, false, 40, 0, 99), "last");
+  EXPECT_EQ(Written(store, false, 40, 0, 3), "");
+  EXPECT_EQ(Written(StoreOf({}), false, 40, 0, 1), "");
+}
+
+}  // namespace
+}  // namespace kestrune
