@@ -40,7 +40,7 @@ run_kestrune() {
   (cd "$run" && /usr/bin/time -v -o time.txt "$kestrune" kestrune.cfg >console.txt 2>&1) ||
     status=$?
   end=$(now_ns)
-  if [ "$status" -ne 0 ] || [ ! -f "$run/kestrune.out" ]; then
+  if [ "$status" -ne 0 ] || [ ! -s "$run/kestrune.out" ]; then
     echo "kestrune failed on $set (status $status):" >&2
     cat "$run/console.txt" >&2
     exit 1

@@ -20,8 +20,10 @@ std::size_t BlockOf(std::uint64_t position) {
   return static_cast<std::size_t>(position / kLineBlockSize);
 }
 
-// Appends one line, opening a new block when the current one has no room for it.
-void StoreLine(LineStore& store, std::string_view line) {
+}  // namespace
+
+// A line that does not fit in the rest of the current block opens the next one.
+void AppendQueueLine(LineStore& store, std::string_view line) {
   if (store.blocks.empty() || store.blocks.back().size() + line.size() >= kLineBlockSize) {
     store.blocks.emplace_back().reserve(kLineBlockSize);
     store.lineStarts.back() = std::uint64_t{store.blocks.size() - 1} * kLineBlockSize;
@@ -29,8 +31,6 @@ void StoreLine(LineStore& store, std::string_view line) {
   store.blocks.back().append(line);
   store.lineStarts.push_back(store.lineStarts.back() + line.size());
 }
-
-}  // namespace
 
 void ClearLineStore(LineStore& store) {
   store.blocks.clear();
@@ -44,7 +44,7 @@ void LoadLineStore(RunState& state) {
   file.OpenGuarded(state.settings.SRCFILENAME);
   std::string line;  // reused for every line
   line.reserve(kMaxStoredLine);
-  while (file.ReadLine(line, kMaxStoredLine)) StoreLine(store, line);
+  while (file.ReadLine(line, kMaxStoredLine)) AppendQueueLine(store, line);
   file.Close();
 }
 

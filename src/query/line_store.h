@@ -38,6 +38,9 @@ struct LineStore {
 // Empties the store, leaving only its head.
 void ClearLineStore(LineStore& store);
 
+// Adds `line`, of at most kMaxStoredLine characters, as the store's next line.
+void AppendQueueLine(LineStore& store, std::string_view line);
+
 // Reads the query file (SRCFILENAME) and keeps its lines, numbered as the query reader
 // numbers them, in place of any lines held before. Open and read failures stop the run;
 // running out of memory throws std::bad_alloc.
