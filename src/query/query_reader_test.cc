@@ -25,7 +25,7 @@ struct Fields {
   std::string area = "AREA";
   std::string mark = "+";
   std::string size = "100";
-  std::string origin = "2:240/1";
+  std::string origin = "mirror1";
   std::string flags = "00";
   std::string status = "00";
 };

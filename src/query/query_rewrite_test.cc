@@ -141,10 +141,11 @@ TEST_F(QueryRewriteTest, CopiesBesideTheQueryFileAcrossFileSystems) {
   state.settings.SRCFILENAME = "inbound/qiv.que";
   WriteFile("inbound/qiv.que", "x\rAnnounce a b + 1 o 00 00 \"d\"\r\n");
   fs::permissions("inbound/qiv.que", fs::perms::owner_read | fs::perms::owner_write);
+  // What the file system makes of those bits (a system without them reports its own).
+  const fs::perms kept = fs::status("inbound/qiv.que").permissions();
   RewriteQueryFile(state);
   EXPECT_EQ(ReadFile("inbound/qiv.que"), "x\r\nAnnounce a b + 1 o 01 00 \"d\"\r\n");
-  EXPECT_EQ(fs::status("inbound/qiv.que").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status("inbound/qiv.que").permissions(), kept);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"inbound"});
   EXPECT_EQ(std::distance(fs::directory_iterator("inbound"), fs::directory_iterator()), 1);
 }

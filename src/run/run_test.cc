@@ -26,7 +26,17 @@ using testing::WriteFile;
 
 using Lines = std::vector<std::string>;
 
-const int kNoSuchFile = static_cast<int>(std::errc::no_such_file_or_directory);
+// The error number this system gives for deleting a file that does not exist.
+int MissingFileError() { return SystemPlatform().Delete("no-such-file"); }
+
+// The error number this system gives for a file created in a directory that does not exist
+// (ENOENT on POSIX systems, "path not found" on Windows).
+int MissingDirectoryError() {
+  FileHandle file = 0;
+  const int error = SystemPlatform().CreateOrReplace("no-such-dir/probe", file);
+  if (error == 0) SystemPlatform().Close(file);
+  return error;
+}
 
 // A query file with no Announce line: the run goes through every step without filing a file.
 constexpr char kQueryWithoutAnnounces[] = "Received qiv.que\r\nSomething else\r\n";
@@ -39,7 +49,9 @@ const Lines& StepLines() {
   return lines;
 }
 
-std::string StartUpLine() { return IdentificationLine() + " (Linux Version)"; }
+std::string StartUpLine() {
+  return IdentificationLine() + std::string(SystemPlatform().VersionSuffix());
+}
 
 std::string WaitingLine(int remain) {
   return " - .bsy flag found, waiting ... (remain " + std::to_string(remain) + " min).";
@@ -235,9 +247,10 @@ TEST_F(RunTest, EmptyAnnouncementIsDeletedOnlyWhenAskedTo) {
 TEST_F(RunTest, IoFailureStopsWithTheErrorNumberAndLeavesTheFlag) {
   WriteFile("kestrune.cfg", "OUTFILENAME no-such-dir/kestrune.out\r\n");
   WriteFile("qiv.que", kQueryWithoutAnnounces);
-  EXPECT_EQ(Run(), kNoSuchFile);
+  EXPECT_EQ(Run(), MissingDirectoryError());
   ASSERT_EQ(platform.errorLines.size(), 1u);
-  EXPECT_EQ(platform.errorLines[0].rfind("Run-time error " + std::to_string(kNoSuchFile) + ": ", 0),
+  EXPECT_EQ(platform.errorLines[0].rfind(
+                "Run-time error " + std::to_string(MissingDirectoryError()) + ": ", 0),
             0u)
       << platform.errorLines[0];
   EXPECT_NE(platform.errorLines[0].find("no-such-dir/kestrune.out"), std::string::npos);
@@ -251,7 +264,7 @@ TEST_F(RunTest, FlagRemovedByAnotherProgramStopsTheRelease) {
   WriteFile("qiv.que", kQueryWithoutAnnounces);
   platform.actionLine = " - Updating .que file.";
   platform.action = [] { std::filesystem::remove("qiv.bsy"); };
-  EXPECT_EQ(Run(), kNoSuchFile);
+  EXPECT_EQ(Run(), MissingFileError());
   ASSERT_EQ(platform.errorLines.size(), 1u);
   EXPECT_NE(platform.errorLines[0].find("qiv.bsy"), std::string::npos);
   EXPECT_EQ(platform.consoleLines.back(), " - Updating .que file.");

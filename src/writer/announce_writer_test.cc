@@ -31,16 +31,16 @@ class AnnounceWriterTest : public ::testing::Test {
   }
 
   // Adds an area whose files are named by `files`; file i (from 1) has size 1000 * i, origin
-  // "2:240/5" and query line i, whose description is "[i] desc<i>".
+  // "mirror5" and query line i, whose description is "[i] desc<i>".
   AreaRecord& AddArea(const std::string& name, const std::vector<std::string>& files) {
     AreaRecord& area = state.areaTable.areas.emplace_back();
     area.name = name;
     for (const std::string& file : files) {
       const auto number = static_cast<std::uint32_t>(state.lineStore.lineStarts.size());
-      area.entries.push_back(FileEntry{file, 1000 * number, number, "2:240/5"});
-      state.lineStore.text += "Announce " + file + " " + name + " + 1000 2:240/5 00 00 \"[" +
-                              std::to_string(number) + "] desc" + std::to_string(number) + "\"";
-      state.lineStore.lineStarts.push_back(state.lineStore.text.size());
+      area.entries.push_back(FileEntry{file, 1000 * number, number, "mirror5"});
+      AppendQueueLine(state.lineStore, "Announce " + file + " " + name +
+                                           " + 1000 mirror5 00 00 \"[" + std::to_string(number) +
+                                           "] desc" + std::to_string(number) + "\"");
     }
     state.totals.areaCount = static_cast<std::uint32_t>(state.areaTable.areas.size());
     return area;
@@ -113,8 +113,8 @@ TEST_F(AnnounceWriterTest, ListColumnIndentsDescriptions) {
       "A.ZIP      1000 des\r\n" + sixteen + "c1\r\nLONGNAME   2000 des\r\n" + sixteen + "c2\r\n");
   // Width 0 fields advance by their own length; the origin too.
   EXPECT_EQ(Body("@l(@f:@O:@d,3)\r\n"),
-            "A.ZIP:2:240/5:de\r\n              sc\r\n              "
-            "1\r\nLONGNAME.ZIP:2:240/5:de\r\n" +
+            "A.ZIP:mirror5:de\r\n              sc\r\n              "
+            "1\r\nLONGNAME.ZIP:mirror5:de\r\n" +
                 std::string(21, ' ') + "sc\r\n" + std::string(21, ' ') + "2\r\n");
 }
 
