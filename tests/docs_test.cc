@@ -176,7 +176,7 @@ TEST(UserGuide, DescribesEveryTemplateCode) {
 
 // The worked example: its files, run once, give the console lines, the announcement and the
 // marked query file that the guide shows; a second run finds nothing due.
-TEST(UserGuide, DISABLED_FirstRunGivesWhatTheGuideShows) {
+TEST(UserGuide, FirstRunGivesWhatTheGuideShows) {
   const std::string guide = ReadGuide();
   ScratchDir dir;
   const std::vector<std::string> files = MarkedNames(guide, "example-file");
@@ -206,7 +206,7 @@ TEST(UserGuide, DISABLED_FirstRunGivesWhatTheGuideShows) {
 
 // Each row of the code examples, rendered as a one-line body template or footer over the
 // guide's one-file query, writes what the row says ("↵" standing for a line end).
-TEST(UserGuide, DISABLED_CodeExamplesWriteWhatTheGuideSays) {
+TEST(UserGuide, CodeExamplesWriteWhatTheGuideSays) {
   const std::string guide = ReadGuide();
   const std::size_t from = guide.find("<!-- code-examples -->");
   const std::size_t to = guide.find("<!-- /code-examples -->");
