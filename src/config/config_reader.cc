@@ -3,6 +3,7 @@
 
 #include "config/config_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "common/numbers.h"
 #include "common/text.h"
+#include "config/keywords.h"
 
 namespace kestrune {
 namespace {
@@ -81,8 +83,12 @@ void ReadSeparator(const ConfigLine& line, Settings& settings) {
   if (!value.empty()) settings.SEPARATOR = value.front();
 }
 
-// Acts on one line whose keyword is `keyword` (upper case); false when it is not a keyword.
-bool ApplyKeyword(std::string_view keyword, const ConfigLine& line, Settings& settings,
+bool IsKeyword(std::string_view word) {
+  return std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end();
+}
+
+// Acts on one line whose keyword is `keyword`, one of kKeywords.
+void ApplyKeyword(std::string_view keyword, const ConfigLine& line, Settings& settings,
                   Platform& console) {
   if (keyword == "SRCFILENAME") {
     settings.SRCFILENAME = line.Word();
@@ -108,10 +114,7 @@ bool ApplyKeyword(std::string_view keyword, const ConfigLine& line, Settings& se
     settings.BADAREANAME = line.RestOfLine();
   } else if (keyword == "WRITEEMPTYANNOUNCES") {
     settings.WRITEEMPTYANNOUNCES = line.Switch();
-  } else {
-    return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -126,7 +129,9 @@ void ReadConfiguration(TextReader& file, Settings& settings, Platform& console) 
     if (text.empty() || text.front() == ';') continue;
     const ConfigLine line{text};
     const std::string keyword = UpperCaseText(NthWord(text, 1));
-    if (!ApplyKeyword(keyword, line, settings, console)) {
+    if (IsKeyword(keyword)) {
+      ApplyKeyword(keyword, line, settings, console);
+    } else {
       console.WriteConsoleLine("? Unknown keyword on string " + DecimalText(lineNumber));
     }
   }

@@ -1,4 +1,4 @@
-// The configuration keywords that the reader knows, in the order of the Settings record.
+// The configuration keywords: the reader takes exactly these and reports every other one.
 // Shared by the configuration reader and by the test that checks the user guide against the
 // program, so that a new keyword cannot be added without being documented.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
+#include "writer/template_codes.h"
 
 namespace kestrune {
 namespace {
@@ -200,6 +202,46 @@ TEST_F(AnnounceWriterTest, TotalsBeyondThirtyTwoBits) {
   WriteFile("head.txt", "");
   WriteFile("foot.txt", "@s,,,S\r\n");
   EXPECT_EQ(Announcement(), "5,000,000,000 2929688K\r\n1953125K\r\n5,000,000,000\r\n");
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// The code letters of a list of codes such as {"@a", "@l("}, "@@" left out.
+std::set<char> CodeLetters(const auto& codes) {
+  std::set<char> letters;
+  for (const std::string_view code : codes) {
+    if (code != "@@") letters.insert(code[1]);
+  }
+  return letters;
+}
+
+// The published lists of codes (which the user guide's reference is checked against) name
+// exactly the letters that each section acts on: every other letter behaves as no code.
+TEST_F(AnnounceWriterTest, CodeListsNameEveryCodeTheWriterKnows) {
+  AddArea("UTILS", {"A.ZIP"});
+  std::set<char> body;
+  std::set<char> list;
+  std::set<char> footer;
+  for (int value = 1; value < 256; ++value) {
+    const char c = static_cast<char>(value);
+    if (c == '\r' || c == '\x1a' || c == ')') continue;  // line end, text end, list end
+    const std::string code = std::string("@") + c;
+    if (Body(code + "x)\r\n") != std::string(1, c) + "x)\r\n") body.insert(c);
+    if (Body("@l(" + code + ")\r\n") != "\r\n") list.insert(c);
+    WriteFile("foot.txt", code + "\r\n");
+    state.settings.HEADER.clear();
+    state.settings.FOOTER = "foot.txt";
+    state.areaTable.areas.clear();
+    if (Announcement() != "\r\n") footer.insert(c);
+    AddArea("UTILS", {"A.ZIP"});
+  }
+  EXPECT_EQ(body, CodeLetters(kBodyCodes));
+  EXPECT_EQ(list, CodeLetters(kListCodes));
+  EXPECT_EQ(footer, CodeLetters(kFooterCodes));
 }
 
 }  // namespace
