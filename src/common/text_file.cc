@@ -36,6 +36,7 @@ int TextReader::Open(const std::string& name) {
   open_ = error == 0;
   pos_ = end_ = 0;
   dataEnded_ = false;
+  lineFeedPending_ = false;
   return error;
 }
 
@@ -53,25 +54,64 @@ bool TextReader::Fill() {
   return got > 0;
 }
 
-bool TextReader::AtEnd() { return !Fill() || buffer_[pos_] == kCtrlZ; }
+void TextReader::SkipPendingLineFeed() {
+  if (!lineFeedPending_) return;
+  lineFeedPending_ = false;
+  if (Fill() && buffer_[pos_] == kLineFeed) ++pos_;
+}
 
-bool TextReader::ReadLine(std::string& line, std::size_t cap) {
-  line.clear();
-  if (AtEnd()) return false;
+bool TextReader::AtEnd() {
+  SkipPendingLineFeed();
+  return !Fill() || buffer_[pos_] == kCtrlZ;
+}
+
+void TextReader::PassLineEnd() {
+  if (buffer_[pos_] == kCtrlZ) return;
+  ++pos_;  // the carriage return
+  if (pos_ == end_) {
+    lineFeedPending_ = true;  // the next block tells; reading it now would end the view
+  } else if (buffer_[pos_] == kLineFeed) {
+    ++pos_;
+  }
+}
+
+std::string_view TextReader::ReadSpilledLine(std::size_t cap) {
+  spill_.clear();
   while (Fill()) {
     const char* begin = buffer_.data() + pos_;
     const char* stop = buffer_.data() + end_;
     const char* lineEnd = FindLineEnd(begin, stop);
-    const std::size_t room = cap - std::min(cap, line.size());
-    line.append(begin, std::min(room, static_cast<std::size_t>(lineEnd - begin)));
+    const std::size_t room = cap - std::min(cap, spill_.size());
+    spill_.append(begin, std::min(room, static_cast<std::size_t>(lineEnd - begin)));
     pos_ += static_cast<std::size_t>(lineEnd - begin);
     if (lineEnd == stop) continue;
-    if (*lineEnd == kCtrlZ) return true;  // the Ctrl-Z stays: the text ends there
-    ++pos_;                               // the carriage return
-    if (Fill() && buffer_[pos_] == kLineFeed) ++pos_;
+    PassLineEnd();
+    break;
+  }
+  return spill_;  // at the end of the data: a last line without a line end
+}
+
+bool TextReader::ReadLineView(std::string_view& line, std::size_t cap) {
+  line = {};
+  if (AtEnd()) return false;
+  const char* begin = buffer_.data() + pos_;
+  const char* lineEnd = FindLineEnd(begin, buffer_.data() + end_);
+  if (lineEnd == buffer_.data() + end_) {
+    line = ReadSpilledLine(cap);
     return true;
   }
-  return true;  // a last line without a line end
+  const std::size_t length = static_cast<std::size_t>(lineEnd - begin);
+  line = std::string_view(begin, std::min(cap, length));
+  pos_ += length;
+  PassLineEnd();
+  return true;
+}
+
+bool TextReader::ReadLine(std::string& line, std::size_t cap) {
+  std::string_view view;
+  const bool read = ReadLineView(view, cap);
+  line.assign(view);
+  return read;
 }
 
 void TextReader::Close() {

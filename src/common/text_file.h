@@ -32,6 +32,9 @@ class TextReader {
   // Reads the next line into `line`, keeping at most `cap` characters and skipping the rest
   // of the line and its line end. Returns false, leaving `line` empty, at the end of the text.
   bool ReadLine(std::string& line, std::size_t cap);
+  // As ReadLine, but hands the line out as a view that stays valid until the next call on
+  // this reader. A line that lies wholly in the current block is not copied.
+  bool ReadLineView(std::string_view& line, std::size_t cap);
 
   // Closes the file; a failure stops the run.
   void Close();
@@ -41,6 +44,13 @@ class TextReader {
  private:
   // Makes at least one unread byte available; false at the end of the data.
   bool Fill();
+  // Consumes the line feed behind a carriage return that ended the previous block.
+  void SkipPendingLineFeed();
+  // Moves past the line end at pos_: a carriage return with the line feed right behind it,
+  // or nothing for a Ctrl-Z, which stays to end the text.
+  void PassLineEnd();
+  // Gathers into spill_ a line that runs past the end of the current block.
+  std::string_view ReadSpilledLine(std::size_t cap);
 
   Platform& platform_;
   std::string name_;
@@ -50,6 +60,10 @@ class TextReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool dataEnded_ = false;
+  // A carriage return was the last byte of a block; a line feed first in the next belongs
+  // to it.
+  bool lineFeedPending_ = false;
+  std::string spill_;
 };
 
 // Writes one text file through a block buffer. Every failure stops the run (IoErrorStop);
