@@ -39,7 +39,9 @@ void WriteMarkedLines(RunState& state, TextReader& query, TextWriter& out) {
   std::uint32_t lineNumber = 0;
   while (query.ReadLineView(line, SIZE_MAX)) {
     ++lineNumber;
-    if (IsAnnounceLine(line) && !std::binary_search(leftOut.begin(), leftOut.end(), lineNumber)) {
+    // Most lines of a query file were marked by earlier runs and go out as they came in.
+    if (IsAnnounceLine(line) && !IsMarkedAnnounceLine(line) &&
+        !std::binary_search(leftOut.begin(), leftOut.end(), lineNumber)) {
       out.Write(MarkAnnounceLine(line));
     } else {
       out.Write(line);
