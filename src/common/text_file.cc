@@ -127,6 +127,7 @@ TextWriter::~TextWriter() {
 int TextWriter::Create(const std::string& name) {
   name_ = name;
   buffer_.clear();
+  notWrittenBack_ = 0;
   const int error = platform_.CreateOrReplace(name, file_);
   open_ = error == 0;
   return error;
@@ -138,11 +139,23 @@ void TextWriter::Write(std::string_view text) {
   if (buffer_.size() + text.size() > kBlockSize) {
     Flush();
     if (text.size() >= kBlockSize) {
-      CheckIo(platform_.Write(file_, text.data(), text.size()), "writing", name_);
+      WriteThrough(text);
       return;
     }
   }
   buffer_.append(text);
+}
+
+void TextWriter::WriteThrough(std::string_view data) {
+  CheckIo(platform_.Write(file_, data.data(), data.size()), "writing", name_);
+  CountWritten(data.size());
+}
+
+void TextWriter::CountWritten(std::size_t size) {
+  notWrittenBack_ += size;
+  if (notWrittenBack_ < kWriteBehind) return;
+  platform_.StartWriteBack(file_);
+  notWrittenBack_ = 0;
 }
 
 void TextWriter::Put(char c) {
@@ -155,8 +168,10 @@ void TextWriter::EndLine() { Write("\r\n"); }
 void TextWriter::Flush() {
   if (buffer_.empty()) return;
   const int error = platform_.Write(file_, buffer_.data(), buffer_.size());
+  const std::size_t size = buffer_.size();
   buffer_.clear();
   CheckIo(error, "writing", name_);
+  CountWritten(size);
 }
 
 void TextWriter::Sync() {

@@ -66,8 +66,12 @@ class TextReader {
   std::string spill_;
 };
 
+inline constexpr std::size_t kWriteBehind = std::size_t{8} << 20;
+
 // Writes one text file through a block buffer. Every failure stops the run (IoErrorStop);
-// what was written before the failure stays in the file.
+// what was written before the failure stays in the file. Each time another kWriteBehind
+// bytes have gone to the system, the platform is asked to start writing them to disk, so
+// that a large file is mostly on disk already when it is synced.
 class TextWriter {
  public:
   explicit TextWriter(Platform& platform) : platform_(platform) {}
@@ -95,11 +99,17 @@ class TextWriter {
   const std::string& name() const { return name_; }
 
  private:
+  // Hands `data` to the system unbuffered.
+  void WriteThrough(std::string_view data);
+  // Counts `size` bytes handed to the system and gives the write-back hint when due.
+  void CountWritten(std::size_t size);
+
   Platform& platform_;
   std::string name_;
   FileHandle file_ = 0;
   bool open_ = false;
   std::string buffer_;
+  std::size_t notWrittenBack_ = 0;  // bytes handed to the system since the last hint
 };
 
 }  // namespace kestrune
