@@ -15,13 +15,10 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCtrlZ = '\x1a';
 
-// The first carriage return or Ctrl-Z in [begin, stop), or stop when there is none. Two
-// memchr scans run far faster than one test of every byte for either character.
-const char* FindLineEnd(const char* begin, const char* stop) {
-  const void* carriageReturn = std::memchr(begin, kCarriageReturn, stop - begin);
-  const char* end = carriageReturn ? static_cast<const char*>(carriageReturn) : stop;
-  const void* ctrlZ = std::memchr(begin, kCtrlZ, end - begin);
-  return ctrlZ ? static_cast<const char*>(ctrlZ) : end;
+// The first carriage return in [begin, stop), or stop when there is none.
+const char* FindCarriageReturn(const char* begin, const char* stop) {
+  const void* found = std::memchr(begin, kCarriageReturn, static_cast<std::size_t>(stop - begin));
+  return found ? static_cast<const char*>(found) : stop;
 }
 
 }  // namespace
@@ -34,7 +31,7 @@ int TextReader::Open(const std::string& name) {
   name_ = name;
   const int error = platform_.OpenForReading(name, file_);
   open_ = error == 0;
-  pos_ = end_ = 0;
+  pos_ = end_ = textEnd_ = 0;
   dataEnded_ = false;
   lineFeedPending_ = false;
   return error;
@@ -51,7 +48,16 @@ bool TextReader::Fill() {
   pos_ = 0;
   end_ = got;
   dataEnded_ = got == 0;
+  const void* ctrlZ = std::memchr(buffer_.data(), kCtrlZ, got);
+  textEnd_ =
+      ctrlZ ? static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - buffer_.data()) : got;
   return got > 0;
+}
+
+// The block was searched for a Ctrl-Z once when it was read; a line ends at the first
+// carriage return before that.
+const char* TextReader::FindLineEnd() const {
+  return FindCarriageReturn(buffer_.data() + pos_, buffer_.data() + textEnd_);
 }
 
 void TextReader::SkipPendingLineFeed() {
@@ -79,12 +85,11 @@ std::string_view TextReader::ReadSpilledLine(std::size_t cap) {
   spill_.clear();
   while (Fill()) {
     const char* begin = buffer_.data() + pos_;
-    const char* stop = buffer_.data() + end_;
-    const char* lineEnd = FindLineEnd(begin, stop);
+    const char* lineEnd = FindLineEnd();
     const std::size_t room = cap - std::min(cap, spill_.size());
     spill_.append(begin, std::min(room, static_cast<std::size_t>(lineEnd - begin)));
     pos_ += static_cast<std::size_t>(lineEnd - begin);
-    if (lineEnd == stop) continue;
+    if (lineEnd == buffer_.data() + end_) continue;
     PassLineEnd();
     break;
   }
@@ -95,7 +100,7 @@ bool TextReader::ReadLineView(std::string_view& line, std::size_t cap) {
   line = {};
   if (AtEnd()) return false;
   const char* begin = buffer_.data() + pos_;
-  const char* lineEnd = FindLineEnd(begin, buffer_.data() + end_);
+  const char* lineEnd = FindLineEnd();
   if (lineEnd == buffer_.data() + end_) {
     line = ReadSpilledLine(cap);
     return true;

@@ -44,6 +44,8 @@ class TextReader {
  private:
   // Makes at least one unread byte available; false at the end of the data.
   bool Fill();
+  // The first carriage return or Ctrl-Z at or behind pos_ in the block, or the block's end.
+  const char* FindLineEnd() const;
   // Consumes the line feed behind a carriage return that ended the previous block.
   void SkipPendingLineFeed();
   // Moves past the line end at pos_: a carriage return with the line feed right behind it,
@@ -59,6 +61,7 @@ class TextReader {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::size_t textEnd_ = 0;  // the block's first Ctrl-Z, or end_ when it holds none
   bool dataEnded_ = false;
   // A carriage return was the last byte of a block; a line feed first in the next belongs
   // to it.
