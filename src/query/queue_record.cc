@@ -223,15 +223,19 @@ std::string MarkFlagsWord(std::string_view line) {
 
 // Scans a field of the common shape: characters other than a blank up to the next blank,
 // at most `width` of them (and at least one when `nonEmpty`), none a quote when `noQuote`.
-// Moves `p` past the blank; false when the field has another shape.
+// Moves `p` past the blank; false when the field has another shape. The fields are short,
+// so a plain loop beats a library search here.
 bool ScanPlainField(std::string_view line, std::size_t& p, std::size_t width, bool nonEmpty,
                     bool noQuote) {
-  const std::size_t blank = line.find(kBlank, p);
-  if (blank == std::string_view::npos || blank - p > width || (nonEmpty && blank == p)) {
-    return false;
+  const std::size_t start = p;
+  const std::size_t stop = std::min(line.size(), start + width + 1);
+  std::size_t at = start;
+  while (at < stop && line[at] != kBlank) {
+    if (noQuote && line[at] == kQuote) return false;
+    ++at;
   }
-  if (noQuote && line.substr(p, blank - p).find(kQuote) != std::string_view::npos) return false;
-  p = blank + 1;
+  if (at == stop || (nonEmpty && at == start)) return false;  // no blank within reach
+  p = at + 1;
   return true;
 }
 
