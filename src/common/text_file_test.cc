@@ -205,6 +205,29 @@ TEST(TextWriterTest, KeepsOrderAcrossBlocks) {
   EXPECT_TRUE(ReadFile("out.txt") == expected + "\r\n");
 }
 
+TEST(TextWriterTest, AsksForWriteBackAfterEveryWriteBehindStretch) {
+  ScratchDir dir;
+  TestPlatform platform;
+  TextWriter writer(platform);
+  ASSERT_EQ(writer.Create("out.txt"), 0);
+  const std::string line(1000, 'w');
+  std::size_t written = 0;
+  while (written < 2 * kWriteBehind + kBlock) {
+    writer.Write(line);
+    written += line.size();
+  }
+  writer.Close();
+  EXPECT_EQ(platform.writeBackHints, 2);
+  EXPECT_EQ(ReadFile("out.txt").size(), written);
+
+  TestPlatform small;
+  TextWriter smallWriter(small);
+  ASSERT_EQ(smallWriter.Create("small.txt"), 0);
+  smallWriter.Write(line);
+  smallWriter.Close();
+  EXPECT_EQ(small.writeBackHints, 0);
+}
+
 TEST(TextWriterTest, FailuresStopTheRun) {
   ScratchDir dir;
   {
