@@ -38,8 +38,10 @@ int TestPlatform::Read(FileHandle file, char* buffer, std::size_t size, std::siz
 int TestPlatform::Write(FileHandle file, const char* data, std::size_t size) {
   return Fails("write") ? failError : System().Write(file, data, size);
 }
-int TestPlatform::Sync(FileHandle file) {
-  return Fails("sync") ? failError : System().Sync(file);
+int TestPlatform::Sync(FileHandle file) { return Fails("sync") ? failError : System().Sync(file); }
+void TestPlatform::StartWriteBack(FileHandle file) {
+  ++writeBackHints;
+  System().StartWriteBack(file);
 }
 int TestPlatform::Close(FileHandle file) {
   // A failed close still releases the descriptor, as the system's close does.

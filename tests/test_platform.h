@@ -19,6 +19,7 @@ class TestPlatform : public Platform {
   int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
   int Sync(FileHandle file) override;
+  void StartWriteBack(FileHandle file) override;  // counted apart from the file operations
   int Close(FileHandle file) override;
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
@@ -45,6 +46,8 @@ class TestPlatform : public Platform {
   long failAt = 0;
   int failError = 0;
   long fileOperations = 0;
+  // Write-back hints passed on to the system; they are no file operations and never fail.
+  long writeBackHints = 0;
   std::string failedOperation;
   // When set, replacing a file by "kestrune.tmp" fails with the platform's cross-device
   // error, as when the temporary file and the query file lie on different file systems.

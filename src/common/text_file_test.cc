@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/errors.h"
@@ -25,6 +26,7 @@ constexpr std::size_t kNoCap = 1 << 22;
 
 using Lines = std::vector<std::string>;
 
+// The lines as ReadLine gives them; ReadLineView must give the same.
 Lines ReadAllLines(const std::string& content, std::size_t cap) {
   WriteFile("in.txt", content);
   TestPlatform platform;
@@ -37,6 +39,15 @@ Lines ReadAllLines(const std::string& content, std::size_t cap) {
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_FALSE(reader.ReadLine(line, cap));
   reader.Close();
+
+  EXPECT_EQ(reader.Open("in.txt"), 0);
+  Lines viewed;
+  std::string_view view = "stale";
+  while (reader.ReadLineView(view, cap)) viewed.emplace_back(view);
+  EXPECT_TRUE(view.empty());
+  EXPECT_TRUE(reader.AtEnd());
+  reader.Close();
+  EXPECT_TRUE(viewed == lines) << "ReadLineView differs from ReadLine";
   return lines;
 }
 
@@ -192,6 +203,29 @@ TEST(TextWriterTest, KeepsOrderAcrossBlocks) {
   writer.EndLine();
   writer.Close();
   EXPECT_TRUE(ReadFile("out.txt") == expected + "\r\n");
+}
+
+TEST(TextWriterTest, AsksForWriteBackAfterEveryWriteBehindStretch) {
+  ScratchDir dir;
+  TestPlatform platform;
+  TextWriter writer(platform);
+  ASSERT_EQ(writer.Create("out.txt"), 0);
+  const std::string line(1000, 'w');
+  std::size_t written = 0;
+  while (written < 2 * kWriteBehind + kBlock) {
+    writer.Write(line);
+    written += line.size();
+  }
+  writer.Close();
+  EXPECT_EQ(platform.writeBackHints, 2);
+  EXPECT_EQ(ReadFile("out.txt").size(), written);
+
+  TestPlatform small;
+  TextWriter smallWriter(small);
+  ASSERT_EQ(smallWriter.Create("small.txt"), 0);
+  smallWriter.Write(line);
+  smallWriter.Close();
+  EXPECT_EQ(small.writeBackHints, 0);
 }
 
 TEST(TextWriterTest, FailuresStopTheRun) {

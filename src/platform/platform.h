@@ -33,6 +33,10 @@ class Platform {
   virtual int Write(FileHandle file, const char* data, std::size_t size) = 0;
   // Makes what was written to the file durable on disk.
   virtual int Sync(FileHandle file) = 0;
+  // Asks the system to start writing the file's data to disk now, without waiting, so that
+  // a later Sync has less left to do. Only a hint: a system without it ignores it, and any
+  // failure shows up again at Sync.
+  virtual void StartWriteBack(FileHandle /*file*/) {}
   virtual int Close(FileHandle file) = 0;
   virtual int Delete(const std::string& name) = 0;
   // Gives `from` the name `to` in one atomic step, replacing an existing `to`.

@@ -74,6 +74,14 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
+  void StartWriteBack(FileHandle file) override {
+#ifdef __linux__
+    ::sync_file_range(static_cast<int>(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(file);
+#endif
+  }
+
   int Sync(FileHandle file) override {
     return ::fsync(static_cast<int>(file)) == 0 ? 0 : LastError();
   }

@@ -42,9 +42,8 @@ void LoadLineStore(RunState& state) {
   ClearLineStore(store);
   TextReader file(state.platform);
   file.OpenGuarded(state.settings.SRCFILENAME);
-  std::string line;  // reused for every line
-  line.reserve(kMaxStoredLine);
-  while (file.ReadLine(line, kMaxStoredLine)) AppendQueueLine(store, line);
+  std::string_view line;  // into the reader's block, copied once into the store
+  while (file.ReadLineView(line, kMaxStoredLine)) AppendQueueLine(store, line);
   file.Close();
 }
 

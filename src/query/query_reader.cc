@@ -106,10 +106,9 @@ void ReadQueryFile(RunState& state) {
   if (file.Open(state.settings.SRCFILENAME) != 0) {
     throw FatalEnd{"QIV/tz sourcefile not found", 2};
   }
-  std::string line;  // reused for every line, so that reading allocates nothing per line
-  line.reserve(kShortStringMax);
+  std::string_view line;  // into the reader's block: reading copies nothing per line
   std::uint32_t lineNumber = 0;
-  while (file.ReadLine(line, kShortStringMax)) {
+  while (file.ReadLineView(line, kShortStringMax)) {
     ++lineNumber;
     FileAnnounceLine(state, line, lineNumber);
   }

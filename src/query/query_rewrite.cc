@@ -35,11 +35,13 @@ bool IsAnnounceLine(std::string_view line) {
 // carried whole whatever their length; each ends with carriage return and line feed.
 void WriteMarkedLines(RunState& state, TextReader& query, TextWriter& out) {
   const std::vector<std::uint32_t>& leftOut = state.leftOutLines;
-  std::string line;
+  std::string_view line;
   std::uint32_t lineNumber = 0;
-  while (query.ReadLine(line, SIZE_MAX)) {
+  while (query.ReadLineView(line, SIZE_MAX)) {
     ++lineNumber;
-    if (IsAnnounceLine(line) && !std::binary_search(leftOut.begin(), leftOut.end(), lineNumber)) {
+    // Most lines of a query file were marked by earlier runs and go out as they came in.
+    if (IsAnnounceLine(line) && !IsMarkedAnnounceLine(line) &&
+        !std::binary_search(leftOut.begin(), leftOut.end(), lineNumber)) {
       out.Write(MarkAnnounceLine(line));
     } else {
       out.Write(line);

@@ -203,6 +203,10 @@ FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A decimal digit for the units of a number with bit 0 set: since ten is even, only the
+// units digit of a two-digit number holds bit 0.
+char SetBitZero(char digit) { return static_cast<char>('0' + ((digit - '0') | 1)); }
+
 // Sets bit 0 in the query reader's flags word when it is exactly two decimal digits; any
 // other line is returned as it is.
 std::string MarkFlagsWord(std::string_view line) {
@@ -215,6 +219,78 @@ std::string MarkFlagsWord(std::string_view line) {
   marked[at] = static_cast<char>('0' + value / 10);
   marked[at + 1] = static_cast<char>('0' + value % 10);
   return marked;
+}
+
+// Scans a field of the common shape: characters other than a blank up to the next blank,
+// at most `width` of them (and at least one when `nonEmpty`), none a quote when `noQuote`.
+// Moves `p` past the blank; false when the field has another shape. The fields are short,
+// so a plain loop beats a library search here.
+bool ScanPlainField(std::string_view line, std::size_t& p, std::size_t width, bool nonEmpty,
+                    bool noQuote) {
+  const std::size_t start = p;
+  const std::size_t stop = std::min(line.size(), start + width + 1);
+  std::size_t at = start;
+  while (at < stop && line[at] != kBlank) {
+    if (noQuote && line[at] == kQuote) return false;
+    ++at;
+  }
+  if (at == stop || (nonEmpty && at == start)) return false;  // no blank within reach
+  p = at + 1;
+  return true;
+}
+
+// A size the codec writes back as it stands: decimal digits without a leading zero, short
+// enough to fit its field's number.
+bool ScanCanonicalSize(std::string_view line, std::size_t& p) {
+  const std::size_t start = p;
+  if (!ScanPlainField(line, p, 18, true, true)) return false;
+  const std::string_view digits = line.substr(start, p - 1 - start);
+  if (digits.size() > 1 && digits.front() == '0') return false;
+  return std::all_of(digits.begin(), digits.end(), IsDigit);
+}
+
+// Two decimal digits followed by `behind`; moves past them.
+bool ScanTwoDigits(std::string_view line, std::size_t& p, std::string_view behind) {
+  if (p + 2 + behind.size() > line.size() || !IsDigit(line[p]) || !IsDigit(line[p + 1]) ||
+      line.substr(p + 2, behind.size()) != behind) {
+    return false;
+  }
+  p += 2 + behind.size();
+  return true;
+}
+
+// The common shape of a well-formed Announce line, told in one pass without building a
+// record: "Announce ", two names of 1 to kMaxRecordName characters without blanks or
+// quotes, a + or - mark, a size without a leading zero, an origin of at most
+// kMaxRecordOrigin characters, two-digit flags and status, a description closed by a quote
+// that no backslash precedes, and a tail of at most kMaxRecordTail characters, all within
+// kLineBufferSize characters. The codec gives every line of this shape back exactly.
+// Returns where the flags digits stand, or npos for a line of any other shape, which only
+// the codec itself can judge.
+std::size_t FlagsOfCommonShape(std::string_view line) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  if (line.size() > kLineBufferSize || line.substr(0, kFieldsStart) != "Announce ") return kNone;
+  std::size_t p = kFieldsStart;
+  if (!ScanPlainField(line, p, kMaxRecordName, true, true) ||
+      !ScanPlainField(line, p, kMaxRecordName, true, true)) {
+    return kNone;
+  }
+  if (p + 2 > line.size() || (line[p] != '+' && line[p] != '-') || line[p + 1] != kBlank) {
+    return kNone;
+  }
+  p += 2;
+  if (!ScanCanonicalSize(line, p) || !ScanPlainField(line, p, kMaxRecordOrigin, false, false)) {
+    return kNone;
+  }
+  const std::size_t flagsAt = p;
+  if (!ScanTwoDigits(line, p, " ") || !ScanTwoDigits(line, p, " \"")) return kNone;
+  std::size_t closing = line.find(kQuote, p);  // behind the opening quote
+  while (closing != kNone && line[closing - 1] == kBackslash) {
+    closing = line.find(kQuote, closing + 1);
+  }
+  if (closing == kNone) return kNone;
+  if (line.size() - (closing + 1) > kMaxRecordTail) return kNone;
+  return flagsAt;
 }
 
 // Takes an Announce line apart, walking it from the tenth character.
@@ -253,6 +329,12 @@ LineBuffer FormatAnnounceLine(const QueueRecord& record) {
 }
 
 std::string MarkAnnounceLine(std::string_view line) {
+  const std::size_t flagsAt = FlagsOfCommonShape(line);
+  if (flagsAt != std::string_view::npos) {
+    std::string marked(line);
+    marked[flagsAt + 1] = SetBitZero(marked[flagsAt + 1]);
+    return marked;
+  }
   // Well-formed means the codec gives the line back exactly; then the line formatted with
   // bit 0 set differs from it only in the flags digits, which keep their number of digits
   // (an odd value has as many digits as the even one below it), so they are replaced in a
@@ -276,6 +358,12 @@ std::string MarkAnnounceLine(std::string_view line) {
     }
   }
   return MarkFlagsWord(line);
+}
+
+bool IsMarkedAnnounceLine(std::string_view line) {
+  const std::size_t flagsAt = FlagsOfCommonShape(line);
+  if (flagsAt != std::string_view::npos) return SetBitZero(line[flagsAt + 1]) == line[flagsAt + 1];
+  return MarkAnnounceLine(line) == line;
 }
 
 }  // namespace kestrune

@@ -49,4 +49,8 @@ LineBuffer FormatAnnounceLine(const QueueRecord& record);
 // only those two digits change; otherwise it comes back unchanged.
 std::string MarkAnnounceLine(std::string_view line);
 
+// True when MarkAnnounceLine gives `line` back unchanged (bit 0 is set already, or the line
+// has no flags it can set). Allocates nothing for a well-formed line of the common shape.
+bool IsMarkedAnnounceLine(std::string_view line);
+
 }  // namespace kestrune

@@ -317,7 +317,59 @@ TEST(QueueRecordPropertyTest, MarkAgreesWithTheSlowWay) {
     lines.push_back(head + std::string(length - head.size(), 'd'));
     lines.push_back(head + std::string(length - head.size() - 1, 'd') + "\"");
   }
-  for (const std::string& line : lines) ASSERT_EQ(MarkAnnounceLine(line), SlowMark(line)) << line;
+  // Lines on either side of the edges of the common shape the quick check knows. The tab in
+  // the first name moves the query reader's words, so that a line the codec does not give
+  // back exactly is marked elsewhere, or not at all.
+  const std::string name100 = "a\t" + std::string(kMaxRecordName - 2, 'n');
+  const std::string origin23(kMaxRecordOrigin, 'o');
+  const std::string tail255(kMaxRecordTail, 't');
+  for (const std::string flags : {"00", "01", "98"}) {
+    const auto shaped = [&](const std::string& name, const std::string& size,
+                            const std::string& origin, const std::string& rest) {
+      return "Announce " + name + " AREA + " + size + " " + origin + " " + flags + rest;
+    };
+    for (const std::string& line : std::vector<std::string>{
+             shaped(name100, "1", "o", " 00 \"d\""),
+             shaped(name100 + "n", "1", "o", " 00 \"d\""),
+             shaped("a\t\"b", "1", "o", " 00 \"d\""),
+             shaped("a\t\"", "1", "o", " 00 \"d\""),
+             shaped("a\tb", "1", "o", " 00 \"d\""),
+             shaped("a\tb", "0", "o", " 00 \"d\""),
+             shaped("a\tb", "01", "o", " 00 \"d\""),
+             shaped("a\tb", "999999999999999999", "o", " 00 \"d\""),
+             shaped("a\tb", "9223372036854775807", "o", " 00 \"d\""),
+             shaped("a\tb", "9999999999999999999", "o", " 00 \"d\""),
+             shaped("a\tb", "+1", "o", " 00 \"d\""),
+             shaped("a\tb", "1", origin23, " 00 \"d\""),
+             shaped("a\tb", "1", origin23 + "o", " 00 \"d\""),
+             shaped("a\tb", "1", "", " 00 \"d\""),
+             shaped("a\tb", "1", "o\"", " 00 \"d\""),
+             shaped("a\tb", "1", "o", " 00 \"\""),
+             shaped("a\tb", "1", "o", " 00 \"d\\\"e\" tail"),
+             shaped("a\tb", "1", "o", " 00 \"d\\\""),
+             shaped("a\tb", "1", "o", " 00 \"d\"" + tail255),
+             shaped("a\tb", "1", "o", " 00 \"d\"" + tail255 + "t"),
+             shaped("a\tb", "1", "o", " 0 \"d\""),
+             shaped("a\tb", "1", "o", " 00 d\""),
+             shaped("a\tb", "1", "o", "  00 \"d\""),
+             shaped("a\tb", "1", "o", " 00"),
+             "Announce a AREA * 1 o " + flags + " 00 \"d\"",
+             "Announce a AREA +",
+             "Announce  a AREA + 1 o " + flags + " 00 \"d\"",
+             "Announce\ta AREA + 1 o " + flags + " 00 \"d\"",
+         }) {
+      lines.push_back(line);
+    }
+  }
+  const std::string plainHead = "Announce a AREA + 1 o 02 00 \"";
+  for (std::size_t length : {kLineBufferSize - 1, kLineBufferSize, kLineBufferSize + 1}) {
+    lines.push_back(plainHead + std::string(length - plainHead.size() - 1, 'd') + "\"");
+  }
+  for (const std::string& line : lines) {
+    const std::string marked = SlowMark(line);
+    ASSERT_EQ(MarkAnnounceLine(line), marked) << line;
+    ASSERT_EQ(IsMarkedAnnounceLine(line), marked == line) << line;
+  }
 }
 
 }  // namespace
