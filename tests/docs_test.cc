@@ -189,7 +189,15 @@ TEST(UserGuide, FirstRunGivesWhatTheGuideShows) {
 
   TestPlatform platform;
   EXPECT_EQ(RunKestrune(platform, {"kestrune"}), 0);
-  EXPECT_EQ(platform.consoleLines, SplitLines(BlockAfter(guide, "example-console")));
+  // The guide shows the Linux build's start-up line; other builds name their own platform.
+  std::vector<std::string> console = SplitLines(BlockAfter(guide, "example-console"));
+  ASSERT_FALSE(console.empty());
+  const std::string linuxSuffix = " (Linux Version)";
+  if (console[0].ends_with(linuxSuffix)) {
+    console[0].resize(console[0].size() - linuxSuffix.size());
+    console[0] += SystemPlatform().VersionSuffix();
+  }
+  EXPECT_EQ(platform.consoleLines, console);
   const std::vector<std::string> outputs = MarkedNames(guide, "example-output");
   ASSERT_FALSE(outputs.empty());
   for (const std::string& name : outputs) {
