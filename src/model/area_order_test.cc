@@ -17,22 +17,22 @@ namespace kestrune {
 namespace {
 
 // An area given by its name and the sizes of its files.
-struct AreaSpec {
+struct AreaShape {
   std::string name;
   std::vector<std::int64_t> sizes;
 };
 
-AreaSpec Files(std::string name, int count) {
+AreaShape Files(std::string name, int count) {
   return {std::move(name), std::vector<std::int64_t>(static_cast<std::size_t>(count), 1)};
 }
 
-AreaSpec Named(std::string name) { return Files(std::move(name), 1); }
+AreaShape Named(std::string name) { return Files(std::move(name), 1); }
 
 struct OrderCase {
   const char* label;
   std::string method;
   bool reversed;
-  std::vector<AreaSpec> areas;
+  std::vector<AreaShape> areas;
   std::vector<std::string> expected;
 };
 
@@ -42,10 +42,10 @@ std::vector<std::string> OrderOf(const OrderCase& row) {
   SetDefaultSettings(state.settings);
   state.settings.SORTAREASBY = row.method;
   state.settings.sortReversed = row.reversed;
-  for (const AreaSpec& spec : row.areas) {
+  for (const AreaShape& shape : row.areas) {
     AreaRecord& area = state.areaTable.areas.emplace_back();
-    area.name = spec.name;
-    for (std::int64_t size : spec.sizes) area.entries.push_back({spec.name + ".zip", size, 1, ""});
+    area.name = shape.name;
+    for (std::int64_t size : shape.sizes) area.entries.push_back({shape.name + ".zip", size, 1, ""});
   }
   OrderAreas(state);
   EXPECT_EQ(state.totals.areaCount, row.areas.size()) << row.label;
