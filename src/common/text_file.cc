@@ -15,6 +15,15 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCtrlZ = '\x1a';
 
+// The first carriage return or Ctrl-Z in [begin, stop), or stop when there is none. Two
+// memchr scans run far faster than one test of every byte for either character.
+const char* FindLineEnd(const char* begin, const char* stop) {
+  const void* carriageReturn = std::memchr(begin, kCarriageReturn, stop - begin);
+  const char* end = carriageReturn ? static_cast<const char*>(carriageReturn) : stop;
+  const void* ctrlZ = std::memchr(begin, kCtrlZ, end - begin);
+  return ctrlZ ? static_cast<const char*>(ctrlZ) : end;
+}
+
 }  // namespace
 
 TextReader::~TextReader() {
@@ -52,8 +61,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t cap) {
   while (Fill()) {
     const char* begin = buffer_.data() + pos_;
     const char* stop = buffer_.data() + end_;
-    const char* lineEnd =
-        std::find_if(begin, stop, [](char c) { return c == kCarriageReturn || c == kCtrlZ; });
+    const char* lineEnd = FindLineEnd(begin, stop);
     const std::size_t room = cap - std::min(cap, line.size());
     line.append(begin, std::min(room, static_cast<std::size_t>(lineEnd - begin)));
     pos_ += static_cast<std::size_t>(lineEnd - begin);

@@ -21,16 +21,25 @@ struct QueueLine {
   std::string_view text;  // valid while the store is unchanged
 };
 
-// All lines, packed one after the other: line n (from 1) is
-// text[lineStarts[n - 1], lineStarts[n]). Invariant: lineStarts has one more element than
-// there are lines and begins with 0.
+// All lines, packed one after the other into blocks of kLineBlockSize bytes that are never
+// reallocated, so the store grows without copying what it holds and needs little more memory
+// than the text itself. A line never spans two blocks: one that does not fit in the rest of
+// the current block opens the next one. Positions are global: block b begins at position
+// b * kLineBlockSize. Invariant: lineStarts has one more element than there are lines and
+// begins with 0; line n (from 1) begins at lineStarts[n - 1] and ends at lineStarts[n] when
+// that lies in the same block, else at the end of the used part of its block.
+inline constexpr std::size_t kLineBlockSize = std::size_t{1} << 22;
+
 struct LineStore {
-  std::string text;
-  std::vector<std::size_t> lineStarts{0};
+  std::vector<std::string> blocks;
+  std::vector<std::uint64_t> lineStarts{0};
 };
 
 // Empties the store, leaving only its head.
 void ClearLineStore(LineStore& store);
+
+// Adds `line`, of at most kMaxStoredLine characters, as the store's next line.
+void AppendQueueLine(LineStore& store, std::string_view line);
 
 // Reads the query file (SRCFILENAME) and keeps its lines, numbered as the query reader
 // numbers them, in place of any lines held before. Open and read failures stop the run;

@@ -67,6 +67,21 @@ TEST_F(LineStoreTest, KeepsTheFirst2999Characters) {
   EXPECT_EQ(lines[2], "next");
 }
 
+// Lines fill the store's blocks one after the other; the lines on either side of every block
+// boundary, the empty ones included, must come back whole and unchanged.
+TEST_F(LineStoreTest, KeepsLinesWholeAcrossBlocks) {
+  std::string content;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; content.size() < 3 * kLineBlockSize; ++i) {
+    const char letter = static_cast<char>('a' + i % 26);
+    const std::size_t length = i % 7 == 0 ? 0 : 1000 + (i * 379) % 2000;
+    expected.emplace_back(length, letter);
+    content += expected.back() + "\r\n";
+  }
+  EXPECT_EQ(Load(content), expected);
+  EXPECT_GE(state.lineStore.blocks.size(), 3u);
+}
+
 TEST_F(LineStoreTest, FindsLinesByNumber) {
   Load("one\r\ntwo\r\nthree");
   const struct {

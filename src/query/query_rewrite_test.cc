@@ -74,9 +74,9 @@ TEST_F(QueryRewriteTest, MarksAnnounceLinesAndCopiesEveryOtherLine) {
       // Not Announce lines: other keywords, empty lines, lower case, a keyword that does not
       // lie wholly within the first 20 characters.
       // (Its sixth word behind nine characters is "00", so a wrong test would show.)
-      {"Hatch x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
+      {"Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
        "             Announce b + 1 o 00 00 \"d\"\r\n",
-       "Hatch x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
+       "Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
        "             Announce b + 1 o 00 00 \"d\"\r\n"},
       // A keyword behind twelve blanks still ends within the first 20 characters.
       {"            Announce b + 1 o 00 00 \"d\"\r\n",

@@ -63,17 +63,16 @@ std::string ReadQuotedName(Walk& walk) {
 // An unquoted name: at least the character at p, then everything up to the next blank.
 // Moves past that blank.
 std::string ReadPlainName(Walk& walk) {
-  std::string value;
-  if (walk.Has()) {
-    AppendWithin(value, walk.At(), kMaxRecordName);
+  const std::string_view line = walk.line;
+  if (!walk.Has()) {
     walk.Skip(1);
+    return {};
   }
-  while (walk.Has() && walk.At() != kBlank) {
-    AppendWithin(value, walk.At(), kMaxRecordName);
-    walk.Skip(1);
-  }
+  const std::size_t start = walk.p;
+  const std::size_t end = std::min(line.find(kBlank, start + 1), line.size());
+  walk.p = end;
   walk.Skip(1);
-  return value;
+  return std::string(line.substr(start, std::min(end - start, kMaxRecordName)));
 }
 
 std::string ReadName(Walk& walk) {
@@ -99,29 +98,107 @@ std::uint16_t ReadTwoDigitField(Walk& walk, std::size_t advance) {
 }
 
 // The description runs to the first quote whose preceding character is not a backslash;
-// moves past that quote (to the end of the line when there is none).
+// moves past that quote (to the end of the line when there is none). The text keeps at most
+// kLineBufferSize characters.
 LineBuffer ReadDescription(Walk& walk) {
-  LineBuffer description;
-  while (walk.Has() && !(walk.At() == kQuote && walk.line[walk.p - 1] != kBackslash)) {
-    AppendWithin(description.text, walk.At(), kLineBufferSize);
-    walk.Skip(1);
+  const std::string_view line = walk.line;
+  const std::size_t start = std::min(walk.p, line.size());
+  std::size_t end = start;
+  while (end < line.size()) {
+    end = std::min(line.find(kQuote, end), line.size());
+    if (end == line.size() || line[end - 1] != kBackslash) break;
+    ++end;
   }
+  walk.p = end;
   walk.Skip(1);
-  return description;
+  return LineBuffer{std::string(line.substr(start, std::min(end - start, kLineBufferSize)))};
 }
 
+// Where the formatted line goes: into a string, or compared against a given line, which
+// tells whether the codec gives that line back exactly without building the copy.
+class StringSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  void Put(char c) { out_.push_back(c); }
+  void Put(std::string_view text) { out_.append(text); }
+  std::size_t size() const { return out_.size(); }
+
+ private:
+  std::string& out_;
+};
+
+class CompareSink {
+ public:
+  explicit CompareSink(std::string_view line) : line_(line) {}
+  void Put(char c) {
+    if (at_ < line_.size()) same_ = same_ && line_[at_] == c;
+    ++at_;
+  }
+  void Put(std::string_view text) {
+    if (at_ < line_.size())
+      same_ = same_ && line_.substr(at_, text.size()) == text.substr(0, line_.size() - at_);
+    at_ += text.size();
+  }
+  std::size_t size() const { return at_; }
+  // True when the formatted line, cut to kLineBufferSize characters, equals the line.
+  bool Matches() const {
+    return same_ &&
+           (at_ == line_.size() || (at_ > kLineBufferSize && line_.size() == kLineBufferSize));
+  }
+
+ private:
+  std::string_view line_;
+  std::size_t at_ = 0;
+  bool same_ = true;
+};
+
 // A name with every quote other than its first and last character written twice.
-void PutName(std::string& out, const std::string& name) {
+template <typename Sink>
+void PutName(Sink& out, const std::string& name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
-    out.push_back(name[i]);
-    if (name[i] == kQuote && i != 0 && i + 1 != name.size()) out.push_back(kQuote);
+    out.Put(name[i]);
+    if (name[i] == kQuote && i != 0 && i + 1 != name.size()) out.Put(kQuote);
   }
 }
 
 // A two-digit field: decimal, with a leading zero below 10.
-void PutTwoDigitField(std::string& out, std::uint16_t value) {
-  if (value < 10) out.push_back('0');
-  out += DecimalText(value);
+template <typename Sink>
+void PutTwoDigitField(Sink& out, std::uint16_t value) {
+  if (value < 10) out.Put('0');
+  out.Put(DecimalText(value));
+}
+
+// Where the flags field landed in a formatted line.
+struct FlagsSpan {
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+
+// Writes the whole line for `record`, before any cut to kLineBufferSize.
+template <typename Sink>
+FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
+  out.Put("Announce ");
+  PutName(out, record.fileName);
+  out.Put(kBlank);
+  PutName(out, record.areaName);
+  out.Put(kBlank);
+  out.Put(record.plusMark ? '+' : '-');
+  out.Put(kBlank);
+  out.Put(DecimalText(record.size));
+  out.Put(kBlank);
+  out.Put(record.origin);
+  out.Put(kBlank);
+  FlagsSpan flags{out.size(), 0};
+  PutTwoDigitField(out, record.flags);
+  flags.length = out.size() - flags.at;
+  out.Put(kBlank);
+  PutTwoDigitField(out, record.statusCode);
+  out.Put(kBlank);
+  out.Put(kQuote);
+  out.Put(record.description.text);
+  out.Put(kQuote);
+  out.Put(record.tail);
+  return flags;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -140,10 +217,9 @@ std::string MarkFlagsWord(std::string_view line) {
   return marked;
 }
 
-}  // namespace
-
-QueueRecord ParseAnnounceLine(const LineBuffer& line) {
-  Walk walk{line.text};
+// Takes an Announce line apart, walking it from the tenth character.
+QueueRecord ParseLine(std::string_view line) {
+  Walk walk{line};
   QueueRecord record;
   record.fileName = ReadName(walk);
   record.areaName = ReadName(walk);
@@ -158,38 +234,45 @@ QueueRecord ParseAnnounceLine(const LineBuffer& line) {
   return record;
 }
 
-LineBuffer FormatAnnounceLine(const QueueRecord& record) {
-  std::string out = "Announce ";
-  PutName(out, record.fileName);
-  out.push_back(kBlank);
-  PutName(out, record.areaName);
-  out.push_back(kBlank);
-  out.push_back(record.plusMark ? '+' : '-');
-  out.push_back(kBlank);
-  out += DecimalText(record.size);
-  out.push_back(kBlank);
-  out += record.origin;
-  out.push_back(kBlank);
-  PutTwoDigitField(out, record.flags);
-  out.push_back(kBlank);
-  PutTwoDigitField(out, record.statusCode);
-  out.push_back(kBlank);
-  out.push_back(kQuote);
-  out += record.description.text;
-  out.push_back(kQuote);
-  out += record.tail;
+// Puts a record together into `out`, replacing what it held.
+void FormatLine(const QueueRecord& record, std::string& out) {
+  out.clear();
+  StringSink sink(out);
+  PutLine(record, sink);
   if (out.size() > kLineBufferSize) out.resize(kLineBufferSize);
-  return LineBuffer{std::move(out)};
+}
+
+}  // namespace
+
+QueueRecord ParseAnnounceLine(const LineBuffer& line) { return ParseLine(line.text); }
+
+LineBuffer FormatAnnounceLine(const QueueRecord& record) {
+  LineBuffer line;
+  FormatLine(record, line.text);
+  return line;
 }
 
 std::string MarkAnnounceLine(std::string_view line) {
-  // Well-formed means the codec gives the line back exactly; then only the flags digits
-  // change, since setting bit 0 keeps a two-digit value within two digits.
+  // Well-formed means the codec gives the line back exactly; then the line formatted with
+  // bit 0 set differs from it only in the flags digits, which keep their number of digits
+  // (an odd value has as many digits as the even one below it), so they are replaced in a
+  // copy of the line. The full formatting stays for a flags field the cut has reached.
   if (line.size() <= kLineBufferSize) {
-    QueueRecord record = ParseAnnounceLine(LineBuffer{std::string(line)});
-    if (FormatAnnounceLine(record).text == line) {
+    QueueRecord record = ParseLine(line);
+    CompareSink check(line);
+    const FlagsSpan flags = PutLine(record, check);
+    if (check.Matches()) {
       record.flags |= 1;
-      return FormatAnnounceLine(record).text;
+      std::string digits;
+      StringSink digitSink(digits);
+      PutTwoDigitField(digitSink, record.flags);
+      std::string marked(line);
+      if (digits.size() == flags.length && flags.at + flags.length <= marked.size()) {
+        marked.replace(flags.at, flags.length, digits);
+      } else {
+        FormatLine(record, marked);
+      }
+      return marked;
     }
   }
   return MarkFlagsWord(line);

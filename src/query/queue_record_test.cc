@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+
 namespace kestrune {
 namespace {
 
@@ -277,6 +279,45 @@ TEST(QueueRecordPropertyTest, ArbitraryLinesKeepEveryCharacterButTheFlags) {
     const std::string line = i % 2 == 0 ? generator.ArbitraryLine() : generator.DamagedLine();
     ASSERT_TRUE(DiffersOnlyInFlags(line, MarkAnnounceLine(line))) << line;
   }
+}
+
+// What marking means, spelled out the slow way: a line that the codec gives back exactly is
+// parsed, given bit 0 and formatted again; any other line has bit 0 set in its reader's
+// flags word when that word is two digits.
+std::string SlowMark(const std::string& line) {
+  if (line.size() <= kLineBufferSize && RoundTrip(line) == line) {
+    QueueRecord record = Parse(line);
+    record.flags |= 1;
+    return FormatAnnounceLine(record).text;
+  }
+  std::string marked = line;
+  if (line.size() <= 9) return marked;
+  const std::string_view flags = NthWord(std::string_view(line).substr(9), 6);
+  if (flags.size() != 2 || !IsDigit(flags[0]) || !IsDigit(flags[1])) return marked;
+  const std::size_t at = static_cast<std::size_t>(flags.data() - line.data());
+  const int value = ((flags[0] - '0') * 10 + (flags[1] - '0')) | 1;
+  marked[at] = static_cast<char>('0' + value / 10);
+  marked[at + 1] = static_cast<char>('0' + value % 10);
+  return marked;
+}
+
+// Marking takes shortcuts; it must agree with the slow way on every line. Lines at the
+// codec's length limit whose description has no closing quote come back exactly only
+// through the cut.
+TEST(QueueRecordPropertyTest, MarkAgreesWithTheSlowWay) {
+  LineGenerator generator(31337);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) {
+    lines.push_back(i % 3 == 0   ? generator.WellFormedLine()
+                    : i % 3 == 1 ? generator.DamagedLine()
+                                 : generator.ArbitraryLine());
+  }
+  const std::string head = R"(Announce "a b.zip" AREA + 1 orig 04 00 ")";
+  for (std::size_t length : {kLineBufferSize - 1, kLineBufferSize, kLineBufferSize + 1}) {
+    lines.push_back(head + std::string(length - head.size(), 'd'));
+    lines.push_back(head + std::string(length - head.size() - 1, 'd') + "\"");
+  }
+  for (const std::string& line : lines) ASSERT_EQ(MarkAnnounceLine(line), SlowMark(line)) << line;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using Lines = std::vector<std::string>;
 const int kNoSuchFile = static_cast<int>(std::errc::no_such_file_or_directory);
 
 // A query file with no Announce line: the run goes through every step without filing a file.
-constexpr char kQueryWithoutAnnounces[] = "Hatch qiv.que\r\nSomething else\r\n";
+constexpr char kQueryWithoutAnnounces[] = "Received qiv.que\r\nSomething else\r\n";
 
 const Lines& StepLines() {
   static const Lines lines = {

@@ -38,9 +38,9 @@ class AnnounceWriterTest : public ::testing::Test {
     for (const std::string& file : files) {
       const auto number = static_cast<std::uint32_t>(state.lineStore.lineStarts.size());
       area.entries.push_back(FileEntry{file, 1000 * number, number, "2:240/5"});
-      state.lineStore.text += "Announce " + file + " " + name + " + 1000 2:240/5 00 00 \"[" +
-                              std::to_string(number) + "] desc" + std::to_string(number) + "\"";
-      state.lineStore.lineStarts.push_back(state.lineStore.text.size());
+      AppendQueueLine(state.lineStore, "Announce " + file + " " + name +
+                                           " + 1000 2:240/5 00 00 \"[" + std::to_string(number) +
+                                           "] desc" + std::to_string(number) + "\"");
     }
     state.totals.areaCount = static_cast<std::uint32_t>(state.areaTable.areas.size());
     return area;

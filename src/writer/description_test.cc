@@ -20,10 +20,7 @@ using testing::TestPlatform;
 
 LineStore StoreOf(const std::vector<std::string>& lines) {
   LineStore store;
-  for (const std::string& line : lines) {
-    store.text += line;
-    store.lineStarts.push_back(store.text.size());
-  }
+  for (const std::string& line : lines) AppendQueueLine(store, line);
   return store;
 }
 

@@ -29,7 +29,7 @@ expect_line() {
   grep -qxF -- "$1" out.txt || fail "$2: no console line '$1'"
 }
 
-printf 'Hatch qiv.que\r\nSomething else\r\n' >qiv.que
+printf 'Received qiv.que\r\nSomething else\r\n' >qiv.que
 
 # No configuration file: status 1, two lines after the start-up line, nothing created.
 run
@@ -55,7 +55,7 @@ expect_line " - Updating .que file." "normal run"
 
 # The configuration file named on the command line, with a blank in its name.
 printf 'SRCFILENAME other.que\r\n' >"my config.cfg"
-printf 'Hatch other.que\r\n' >other.que
+printf 'Received other.que\r\n' >other.que
 run "my config.cfg" ignored.cfg
 expect_status 0 "named configuration"
 expect_line " - Working with query file other.que" "named configuration"
@@ -70,7 +70,7 @@ expect_line "Exiting with errorlevel 2" "missing query file"
 
 # An I/O error stop: one line on standard error naming the error number, that number as the
 # status, no closing line, and the busy flag left behind.
-printf 'Hatch qiv.que\r\n' >qiv.que
+printf 'Received qiv.que\r\n' >qiv.que
 printf 'OUTFILENAME no-such-dir/kestrune.out\r\n' >kestrune.cfg
 run
 expect_status 2 "I/O error"  # ENOENT

@@ -1,0 +1,14 @@
+# Benchmark tools: the working-set generator and the collect-step timer. Not part of the test
+# run; bench/run.sh builds them in Release and prints the measurements.
+option(KESTRUNE_BENCH "Build the benchmark tools" OFF)
+
+if(KESTRUNE_BENCH)
+  add_library(kestrune_working_set STATIC bench/working_set.cc)
+  target_include_directories(kestrune_working_set PUBLIC bench)
+
+  add_executable(kestrune-generate bench/generate.cc)
+  target_link_libraries(kestrune-generate PRIVATE kestrune_working_set)
+
+  add_executable(kestrune-collect-bench bench/collect_bench.cc)
+  target_link_libraries(kestrune-collect-bench PRIVATE kestrune_working_set kestrune_core)
+endif()

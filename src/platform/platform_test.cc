@@ -1,0 +1,158 @@
+// The system platform's file contract, the same on every build: files shared with other
+// handles, the exclusive create of the busy flag, the atomic replace of the query file.
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+// Reads the whole file through the platform; fails the test on any error.
+std::string ReadAll(Platform& platform, FileHandle file) {
+  std::string text;
+  char buffer[7];  // small, so that a file takes several reads
+  for (;;) {
+    std::size_t got = 0;
+    EXPECT_EQ(platform.Read(file, buffer, sizeof buffer, got), 0);
+    if (got == 0) return text;
+    text.append(buffer, got);
+  }
+}
+
+// The names in the current directory, sorted.
+std::vector<std::string> FileNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  ScratchDir dir;
+  Platform& platform = SystemPlatform();
+};
+
+// The processor may hold the query file open (sharing everything) while a run reads it,
+// replaces it by the rewritten file and deletes files beside it.
+TEST_F(PlatformTest, QueryFileHeldOpenByAnotherHandleDoesNotStopARun) {
+  WriteFile("qiv.que", "Announce one\r\n");
+  FileHandle held = 0;
+  ASSERT_EQ(platform.OpenForReading("qiv.que", held), 0);
+
+  FileHandle reader = 0;
+  ASSERT_EQ(platform.OpenForReading("qiv.que", reader), 0);
+  EXPECT_EQ(ReadAll(platform, reader), "Announce one\r\n");
+  EXPECT_EQ(platform.Close(reader), 0);
+
+  FileHandle temporary = 0;
+  ASSERT_EQ(platform.CreateOrReplace("kestrune.tmp", temporary), 0);
+  ASSERT_EQ(platform.Write(temporary, "Announce two\r\n", 14), 0);
+  ASSERT_EQ(platform.Sync(temporary), 0);
+  ASSERT_EQ(platform.Close(temporary), 0);
+  EXPECT_EQ(platform.CopyPermissions("qiv.que", "kestrune.tmp"), 0);
+  EXPECT_EQ(platform.Replace("kestrune.tmp", "qiv.que"), 0);
+  EXPECT_EQ(platform.SyncDirectoryOf("qiv.que"), 0);
+
+  // The holder goes on reading the old file; the name now gives the new one.
+  EXPECT_EQ(ReadAll(platform, held), "Announce one\r\n");
+  EXPECT_EQ(platform.Close(held), 0);
+  EXPECT_EQ(ReadFile("qiv.que"), "Announce two\r\n");
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"qiv.que"});
+}
+
+TEST_F(PlatformTest, FileHeldOpenCanStillBeDeleted) {
+  WriteFile("kestrune.out", "text");
+  FileHandle held = 0;
+  ASSERT_EQ(platform.OpenForReading("kestrune.out", held), 0);
+  EXPECT_EQ(platform.Delete("kestrune.out"), 0);
+  EXPECT_EQ(platform.Close(held), 0);
+  EXPECT_FALSE(FileExists("kestrune.out"));
+}
+
+// A file the run creates stays open to readers while it is written.
+TEST_F(PlatformTest, CreatedFileCanBeReadThroughAnotherHandle) {
+  FileHandle writer = 0;
+  ASSERT_EQ(platform.CreateOrReplace("kestrune.out", writer), 0);
+  ASSERT_EQ(platform.Write(writer, "header\r\n", 8), 0);
+  ASSERT_EQ(platform.Sync(writer), 0);
+
+  FileHandle reader = 0;
+  ASSERT_EQ(platform.OpenForReading("kestrune.out", reader), 0);
+  EXPECT_EQ(ReadAll(platform, reader), "header\r\n");
+  EXPECT_EQ(platform.Close(reader), 0);
+  EXPECT_EQ(platform.Close(writer), 0);
+}
+
+TEST_F(PlatformTest, CreateOrReplaceEmptiesAnExistingFile) {
+  WriteFile("done.flg", "old contents");
+  FileHandle file = 0;
+  ASSERT_EQ(platform.CreateOrReplace("done.flg", file), 0);
+  EXPECT_EQ(ReadAll(platform, file), "");
+  EXPECT_EQ(platform.Close(file), 0);
+  EXPECT_EQ(ReadFile("done.flg"), "");
+}
+
+// The busy flag: a second exclusive create of the same name fails as "already exists" and
+// leaves the first one's file alone.
+TEST_F(PlatformTest, ExclusiveCreateRefusesAnExistingFile) {
+  FileHandle first = 0;
+  ASSERT_EQ(platform.CreateExclusive("qiv.bsy", first), 0);
+  ASSERT_EQ(platform.Write(first, "x", 1), 0);
+
+  FileHandle second = 0;
+  const int error = platform.CreateExclusive("qiv.bsy", second);
+  EXPECT_NE(error, 0);
+  EXPECT_TRUE(platform.IsAlreadyExists(error)) << error << " " << platform.ErrorText(error);
+  EXPECT_FALSE(platform.IsCrossDevice(error));
+  EXPECT_EQ(platform.Close(first), 0);
+  EXPECT_EQ(ReadFile("qiv.bsy"), "x");
+}
+
+TEST_F(PlatformTest, ReplaceGivesTheNewFileTheOldName) {
+  WriteFile("qiv.que", "old");
+  WriteFile("kestrune.tmp", "new");
+  EXPECT_EQ(platform.Replace("kestrune.tmp", "qiv.que"), 0);
+  EXPECT_EQ(ReadFile("qiv.que"), "new");
+  EXPECT_FALSE(FileExists("kestrune.tmp"));
+}
+
+// Failures give a non-zero error number that classifies as neither special case and has a
+// one-line text.
+TEST_F(PlatformTest, FailuresReportTheSystemError) {
+  std::filesystem::create_directory("area");
+  FileHandle file = 0;
+  const std::string cases[] = {"missing.que", "area", "nodir/qiv.que"};
+  for (const std::string& name : cases) {
+    SCOPED_TRACE(name);
+    const int error = platform.OpenForReading(name, file);
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(platform.IsAlreadyExists(error));
+    const std::string text = platform.ErrorText(error);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
+  EXPECT_NE(platform.Delete("missing.que"), 0);
+  EXPECT_NE(platform.Replace("missing.tmp", "qiv.que"), 0);
+  EXPECT_NE(platform.CopyPermissions("missing.que", "qiv.que"), 0);
+  FileHandle created = 0;
+  EXPECT_NE(platform.CreateOrReplace("nodir/kestrune.out", created), 0);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,252 @@
+// The Win32 implementation of the platform interface (Windows console program).
+//
+// File names are taken as bytes in the ANSI code page: the program's arguments arrive in that
+// code page through the C runtime, and the configuration file gives names as plain bytes, so
+// the "A" functions of the system receive every name exactly as the user wrote it.
+// Error numbers are the system's GetLastError() codes (2 file not found, 3 path not found,
+// 5 access denied, 112 disk full, ...).
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kestrune {
+namespace {
+
+// Every file is shared for reading, writing and deleting, so that the busy flag stays the
+// only lock between this program and the processor.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// ReadFile and WriteFile take a 32-bit count; larger requests go in pieces of this size.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+// Renames return only once the new name is on the disk.
+constexpr DWORD kWriteThrough = MOVEFILE_WRITE_THROUGH;
+
+int LastError() {
+  const DWORD error = ::GetLastError();
+  return error != 0 ? static_cast<int>(error) : ERROR_GEN_FAILURE;
+}
+
+HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+FileHandle FromHandle(HANDLE handle) { return reinterpret_cast<FileHandle>(handle); }
+
+// An existing file that is neither a directory nor read-only: a name that a rename may take.
+bool IsPlainFile(const std::string& name) {
+  const DWORD attributes = ::GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+}
+
+// The full path of an ANSI name as UTF-16; empty when it cannot be formed.
+std::wstring FullWidePath(const std::string& name) {
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), length);
+  const DWORD fullLength = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (fullLength == 0) return {};
+  std::wstring full(fullLength, L'\0');
+  const DWORD written = ::GetFullPathNameW(wide.c_str(), fullLength, full.data(), nullptr);
+  if (written == 0 || written >= fullLength) return {};
+  full.resize(written);
+  return full;
+}
+
+// The rename with POSIX semantics (Windows 10 and later on NTFS): atomic, and the name is
+// replaced although others hold the old file open; they keep reading the old content.
+// False where the system does not offer it.
+bool RenameOverOpenFile(const std::string& from, const std::string& to) {
+  constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  constexpr DWORD kReplaceIfExists = 0x1;
+  constexpr DWORD kPosixSemantics = 0x2;
+  const std::wstring target = FullWidePath(to);
+  if (target.empty()) return false;
+  const HANDLE file = ::CreateFileA(from.c_str(), DELETE | GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<unsigned char> block(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  info->Flags = kReplaceIfExists | kPosixSemantics;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::memcpy(info->FileName, target.data(), nameBytes);
+  const bool renamed = ::SetFileInformationByHandle(file, kFileRenameInfoEx, info,
+                                                    static_cast<DWORD>(block.size())) != 0;
+  if (renamed) ::FlushFileBuffers(file);  // as durable as the write-through rename
+  ::CloseHandle(file);
+  return renamed;
+}
+
+// Where the POSIX rename is missing: an open file that shares deleting may still be renamed,
+// so the old file steps aside, the new one takes its name, and the old one is deleted (it
+// goes once its last holder closes it). When the new file cannot take the name, the old one
+// gets it back. An aside name that already exists stops the attempt, so nothing is replaced.
+bool MoveAsideAndRename(const std::string& from, const std::string& to) {
+  const std::string aside = to + ".old-kestrune";
+  if (!::MoveFileExA(to.c_str(), aside.c_str(), kWriteThrough)) return false;
+  if (!::MoveFileExA(from.c_str(), to.c_str(), kWriteThrough)) {
+    ::MoveFileExA(aside.c_str(), to.c_str(), kWriteThrough);
+    return false;
+  }
+  // The new content is in place; an old file that cannot be deleted only stays behind.
+  ::DeleteFileA(aside.c_str());
+  return true;
+}
+
+int OpenWith(const std::string& name, DWORD access, DWORD disposition, FileHandle& file) {
+  const HANDLE handle = ::CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = FromHandle(handle);
+  return 0;
+}
+
+// Writes the line and CR LF in one call straight to the standard handle, so that nothing is
+// held in a buffer and the C runtime's text mode adds no second carriage return.
+void WriteLineTo(DWORD standardHandle, std::string_view line) {
+  const HANDLE handle = ::GetStdHandle(standardHandle);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  std::string text(line);
+  text += "\r\n";
+  const char* data = text.data();
+  std::size_t size = text.size();
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
+    if (!::WriteFile(handle, data, piece, &written, nullptr) || written == 0) return;
+    data += written;
+    size -= written;
+  }
+}
+
+class Win32Platform final : public Platform {
+ public:
+  // Opening a directory fails here (access denied), as CreateFile opens directories only
+  // with backup semantics, which are not asked for.
+  int OpenForReading(const std::string& name, FileHandle& file) override {
+    return OpenWith(name, GENERIC_READ, OPEN_EXISTING, file);
+  }
+
+  int CreateOrReplace(const std::string& name, FileHandle& file) override {
+    return OpenWith(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, file);
+  }
+
+  int CreateExclusive(const std::string& name, FileHandle& file) override {
+    return OpenWith(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, file);
+  }
+
+  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
+    DWORD count = 0;
+    const DWORD piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
+    if (!::ReadFile(ToHandle(file), buffer, piece, &count, nullptr)) {
+      const DWORD error = ::GetLastError();
+      // The writing end of a pipe was closed: that is the end of the input.
+      if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) return LastError();
+      count = 0;
+    }
+    got = count;
+    return 0;
+  }
+
+  int Write(FileHandle file, const char* data, std::size_t size) override {
+    while (size > 0) {
+      DWORD written = 0;
+      const DWORD piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
+      if (!::WriteFile(ToHandle(file), data, piece, &written, nullptr)) return LastError();
+      if (written == 0) return ERROR_DISK_FULL;
+      data += written;
+      size -= written;
+    }
+    return 0;
+  }
+
+  int Sync(FileHandle file) override {
+    return ::FlushFileBuffers(ToHandle(file)) ? 0 : LastError();
+  }
+
+  int Close(FileHandle file) override { return ::CloseHandle(ToHandle(file)) ? 0 : LastError(); }
+
+  int Delete(const std::string& name) override {
+    return ::DeleteFileA(name.c_str()) ? 0 : LastError();
+  }
+
+  // One rename that replaces the target; write-through returns only once the new name is on
+  // the disk. A move to another volume is refused (ERROR_NOT_SAME_DEVICE) rather than copied,
+  // so that the caller can copy beside the target itself and keep the step atomic.
+  // The classic rename refuses to replace a name that another program holds open, even with
+  // delete sharing (access denied); then the open target is replaced in the other ways below.
+  int Replace(const std::string& from, const std::string& to) override {
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | kWriteThrough)) {
+      return 0;
+    }
+    const int error = LastError();
+    if (error != ERROR_ACCESS_DENIED || !IsPlainFile(to)) return error;
+    if (RenameOverOpenFile(from, to) || MoveAsideAndRename(from, to)) return 0;
+    return error;
+  }
+
+  // Access on Windows is governed by the directory's inherited access lists, which a new file
+  // beside the original already has; no attribute is copied, so a read-only original cannot
+  // leave behind a temporary file that the next run could not replace. Fails only when
+  // `from` is not there, as on other systems.
+  int CopyPermissions(const std::string& from, const std::string& to) override {
+    static_cast<void>(to);
+    return ::GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : LastError();
+  }
+
+  // Replace writes through, so the directory entry is already durable.
+  int SyncDirectoryOf(const std::string& name) override {
+    static_cast<void>(name);
+    return 0;
+  }
+
+  bool IsAlreadyExists(int error) const override {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+  }
+
+  bool IsCrossDevice(int error) const override { return error == ERROR_NOT_SAME_DEVICE; }
+
+  // The system's message for the code, on one line without the closing full stop.
+  std::string ErrorText(int error) const override {
+    char buffer[512];
+    const DWORD length =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         static_cast<DWORD>(error), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                         buffer, sizeof buffer, nullptr);
+    std::string text(buffer, length);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+    if (text.empty()) text = "Windows error " + std::to_string(error);
+    return text;
+  }
+
+  void WriteConsoleLine(std::string_view line) override { WriteLineTo(STD_OUTPUT_HANDLE, line); }
+
+  void WriteErrorLine(std::string_view line) override { WriteLineTo(STD_ERROR_HANDLE, line); }
+
+  void Sleep(unsigned milliseconds) override { ::Sleep(milliseconds); }
+
+  std::string_view VersionSuffix() const override { return " (W32 Version)"; }
+};
+
+}  // namespace
+
+Platform& SystemPlatform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace kestrune
