@@ -8,6 +8,12 @@ set -euo pipefail
 
 program=$(realpath "$1")
 kills=${KILLS:-220}
+# A sanitizer build runs the same rewrite some fifteen times slower; there a short series
+# checks that the kills are survived under the sanitizers too, while the normal build gives
+# the full proof.
+if grep -qa __asan_report "$program"; then
+  kills=${KILLS:-20}
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
