@@ -10,7 +10,11 @@
 namespace kestrune {
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 18;
+// The fuzz build sets a block of a few bytes, so that lines and line ends cross blocks.
+#ifndef KESTRUNE_TEXT_BLOCK_SIZE
+#define KESTRUNE_TEXT_BLOCK_SIZE (1 << 18)
+#endif
+constexpr std::size_t kBlockSize = KESTRUNE_TEXT_BLOCK_SIZE;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCtrlZ = '\x1a';

@@ -28,7 +28,11 @@ struct QueueLine {
 // b * kLineBlockSize. Invariant: lineStarts has one more element than there are lines and
 // begins with 0; line n (from 1) begins at lineStarts[n - 1] and ends at lineStarts[n] when
 // that lies in the same block, else at the end of the used part of its block.
-inline constexpr std::size_t kLineBlockSize = std::size_t{1} << 22;
+// The fuzz build sets small blocks, so that a few lines already open the next one.
+#ifndef KESTRUNE_LINE_BLOCK_SIZE
+#define KESTRUNE_LINE_BLOCK_SIZE (std::size_t{1} << 22)
+#endif
+inline constexpr std::size_t kLineBlockSize = KESTRUNE_LINE_BLOCK_SIZE;
 
 struct LineStore {
   std::vector<std::string> blocks;

@@ -1,0 +1,125 @@
+// Fuzz target: the queue record codec. Any line may be parsed and formatted without reading
+// or writing out of bounds, and marking it changes at most its flags digits. A well-formed
+// line built from the input comes back exactly through the codec, and marking it changes
+// only the units digit of its flags.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "memory_platform.h"
+#include "query/queue_record.h"
+
+using kestrune::fuzzing::Require;
+
+namespace {
+
+// A name as the codec stores it (a quoted value with its quotes, inner quotes single) and as
+// the line writes it (inner quotes doubled). At most 100 characters as stored.
+void MakeName(FuzzedDataProvider& input, std::string& line) {
+  std::string text = input.ConsumeRandomLengthString(98);
+  if (input.ConsumeBool()) {
+    line += '"';
+    for (char c : text) {
+      line += c;
+      if (c == '"') line += '"';
+    }
+    line += '"';
+    return;
+  }
+  std::string plain;
+  for (char c : text) {
+    if (c != ' ' && c != '"') plain += c;
+  }
+  line += plain.empty() ? "x" : plain;
+}
+
+// A word without blanks, of 1 to `most` characters.
+std::string MakeWord(FuzzedDataProvider& input, std::size_t most) {
+  std::string word;
+  for (char c : input.ConsumeRandomLengthString(most)) {
+    if (c != ' ') word += c;
+  }
+  return word.empty() ? "o" : word;
+}
+
+std::string TwoDigits(unsigned value) {
+  return std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+// A description that closes at its closing quote: a quote inside it follows a backslash, and
+// it does not end with a backslash.
+std::string MakeDescription(FuzzedDataProvider& input) {
+  std::string text;
+  for (char c : input.ConsumeRandomLengthString(2600)) {
+    if (c == '"' && (text.empty() || text.back() != '\\')) text += '\\';
+    text += c;
+  }
+  if (!text.empty() && text.back() == '\\') text += 'x';
+  return text;
+}
+
+void CheckArbitraryLine(const std::string& line) {
+  const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(kestrune::LineBuffer{line});
+  Require(record.fileName.size() <= kestrune::kMaxRecordName, "file name within 100");
+  Require(record.areaName.size() <= kestrune::kMaxRecordName, "area name within 100");
+  Require(record.origin.size() <= kestrune::kMaxRecordOrigin, "origin within 23");
+  Require(record.tail.size() <= kestrune::kMaxRecordTail, "tail within 255");
+  Require(record.description.text.size() <= kestrune::kLineBufferSize, "description bounded");
+  Require(kestrune::FormatAnnounceLine(record).text.size() <= kestrune::kLineBufferSize,
+          "a formatted line holds at most 3001 characters");
+
+  const std::string marked = kestrune::MarkAnnounceLine(line);
+  Require(marked.size() == line.size(), "marking keeps the line's length");
+  std::size_t changed = line.size();
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (marked[i] == line[i]) continue;
+    Require(changed == line.size(), "marking changes one character at most");
+    changed = i;
+  }
+  if (changed != line.size()) {
+    Require(changed >= 1 && line[changed - 1] >= '0' && line[changed - 1] <= '9',
+            "the changed character is the units digit of a two-digit field");
+    Require(line[changed] >= '0' && line[changed] <= '8' && (line[changed] - '0') % 2 == 0 &&
+                marked[changed] == line[changed] + 1,
+            "marking sets bit 0 of an even flags value");
+  }
+}
+
+void CheckWellFormedLine(FuzzedDataProvider& input) {
+  std::string line = "Announce ";
+  MakeName(input, line);
+  line += ' ';
+  MakeName(input, line);
+  line += input.ConsumeBool() ? " + " : " - ";
+  line += std::to_string(input.ConsumeIntegral<std::int64_t>() &
+                         std::numeric_limits<std::int64_t>::max());
+  line += ' ' + MakeWord(input, 23) + ' ';
+  const unsigned flags = input.ConsumeIntegralInRange<unsigned>(0, 99);
+  const std::size_t flagsAt = line.size();
+  line += TwoDigits(flags) + ' ';
+  line += TwoDigits(input.ConsumeIntegralInRange<unsigned>(0, 99));
+  line += " \"" + MakeDescription(input) + '"';
+  line += input.ConsumeRandomLengthString(255);
+  if (line.size() > kestrune::kLineBufferSize) return;
+
+  const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(kestrune::LineBuffer{line});
+  Require(record.flags == flags, "the flags are read from their two digits");
+  Require(kestrune::FormatAnnounceLine(record).text == line,
+          "a well-formed line comes back exactly");
+  std::string expected = line;
+  expected.replace(flagsAt, 2, TwoDigits(flags | 1));
+  Require(kestrune::MarkAnnounceLine(line) == expected, "marking sets bit 0 of the flags only");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckArbitraryLine(std::string(reinterpret_cast<const char*>(data), size));
+  FuzzedDataProvider input(data, size);
+  CheckWellFormedLine(input);
+  return 0;
+}

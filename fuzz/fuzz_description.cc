@@ -1,0 +1,55 @@
+// Fuzz target: the description layout over any query line, wrap width and column. No output
+// line may exceed the width it was given: at most wrap width - 1 characters after the
+// indent of its continuation.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/text_file.h"
+#include "config/settings.h"
+#include "memory_platform.h"
+#include "query/line_store.h"
+#include "run/run_state.h"
+#include "writer/description.h"
+
+using kestrune::fuzzing::MemoryPlatform;
+using kestrune::fuzzing::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const auto wrapWidth = input.ConsumeIntegral<std::uint8_t>();
+  const auto column = input.ConsumeIntegral<std::uint8_t>();
+  const bool badEntry = input.ConsumeBool();
+  const auto lineNumber = input.ConsumeIntegralInRange<std::uint32_t>(0, 4);
+
+  MemoryPlatform platform;
+  kestrune::RunState state(platform);
+  kestrune::SetDefaultSettings(state.settings);
+  platform.files[state.settings.SRCFILENAME] = input.ConsumeRemainingBytesAsString();
+  kestrune::LoadLineStore(state);
+
+  kestrune::TextWriter out(platform);
+  Require(out.Create("kestrune.out") == 0, "output created");
+  kestrune::WriteDescription(out, state.lineStore, badEntry, wrapWidth, column, lineNumber);
+  out.Close();
+
+  const std::string& written = platform.files["kestrune.out"];
+  const std::string_view line = kestrune::FindQueueLine(state.lineStore, lineNumber).text;
+  std::size_t start = 0;
+  for (bool first = true; start <= written.size(); first = false) {
+    std::size_t end = written.find("\r\n", start);
+    if (end == std::string::npos) end = written.size();
+    const std::size_t length = end - start;
+    if (wrapWidth > 1) {
+      const std::size_t indent = first ? 0 : column;
+      Require(length + 1 <= indent + wrapWidth, "an output line keeps to the wrap width");
+    } else {
+      Require(length <= line.size() + column, "an unwrapped description stays within its line");
+    }
+    start = end + 2;
+  }
+  return 0;
+}

@@ -1,0 +1,323 @@
+// A whole run on a realistic working set, with every one of its file operations failing in
+// turn. After each failure the run must end with the right status and message, the query
+// file must hold exactly its old or its complete new content, and the files the run leaves
+// behind must be the ones its failure model promises.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+#include "run/run_state.h"
+#include "scratch_dir.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TestPlatform;
+using testing::WriteFile;
+
+constexpr char kConfiguration[] =
+    "; Fault walk working set\r\n"
+    "SRCFILENAME qiv.que\r\n"
+    "OUTFILENAME kestrune.out\r\n"
+    "TPLFILENAME kestrune.tpl\r\n"
+    "HEADER header.txt\r\n"
+    "FOOTER footer.txt\r\n"
+    "SORTAREASBY -SIZE\r\n"
+    "CREATEFLAGIFNEW newarea.flg\r\n"
+    "BADAREANAME Rejected files\r\n"
+    "FILENAMEREGISTER DOWN\r\n"
+    "WRITEEMPTYANNOUNCES NO\r\n";
+
+constexpr char kHeader[] = "New files this week\r\n===================\r\n";
+
+constexpr char kTemplate[] =
+    "@a,30 Files:@t,4,r Bytes:@T,15,r,S\r\n"
+    "@l( @f,14 @s,13,r,S @d,40@n)\r\n";
+
+constexpr char kFooter[] = "@A areas, @F files, @s,,,S bytes.\r\nWritten by @V.\r\n";
+
+// Several areas, a "<NEW>" file, bad lines, lines announced before and other lines.
+constexpr char kQuery[] =
+    "Poll 2:240/1 00\r\n"
+    "Announce pkzip204.zip UTILS + 202574 2:240/1 00 00 \"    PKZIP archiver.\\r    Packs "
+    "and unpacks archives on any machine with enough memory for it.\"\r\n"
+    "Announce TETRIS3.ARJ GAMES + 58211 2:240/7 00 00 \"    Falling blocks.\"\r\n"
+    "Announce NODEDIFF.A38 NODELIST + 31877 2:240/1 01 00 \"    Announced before.\"\r\n"
+    "Announce BROKEN.ZIP UTILS + 1200 2:240/9 00 03 \"    CRC error on arrival.\"\r\n"
+    "Announce README.TXT <NEW> + 2048 2:240/3 00 00 \"    Welcome to the new area.\"\r\n"
+    "\r\n"
+    "Announce FAKE.ZIP UTILS - 999 2:240/9 00 00 \"    Hatched without a check.\"\r\n"
+    "Request NODELIST.Z45 2:240/1 00\n"
+    "Announce RESCUE.ISO IMAGES + 4700000000 2:240/3 08 00 \"    Rescue image.\"\r\n"
+    "Announce DOORKIT.ZIP GAMES + 96512 2:240/7 00 00 \"    Unpacks to C:\\\\BBS.\"\r"
+    "Announce \"my file.zip\" GAMES + 7 2:240/7 64 00 \"\" tail words\r\n"
+    "Announce  broken   spacing here\r\n"
+    "Announce MAPS.ZIP GAMES + 310422 2:240/7 65 00 \"    Announced before.\"";
+
+// The same files with nothing due: the run deletes its empty announcement again.
+constexpr char kQueryNothingDue[] =
+    "Poll 2:240/1 00\r\n"
+    "Announce MAPS.ZIP GAMES + 310422 2:240/7 65 00 \"    Announced before.\"";
+
+const std::vector<int>& InjectedErrors() {
+  static const std::vector<int> errors = {ENOSPC, EIO};
+  return errors;
+}
+
+// One file operation as the run tried it: its kind and the file it concerned.
+struct Operation {
+  std::string kind;
+  std::string name;
+};
+
+// Records the file name of every file operation, handles mapped back to the names they
+// were opened under.
+class RecordingPlatform : public TestPlatform {
+ public:
+  int OpenForReading(const std::string& name, FileHandle& file) override {
+    const int error = TestPlatform::OpenForReading(name, file);
+    return Opened(name, "open", error, file);
+  }
+  int CreateOrReplace(const std::string& name, FileHandle& file) override {
+    const int error = TestPlatform::CreateOrReplace(name, file);
+    return Opened(name, "create", error, file);
+  }
+  int CreateExclusive(const std::string& name, FileHandle& file) override {
+    const int error = TestPlatform::CreateExclusive(name, file);
+    return Opened(name, "create exclusive", error, file);
+  }
+  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
+    log.push_back({"read", names[file]});
+    return TestPlatform::Read(file, buffer, size, got);
+  }
+  int Write(FileHandle file, const char* data, std::size_t size) override {
+    log.push_back({"write", names[file]});
+    return TestPlatform::Write(file, data, size);
+  }
+  int Sync(FileHandle file) override {
+    log.push_back({"sync", names[file]});
+    return TestPlatform::Sync(file);
+  }
+  int Close(FileHandle file) override {
+    log.push_back({"close", names[file]});
+    names.erase(file);
+    return TestPlatform::Close(file);
+  }
+  int Delete(const std::string& name) override {
+    log.push_back({"delete", name});
+    // The announcement of a run that found nothing is deleted at its end; keep what it held.
+    if (FileExists(name)) deletedContent[name] = ReadFile(name);
+    return TestPlatform::Delete(name);
+  }
+  int Replace(const std::string& from, const std::string& to) override {
+    log.push_back({"rename", from});
+    return TestPlatform::Replace(from, to);
+  }
+  int CopyPermissions(const std::string& from, const std::string& to) override {
+    log.push_back({"copy permissions", to});
+    return TestPlatform::CopyPermissions(from, to);
+  }
+  int SyncDirectoryOf(const std::string& name) override {
+    log.push_back({"sync directory", name});
+    return TestPlatform::SyncDirectoryOf(name);
+  }
+
+  std::vector<Operation> log;
+  std::map<std::string, std::string> deletedContent;
+
+ private:
+  int Opened(const std::string& name, const char* kind, int error, FileHandle file) {
+    log.push_back({kind, name});
+    if (error == 0) names[file] = name;
+    return error;
+  }
+  std::map<FileHandle, std::string> names;
+};
+
+// How a run must end when one operation fails.
+enum class Outcome {
+  kStop,           // the run-time I/O error stop with the injected number
+  kFatal,          // a fatal end with its own status
+  kWarningOnly,    // a warning line, and the run ends normally
+  kCountsAsAbsent  // the busy flag's look: nothing to notice, the run ends normally
+};
+
+struct Expectation {
+  Outcome outcome = Outcome::kStop;
+  int status = 0;    // for kFatal
+  std::string line;  // the fatal message or the warning
+};
+
+// What the failure of `operation` must give. `queryOpens` counts the opens of the query file
+// up to this one: the query reader tests the first itself, the later ones are guarded.
+Expectation Expect(const Operation& operation, int queryOpens) {
+  if (operation.kind == "open") {
+    if (operation.name == "kestrune.cfg") return {Outcome::kFatal, 1, " ! Config not found."};
+    if (operation.name == "qiv.bsy") return {Outcome::kCountsAsAbsent, 0, ""};
+    if (operation.name == "qiv.que" && queryOpens == 1) {
+      return {Outcome::kFatal, 2, "QIV/tz sourcefile not found"};
+    }
+    if (operation.name == "kestrune.tpl") {
+      return {Outcome::kFatal, 3, " ! Template file not found. Exiting"};
+    }
+    if (operation.name == "header.txt") return {Outcome::kWarningOnly, 0, " ? Header not found."};
+    if (operation.name == "footer.txt") return {Outcome::kWarningOnly, 0, " ? Footer not found."};
+  }
+  if (operation.kind == "create" && operation.name == "newarea.flg") {
+    return {Outcome::kWarningOnly, 0, " ? Unable to create flag."};
+  }
+  return {};
+}
+
+struct Scenario {
+  const char* name;
+  const char* query;
+  bool crossesDevices;
+  // Operations whose failure the run tests itself (configuration, busy-flag look, query
+  // reader, template once per area, header, footer, completion flag), so that the walk meets
+  // them all.
+  int testedOperations;
+};
+
+class FaultWalkTest : public ::testing::TestWithParam<Scenario> {
+ protected:
+  static void WriteWorkingSet(const char* query) {
+    WriteFile("kestrune.cfg", kConfiguration);
+    WriteFile("header.txt", kHeader);
+    WriteFile("kestrune.tpl", kTemplate);
+    WriteFile("footer.txt", kFooter);
+    WriteFile("qiv.que", query);
+  }
+};
+
+TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
+  const Scenario& scenario = GetParam();
+  const std::string oldQuery = scenario.query;
+
+  // The clean run: the sequence of operations and the files of a complete run.
+  std::vector<Operation> operations;
+  std::string newQuery;
+  std::string announcement;
+  {
+    ScratchDir scratch;
+    WriteWorkingSet(scenario.query);
+    RecordingPlatform platform;
+    platform.replaceCrossesDevices = scenario.crossesDevices;
+    RunState state(platform);
+    ASSERT_EQ(RunKestrune(state, {"kestrune", "kestrune.cfg"}), 0);
+    ASSERT_TRUE(platform.errorLines.empty());
+    operations = platform.log;
+    ASSERT_EQ(static_cast<long>(operations.size()), platform.fileOperations);
+    newQuery = ReadFile("qiv.que");
+    announcement = FileExists("kestrune.out") ? ReadFile("kestrune.out")
+                                              : platform.deletedContent["kestrune.out"];
+    ASSERT_NE(newQuery, oldQuery);
+    ASSERT_FALSE(FileExists("kestrune.tmp"));
+    ASSERT_FALSE(FileExists("qiv.bsy"));
+  }
+
+  long covered = 0;
+  int tested = 0;
+  for (const int error : InjectedErrors()) {
+    int queryOpens = 0;
+    for (std::size_t n = 1; n <= operations.size(); ++n) {
+      const Operation& operation = operations[n - 1];
+      if (operation.kind == "open" && operation.name == "qiv.que") ++queryOpens;
+      const Expectation expected = Expect(operation, queryOpens);
+      if (expected.outcome != Outcome::kStop && error == InjectedErrors()[0]) ++tested;
+      const std::string where = "operation " + std::to_string(n) + " (" + operation.kind + " " +
+                                operation.name + ") failing with " + std::to_string(error);
+      SCOPED_TRACE(where);
+
+      ScratchDir scratch;
+      WriteWorkingSet(scenario.query);
+      TestPlatform platform;
+      platform.replaceCrossesDevices = scenario.crossesDevices;
+      platform.failAt = static_cast<long>(n);
+      platform.failError = error;
+      RunState state(platform);
+      const int status = RunKestrune(state, {"kestrune", "kestrune.cfg"});
+      ++covered;
+
+      ASSERT_EQ(platform.failedOperation, operation.kind);
+      const std::string query = ReadFile("qiv.que");
+      ASSERT_TRUE(query == oldQuery || query == newQuery) << query;
+      // A marked query file promises a complete announcement on disk.
+      if (query == newQuery && expected.outcome != Outcome::kWarningOnly &&
+          FileExists("kestrune.out")) {
+        EXPECT_EQ(ReadFile("kestrune.out"), announcement);
+      }
+
+      switch (expected.outcome) {
+        case Outcome::kStop:
+          EXPECT_EQ(status, error);
+          ASSERT_EQ(platform.errorLines.size(), 1u);
+          EXPECT_NE(platform.errorLines[0].find(std::to_string(error)), std::string::npos)
+              << platform.errorLines[0];
+          EXPECT_NE(platform.consoleLines.back(), "Kestrune end its not easy work.");
+          // Nothing is cleaned up: the flag stays, unless its own creation failed.
+          if (state.busyFlagName.empty() ||
+              (operation.kind == "create exclusive" && operation.name == "qiv.bsy")) {
+            EXPECT_FALSE(FileExists("qiv.bsy"));
+          } else {
+            EXPECT_TRUE(FileExists("qiv.bsy"));
+          }
+          break;
+        case Outcome::kFatal:
+          EXPECT_EQ(status, expected.status);
+          EXPECT_TRUE(platform.errorLines.empty());
+          ASSERT_GE(platform.consoleLines.size(), 2u);
+          EXPECT_EQ(platform.consoleLines[platform.consoleLines.size() - 2], expected.line);
+          EXPECT_EQ(platform.consoleLines.back(),
+                    "Exiting with errorlevel " + std::to_string(expected.status));
+          EXPECT_EQ(query, oldQuery);
+          EXPECT_FALSE(FileExists("qiv.bsy"));
+          break;
+        case Outcome::kWarningOnly:
+        case Outcome::kCountsAsAbsent:
+          EXPECT_EQ(status, 0);
+          EXPECT_TRUE(platform.errorLines.empty());
+          EXPECT_EQ(platform.consoleLines.back(), "Kestrune end its not easy work.");
+          if (expected.outcome == Outcome::kWarningOnly) {
+            EXPECT_NE(std::find(platform.consoleLines.begin(), platform.consoleLines.end(),
+                                expected.line),
+                      platform.consoleLines.end());
+          } else if (FileExists("kestrune.out")) {
+            EXPECT_EQ(ReadFile("kestrune.out"), announcement);
+          }
+          EXPECT_EQ(query, newQuery);
+          EXPECT_FALSE(FileExists("qiv.bsy"));
+          break;
+      }
+      if (status == 0) {
+        EXPECT_FALSE(FileExists("kestrune.tmp"));
+        EXPECT_FALSE(FileExists("qiv.que.kestrune-new"));
+      }
+    }
+  }
+  EXPECT_EQ(tested, scenario.testedOperations);
+  std::cout << "[ fault walk ] " << scenario.name << ": " << operations.size()
+            << " file operations, " << covered << " failing runs covered\n";
+  RecordProperty("fileOperations", static_cast<int>(operations.size()));
+  RecordProperty("failingRunsCovered", static_cast<int>(covered));
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, false, 10},
+                                           Scenario{"AcrossFileSystems", kQuery, true, 10},
+                                           Scenario{"NothingDue", kQueryNothingDue, false, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrune
