@@ -3,8 +3,13 @@
 # minutes in all). Needs clang with its fuzzer runtime.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-if ! command -v clang++ >/dev/null; then
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
+need=()
+for package in clang libclang-rt-dev; do
+  installed "$package" || need+=("$package")
+done
+if [ ${#need[@]} -gt 0 ]; then
   apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends clang
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
 fi
 bash fuzz/run.sh 45
