@@ -39,8 +39,6 @@ class TextReader {
   // Closes the file; a failure stops the run.
   void Close();
 
-  const std::string& name() const { return name_; }
-
  private:
   // Makes at least one unread byte available; false at the end of the data.
   bool Fill();
@@ -97,9 +95,6 @@ class TextWriter {
   void Sync();
   // Flushes and closes the file.
   void Close();
-
-  bool isOpen() const { return open_; }
-  const std::string& name() const { return name_; }
 
  private:
   // Hands `data` to the system unbuffered.

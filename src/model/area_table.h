@@ -13,22 +13,21 @@ inline constexpr std::size_t kMaxAreas = 60;
 inline constexpr std::size_t kMaxEntries = 150;
 inline constexpr std::size_t kMaxAreaName = 80;
 inline constexpr std::size_t kMaxOrigin = 23;
-inline constexpr std::size_t kMaxFileName = 255;
 
 inline constexpr char kBadAreaName[] = "<BAD>";
 inline constexpr char kNewAreaName[] = "<NEW>";
 
 // One announced file, as its Announce line gives it.
 struct FileEntry {
-  std::string fileName;      // at most kMaxFileName characters
-  std::int64_t size = 0;     // bytes; 0 when the size field is not a number
+  std::string fileName;         // the whole word of the query line (at most 255)
+  std::int64_t size = 0;        // bytes; 0 when the size field is not a number
   std::uint32_t queueLine = 0;  // number of the Announce line in the query file, from 1
-  std::string origin;        // at most kMaxOrigin characters
+  std::string origin;           // at most kMaxOrigin characters
 };
 
 // One used area slot. Its file count is entries.size() (the next entry's number less one).
 struct AreaRecord {
-  std::string name;  // at most kMaxAreaName characters; never empty in a used slot
+  std::string name;                // at most kMaxAreaName characters; never empty in a used slot
   std::vector<FileEntry> entries;  // at most kMaxEntries, in filing order
 };
 
