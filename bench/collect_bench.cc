@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -17,7 +18,6 @@
 #include "platform/platform.h"
 #include "query/line_store.h"
 #include "query/query_reader.h"
-#include "run/run_state.h"
 #include "working_set.h"
 
 namespace {
@@ -52,24 +52,24 @@ double TimeMilliseconds(Step step) {
   return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// One collect pass on a fresh state, as a run does it.
+// One collect pass, as a run does it.
 StepTimes CollectOnce(const std::string& file, Measurement& seen) {
-  kestrune::RunState state(kestrune::SystemPlatform());
-  kestrune::SetDefaultSettings(state.settings);
-  state.settings.SRCFILENAME = file;
-  state.settings.SORTAREASBY = "SIZE";
-  kestrune::ClearAreaTable(state.areaTable, state.totals);
-  kestrune::ClearLineStore(state.lineStore);
+  kestrune::Platform& platform = kestrune::SystemPlatform();
+  kestrune::QueryScan scan;
+  kestrune::AreaTable table;
+  kestrune::LineStore store;
   StepTimes times;
-  times.readQueryFile = TimeMilliseconds([&] { kestrune::ReadQueryFile(state); });
-  times.orderAreas = TimeMilliseconds([&] { kestrune::OrderAreas(state); });
-  times.loadLineStore = TimeMilliseconds([&] { kestrune::LoadLineStore(state); });
-  seen.lines = state.lineStore.lineStarts.size() - 1;
+  times.readQueryFile = TimeMilliseconds([&] { scan = kestrune::ReadQueryFile(platform, file, true); });
+  times.orderAreas = TimeMilliseconds([&] {
+    table = kestrune::OrderAreas(std::move(scan.areaTable), kestrune::SortMethod::kSize, false);
+  });
+  times.loadLineStore = TimeMilliseconds([&] { store = kestrune::LoadLineStore(platform, file); });
+  seen.lines = store.lineStarts.size() - 1;
   seen.bytes = 0;
-  for (const std::string& block : state.lineStore.blocks) seen.bytes += block.size();
-  seen.areas = state.areaTable.areas.size();
+  for (const std::string& block : store.blocks) seen.bytes += block.size();
+  seen.areas = table.areas.size();
   seen.files = 0;
-  for (const kestrune::AreaRecord& area : state.areaTable.areas) {
+  for (const kestrune::AreaRecord& area : table.areas) {
     seen.files += area.entries.size();
   }
   return times;

@@ -10,8 +10,8 @@ if(KESTRUNE_FUZZ)
   set(kestrune_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                           -fno-omit-frame-pointer)
   # The program's library built again with coverage instrumentation for the fuzzer.
-  add_library(kestrune_fuzz_core STATIC ${kestrune_sources} fuzz/memory_platform.cc)
-  target_include_directories(kestrune_fuzz_core PUBLIC src fuzz)
+  add_library(kestrune_fuzz_core STATIC ${kestrune_sources} tests/memory_platform.cc)
+  target_include_directories(kestrune_fuzz_core PUBLIC src tests fuzz)
   # Text files in blocks of a few bytes: every line and line end crosses block boundaries.
   # Line store blocks of a few lines: every store opens several blocks.
   target_compile_definitions(kestrune_fuzz_core PRIVATE KESTRUNE_TEXT_BLOCK_SIZE=7

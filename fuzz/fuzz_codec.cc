@@ -10,8 +10,11 @@
 #include <limits>
 #include <string>
 
+#include "fuzz_property.h"
 #include "memory_platform.h"
+#include "model/area_table.h"
 #include "query/queue_record.h"
+#include "query/queue_record_codec.h"
 
 using kestrune::fuzzing::Require;
 
@@ -63,13 +66,13 @@ std::string MakeDescription(FuzzedDataProvider& input) {
 }
 
 void CheckArbitraryLine(const std::string& line) {
-  const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(kestrune::LineBuffer{line});
+  const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(line);
   Require(record.fileName.size() <= kestrune::kMaxRecordName, "file name within 100");
   Require(record.areaName.size() <= kestrune::kMaxRecordName, "area name within 100");
-  Require(record.origin.size() <= kestrune::kMaxRecordOrigin, "origin within 23");
+  Require(record.origin.size() <= kestrune::kMaxOrigin, "origin within 23");
   Require(record.tail.size() <= kestrune::kMaxRecordTail, "tail within 255");
-  Require(record.description.text.size() <= kestrune::kLineBufferSize, "description bounded");
-  Require(kestrune::FormatAnnounceLine(record).text.size() <= kestrune::kLineBufferSize,
+  Require(record.description.size() <= kestrune::kMaxRecordLine, "description bounded");
+  Require(kestrune::FormatAnnounceLine(record).size() <= kestrune::kMaxRecordLine,
           "a formatted line holds at most 3001 characters");
 
   const std::string marked = kestrune::MarkAnnounceLine(line);
@@ -104,11 +107,11 @@ void CheckWellFormedLine(FuzzedDataProvider& input) {
   line += TwoDigits(input.ConsumeIntegralInRange<unsigned>(0, 99));
   line += " \"" + MakeDescription(input) + '"';
   line += input.ConsumeRandomLengthString(255);
-  if (line.size() > kestrune::kLineBufferSize) return;
+  if (line.size() > kestrune::kMaxRecordLine) return;
 
-  const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(kestrune::LineBuffer{line});
+  const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(line);
   Require(record.flags == flags, "the flags are read from their two digits");
-  Require(kestrune::FormatAnnounceLine(record).text == line,
+  Require(kestrune::FormatAnnounceLine(record) == line,
           "a well-formed line comes back exactly");
   std::string expected = line;
   expected.replace(flagsAt, 2, TwoDigits(flags | 1));

@@ -9,13 +9,12 @@
 #include <string>
 
 #include "common/text_file.h"
-#include "config/settings.h"
+#include "fuzz_property.h"
 #include "memory_platform.h"
 #include "query/line_store.h"
-#include "run/run_state.h"
 #include "writer/description.h"
 
-using kestrune::fuzzing::MemoryPlatform;
+using kestrune::testing::MemoryPlatform;
 using kestrune::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,18 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lineNumber = input.ConsumeIntegralInRange<std::uint32_t>(0, 4);
 
   MemoryPlatform platform;
-  kestrune::RunState state(platform);
-  kestrune::SetDefaultSettings(state.settings);
-  platform.files[state.settings.SRCFILENAME] = input.ConsumeRemainingBytesAsString();
-  kestrune::LoadLineStore(state);
+  platform.files["qiv.que"] = input.ConsumeRemainingBytesAsString();
+  const kestrune::LineStore store = kestrune::LoadLineStore(platform, "qiv.que");
 
   kestrune::TextWriter out(platform);
   Require(out.Create("kestrune.out") == 0, "output created");
-  kestrune::WriteDescription(out, state.lineStore, badEntry, wrapWidth, column, lineNumber);
+  kestrune::WriteDescription(out, store, badEntry, wrapWidth, column, lineNumber);
   out.Close();
 
   const std::string& written = platform.files["kestrune.out"];
-  const std::string_view line = kestrune::FindQueueLine(state.lineStore, lineNumber).text;
+  const std::string_view line = kestrune::FindQueueLine(store, lineNumber).text;
   std::size_t start = 0;
   for (bool first = true; start <= written.size(); first = false) {
     std::size_t end = written.find("\r\n", start);

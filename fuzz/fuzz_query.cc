@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "common/text.h"
-#include "config/settings.h"
+#include "fuzz_property.h"
 #include "memory_platform.h"
 #include "model/area_order.h"
 #include "query/line_store.h"
 #include "query/query_reader.h"
 #include "query/query_rewrite.h"
-#include "run/run_state.h"
 
-using kestrune::fuzzing::MemoryPlatform;
+using kestrune::testing::MemoryPlatform;
 using kestrune::fuzzing::Require;
 
 namespace {
@@ -60,28 +59,27 @@ bool ChangedAtMostInFlagsDigits(const std::string& before, const std::string& af
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   MemoryPlatform platform;
-  kestrune::RunState state(platform);
-  kestrune::SetDefaultSettings(state.settings);
-  state.settings.SHOWNEWAREA = (data[0] & 1) != 0;
+  const bool showNewArea = (data[0] & 1) != 0;
   const std::string query(reinterpret_cast<const char*>(data + 1), size - 1);
-  platform.files[state.settings.SRCFILENAME] = query;
+  platform.files["qiv.que"] = query;
 
-  kestrune::ReadQueryFile(state);
-  kestrune::OrderAreas(state);
-  kestrune::LoadLineStore(state);
+  const kestrune::QueryScan scan = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
+  const kestrune::AreaTable table =
+      kestrune::OrderAreas(scan.areaTable, kestrune::SortMethod::kSize, false);
+  const kestrune::LineStore store = kestrune::LoadLineStore(platform, "qiv.que");
 
   const std::vector<std::string> lines = SplitLines(query);
-  const auto& areas = state.areaTable.areas;
+  const auto& areas = table.areas;
   Require(areas.size() <= kestrune::kMaxAreas, "at most 60 areas");
-  Require(state.totals.areaCount == areas.size(), "areaCount counts the used slots");
-  Require(state.lineStore.lineStarts.size() == lines.size() + 1, "one stored line per line");
+  Require(areas.size() == scan.areaTable.areas.size(), "ordering keeps every area");
+  Require(store.lineStarts.size() == lines.size() + 1, "one stored line per line");
   for (const auto& area : areas) {
     Require(!area.name.empty() && area.name.size() <= kestrune::kMaxAreaName, "area name");
     Require(!area.entries.empty() && area.entries.size() <= kestrune::kMaxEntries, "entries");
     for (const auto& entry : area.entries) {
       Require(entry.origin.size() <= kestrune::kMaxOrigin, "origin within its maximum");
       Require(entry.queueLine >= 1 && entry.queueLine <= lines.size(), "queueLine in range");
-      const kestrune::QueueLine stored = kestrune::FindQueueLine(state.lineStore, entry.queueLine);
+      const kestrune::QueueLine stored = kestrune::FindQueueLine(store, entry.queueLine);
       Require(stored.lineNumber == entry.queueLine, "the store finds the entry's line");
       Require(stored.text == std::string_view(lines[entry.queueLine - 1]).substr(0, 2999),
               "the stored line is the line's first 2999 characters");
@@ -89,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a filed line is an Announce line");
     }
   }
-  Require(std::is_sorted(state.leftOutLines.begin(), state.leftOutLines.end()),
+  Require(std::is_sorted(scan.leftOutLines.begin(), scan.leftOutLines.end()),
           "lines left out are in ascending order");
 
-  kestrune::RewriteQueryFile(state);
+  kestrune::RewriteQueryFile(platform, "qiv.que", scan.leftOutLines);
   Require(platform.files.count("kestrune.tmp") == 0, "no temporary file is left");
-  const std::string& rewritten = platform.files[state.settings.SRCFILENAME];
+  const std::string& rewritten = platform.files["qiv.que"];
   std::vector<std::string> after;
   std::size_t start = 0;
   while (start < rewritten.size()) {
@@ -105,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(after.size() == lines.size(), "the rewrite keeps every line");
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool leftOut = std::binary_search(state.leftOutLines.begin(), state.leftOutLines.end(),
+    const bool leftOut = std::binary_search(scan.leftOutLines.begin(), scan.leftOutLines.end(),
                                             static_cast<std::uint32_t>(i + 1));
     if (leftOut) {
       Require(after[i] == lines[i], "a line left out keeps its flags");

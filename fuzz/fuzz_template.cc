@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz_property.h"
 #include "memory_platform.h"
 #include "run/run.h"
-#include "run/run_state.h"
 
-using kestrune::fuzzing::MemoryPlatform;
+using kestrune::testing::MemoryPlatform;
 using kestrune::fuzzing::Require;
 
 namespace {
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.files["footer.txt"] = input.ConsumeRandomLengthString(4096);
   platform.files["kestrune.tpl"] = input.ConsumeRemainingBytesAsString();
 
-  kestrune::RunState state(platform);
-  const int status = kestrune::RunKestrune(state, {"kestrune"});
+  const int status = kestrune::RunKestrune(platform, {"kestrune"});
   Require(status == 0, "the run ends normally");
   Require(platform.errorLines == 0, "no error line");
   Require(platform.files.count("kestrune.out") == 1, "the announcement is written");

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "run/run.h"
-#include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -71,7 +70,7 @@ std::size_t CountOf(const std::string& text, const std::string& what) {
 
 class BadInputTest : public ::testing::Test {
  protected:
-  BadInputTest() : state(platform) {
+  BadInputTest() {
     WriteFile("kestrune.cfg", kConfiguration);
     WriteFile("header.txt", kHeader);
     WriteFile("kestrune.tpl", kTemplate);
@@ -79,7 +78,7 @@ class BadInputTest : public ::testing::Test {
     WriteFile("qiv.que", kQuery);
   }
 
-  int Run() { return RunKestrune(state, {"kestrune"}); }
+  int Run() { return RunKestrune(platform, {"kestrune"}); }
 
   bool Console(const std::string& line) const {
     const auto& lines = platform.consoleLines;
@@ -99,7 +98,6 @@ class BadInputTest : public ::testing::Test {
 
   ScratchDir scratch;
   TestPlatform platform;
-  RunState state;
 };
 
 TEST_F(BadInputTest, GarbageConfigurationIsReportedLineByLine) {

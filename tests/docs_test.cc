@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/keywords.h"
+#include "config/config_reader.h"
 #include "run/run.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -130,7 +130,7 @@ TEST(UserGuide, DescribesEveryConfigurationKeyword) {
   const std::string reference = Section(ReadGuide(), "## Configuration reference");
   ASSERT_FALSE(reference.empty());
   const std::vector<std::string> rows = FirstCells(reference);
-  for (const std::string_view keyword : kKeywords) {
+  for (const std::string_view keyword : ConfigurationKeywords()) {
     EXPECT_TRUE(AnyCellNames(rows, std::string(keyword) + "`")) << keyword;
   }
 }
@@ -147,7 +147,7 @@ TEST(UserGuide, DescribesOnlyKeywordsTheReaderKnows) {
     documented.push_back(keyword);
     configuration += keyword + " x\r\n";
   }
-  ASSERT_EQ(documented.size(), kKeywords.size());
+  ASSERT_EQ(documented.size(), ConfigurationKeywords().size());
 
   ScratchDir dir;
   WriteFile("kestrune.cfg", configuration);

@@ -8,7 +8,6 @@
 
 #include "common/identification.h"
 #include "run/run.h"
-#include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -33,8 +32,7 @@ class ExampleTest : public ::testing::Test {
 
   int Run() {
     platform.consoleLines.clear();
-    RunState state(platform);
-    return RunKestrune(state, {"kestrune", "kestrune.cfg"});
+    return RunKestrune(platform, {"kestrune", "kestrune.cfg"});
   }
 
   // The configuration with `line` added at its end (a later line wins).

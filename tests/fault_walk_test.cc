@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "run/run.h"
-#include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -214,8 +213,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     WriteWorkingSet(scenario.query);
     RecordingPlatform platform;
     platform.replaceCrossesDevices = scenario.crossesDevices;
-    RunState state(platform);
-    ASSERT_EQ(RunKestrune(state, {"kestrune", "kestrune.cfg"}), 0);
+    ASSERT_EQ(RunKestrune(platform, {"kestrune", "kestrune.cfg"}), 0);
     ASSERT_TRUE(platform.errorLines.empty());
     operations = platform.log;
     ASSERT_EQ(static_cast<long>(operations.size()), platform.fileOperations);
@@ -227,6 +225,14 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     ASSERT_FALSE(FileExists("qiv.bsy"));
   }
 
+  // The operation that creates the run's busy flag.
+  const std::size_t flagCreatedAt =
+      1 + static_cast<std::size_t>(std::find_if(operations.begin(), operations.end(),
+                                                [](const Operation& o) {
+                                                  return o.kind == "create exclusive" &&
+                                                         o.name == "qiv.bsy";
+                                                }) -
+                                   operations.begin());
   long covered = 0;
   int tested = 0;
   for (const int error : InjectedErrors()) {
@@ -246,8 +252,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
       platform.replaceCrossesDevices = scenario.crossesDevices;
       platform.failAt = static_cast<long>(n);
       platform.failError = error;
-      RunState state(platform);
-      const int status = RunKestrune(state, {"kestrune", "kestrune.cfg"});
+      const int status = RunKestrune(platform, {"kestrune", "kestrune.cfg"});
       ++covered;
 
       ASSERT_EQ(platform.failedOperation, operation.kind);
@@ -266,9 +271,9 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
           EXPECT_NE(platform.errorLines[0].find(std::to_string(error)), std::string::npos)
               << platform.errorLines[0];
           EXPECT_NE(platform.consoleLines.back(), "Kestrune end its not easy work.");
-          // Nothing is cleaned up: the flag stays, unless its own creation failed.
-          if (state.busyFlagName.empty() ||
-              (operation.kind == "create exclusive" && operation.name == "qiv.bsy")) {
+          // Nothing is cleaned up: the flag stays, unless the run failed before it or at its
+          // creation.
+          if (n <= flagCreatedAt) {
             EXPECT_FALSE(FileExists("qiv.bsy"));
           } else {
             EXPECT_TRUE(FileExists("qiv.bsy"));

@@ -1,17 +1,13 @@
-// The test platform: the system's files, a captured console, recorded sleeps, injected faults.
+// The test platform: another platform's files, a captured console, recorded sleeps, injected
+// faults.
 
 #include "test_platform.h"
 
 namespace kestrune::testing {
-namespace {
 
-Platform& System() { return SystemPlatform(); }
-
-}  // namespace
-
-int TestPlatform::CrossDeviceError() {
+int TestPlatform::CrossDeviceError() const {
   for (int error = 1; error < 100000; ++error) {
-    if (System().IsCrossDevice(error)) return error;
+    if (files_.IsCrossDevice(error)) return error;
   }
   return 0;
 }
@@ -24,56 +20,56 @@ bool TestPlatform::Fails(const char* operation) {
 }
 
 int TestPlatform::OpenForReading(const std::string& name, FileHandle& file) {
-  return Fails("open") ? failError : System().OpenForReading(name, file);
+  return Fails("open") ? failError : files_.OpenForReading(name, file);
 }
 int TestPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
-  return Fails("create") ? failError : System().CreateOrReplace(name, file);
+  return Fails("create") ? failError : files_.CreateOrReplace(name, file);
 }
 int TestPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
-  return Fails("create exclusive") ? failError : System().CreateExclusive(name, file);
+  return Fails("create exclusive") ? failError : files_.CreateExclusive(name, file);
 }
 int TestPlatform::Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
-  return Fails("read") ? failError : System().Read(file, buffer, size, got);
+  return Fails("read") ? failError : files_.Read(file, buffer, size, got);
 }
 int TestPlatform::Write(FileHandle file, const char* data, std::size_t size) {
-  return Fails("write") ? failError : System().Write(file, data, size);
+  return Fails("write") ? failError : files_.Write(file, data, size);
 }
-int TestPlatform::Sync(FileHandle file) { return Fails("sync") ? failError : System().Sync(file); }
+int TestPlatform::Sync(FileHandle file) { return Fails("sync") ? failError : files_.Sync(file); }
 void TestPlatform::StartWriteBack(FileHandle file) {
   ++writeBackHints;
-  System().StartWriteBack(file);
+  files_.StartWriteBack(file);
 }
 int TestPlatform::Close(FileHandle file) {
   // A failed close still releases the descriptor, as the system's close does.
   if (Fails("close")) {
-    System().Close(file);
+    files_.Close(file);
     return failError;
   }
-  return System().Close(file);
+  return files_.Close(file);
 }
 int TestPlatform::Delete(const std::string& name) {
-  return Fails("delete") ? failError : System().Delete(name);
+  return Fails("delete") ? failError : files_.Delete(name);
 }
 int TestPlatform::Replace(const std::string& from, const std::string& to) {
   if (Fails("rename")) return failError;
   if (replaceCrossesDevices && from == "kestrune.tmp") return CrossDeviceError();
-  return System().Replace(from, to);
+  return files_.Replace(from, to);
 }
 int TestPlatform::CopyPermissions(const std::string& from, const std::string& to) {
-  return Fails("copy permissions") ? failError : System().CopyPermissions(from, to);
+  return Fails("copy permissions") ? failError : files_.CopyPermissions(from, to);
 }
 int TestPlatform::SyncDirectoryOf(const std::string& name) {
-  return Fails("sync directory") ? failError : System().SyncDirectoryOf(name);
+  return Fails("sync directory") ? failError : files_.SyncDirectoryOf(name);
 }
-bool TestPlatform::IsAlreadyExists(int error) const { return System().IsAlreadyExists(error); }
-bool TestPlatform::IsCrossDevice(int error) const { return System().IsCrossDevice(error); }
-std::string TestPlatform::ErrorText(int error) const { return System().ErrorText(error); }
+bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
+bool TestPlatform::IsCrossDevice(int error) const { return files_.IsCrossDevice(error); }
+std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }
 void TestPlatform::WriteConsoleLine(std::string_view line) { consoleLines.emplace_back(line); }
 void TestPlatform::WriteErrorLine(std::string_view line) { errorLines.emplace_back(line); }
 void TestPlatform::Sleep(unsigned milliseconds) {
   sleeps.push_back(milliseconds);
   if (onSleep) onSleep();
 }
-std::string_view TestPlatform::VersionSuffix() const { return System().VersionSuffix(); }
+std::string_view TestPlatform::VersionSuffix() const { return files_.VersionSuffix(); }
 
 }  // namespace kestrune::testing

@@ -1,6 +1,6 @@
-// A platform for tests: real files through the system's platform, with the console and
-// standard error captured, sleeps recorded instead of slept, and an optional failure of the
-// N-th file operation with a chosen error number.
+// A platform for tests over the files of another platform (the system's real files, or a
+// MemoryPlatform), with the console and standard error captured, sleeps recorded instead of
+// slept, and an optional failure of the N-th file operation with a chosen error number.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,9 @@ namespace kestrune::testing {
 
 class TestPlatform : public Platform {
  public:
+  // `files` keeps the files; the system's platform when none is given.
+  explicit TestPlatform(Platform& files = SystemPlatform()) : files_(files) {}
+
   int OpenForReading(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
@@ -53,10 +56,11 @@ class TestPlatform : public Platform {
   // error, as when the temporary file and the query file lie on different file systems.
   bool replaceCrossesDevices = false;
 
-  // The error number by which this platform reports a rename across file systems.
-  static int CrossDeviceError();
+  // The error number by which the files' platform reports a rename across file systems.
+  int CrossDeviceError() const;
 
  private:
+  Platform& files_;
   // Counts one file operation; true when it is the one to fail.
   bool Fails(const char* operation);
 };

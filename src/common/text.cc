@@ -3,20 +3,15 @@
 #include "common/text.h"
 
 namespace kestrune {
-namespace {
-
-bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
 
 std::string_view NthWord(std::string_view text, std::uint32_t n) {
   if (n == 0) n = 1;
   std::size_t pos = 0;
   for (std::uint32_t word = 1;; ++word) {
-    while (pos < text.size() && IsSeparator(text[pos])) ++pos;
+    while (pos < text.size() && IsWordSeparator(text[pos])) ++pos;
     if (pos == text.size()) return {};
     const std::size_t start = pos;
-    while (pos < text.size() && !IsSeparator(text[pos])) ++pos;
+    while (pos < text.size() && !IsWordSeparator(text[pos])) ++pos;
     if (word == n) return text.substr(start, pos - start);
   }
 }

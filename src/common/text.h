@@ -16,6 +16,9 @@ inline std::string CutTo(std::string_view text, std::size_t max) {
   return std::string(text.substr(0, max));
 }
 
+// Blank and tab, the characters that separate words.
+inline bool IsWordSeparator(char c) { return c == ' ' || c == '\t'; }
+
 // Word number n of `text` (n = 0 counts as 1), or empty when the text has fewer words.
 // A word is a maximal run of characters other than blank and tab.
 std::string_view NthWord(std::string_view text, std::uint32_t n);

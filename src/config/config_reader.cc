@@ -4,25 +4,20 @@
 #include "config/config_reader.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/numbers.h"
 #include "common/text.h"
-#include "config/keywords.h"
 
 namespace kestrune {
 namespace {
 
-// Only the first 255 characters of a configuration line count.
-constexpr std::size_t kLineCap = 255;
 // A rest-of-line value starts this many characters behind the keyword's first character
 // (the length of "BADAREANAME").
 constexpr std::size_t kRestOfLineKeywordLength = 11;
-
-bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 
 // One configuration line, with the value forms its keyword may ask for.
 struct ConfigLine {
@@ -34,7 +29,7 @@ struct ConfigLine {
   // Blanks or tabs in front of the keyword do not shift the value into the keyword.
   std::string RestOfLine() const {
     std::size_t keywordStart = 0;
-    while (keywordStart < text.size() && IsSeparator(text[keywordStart])) ++keywordStart;
+    while (keywordStart < text.size() && IsWordSeparator(text[keywordStart])) ++keywordStart;
     const std::size_t valueStart = keywordStart + kRestOfLineKeywordLength;
     if (valueStart >= text.size()) return {};
     return std::string(text.substr(valueStart));
@@ -42,16 +37,12 @@ struct ConfigLine {
 };
 
 void ReportUnknownMethod(Platform& console, std::string_view value, std::string_view keyword) {
-  std::string line = " ? Unknown method ";
-  line.append(value);
-  line.append(" on keyword \"");
-  line.append(keyword);
-  line.append("\"");
-  console.WriteConsoleLine(line);
+  console.WriteConsoleLine(" ? Unknown method " + std::string(value) + " on keyword \"" +
+                           std::string(keyword) + "\"");
 }
 
 // SORTAREASBY: a leading "-" turns the reverse mark on for good, even when the method that
-// follows is unknown; a known method is stored in upper case.
+// follows is unknown; an unknown method keeps the setting.
 void ReadSortMethod(const ConfigLine& line, Settings& settings, Platform& console) {
   std::string value = line.Word();
   if (!value.empty() && value.front() == '-') {
@@ -59,19 +50,27 @@ void ReadSortMethod(const ConfigLine& line, Settings& settings, Platform& consol
     value.erase(0, 1);
   }
   const std::string method = UpperCaseText(value);
-  if (method == "NAME" || method == "SIZE" || method == "FILES") {
-    settings.SORTAREASBY = method;
+  if (method == "NAME") {
+    settings.sortMethod = SortMethod::kName;
+  } else if (method == "SIZE") {
+    settings.sortMethod = SortMethod::kSize;
+  } else if (method == "FILES") {
+    settings.sortMethod = SortMethod::kFiles;
   } else {
     ReportUnknownMethod(console, value, "SortAreasBy");
   }
 }
 
-// FILENAMEREGISTER: a known method is stored in upper case; anything else keeps the setting.
+// FILENAMEREGISTER: an unknown method keeps the setting; a "-" means nothing here.
 void ReadRegisterMethod(const ConfigLine& line, Settings& settings, Platform& console) {
   const std::string value = line.Word();
   const std::string method = UpperCaseText(value);
-  if (method == "UP" || method == "DOWN" || method == "MIXED") {
-    settings.FILENAMEREGISTER = method;
+  if (method == "UP") {
+    settings.fileNameRegister = FileNameRegister::kUp;
+  } else if (method == "DOWN") {
+    settings.fileNameRegister = FileNameRegister::kDown;
+  } else if (method == "MIXED") {
+    settings.fileNameRegister = FileNameRegister::kMixed;
   } else {
     ReportUnknownMethod(console, value, "FileNameRegister");
   }
@@ -80,61 +79,73 @@ void ReadRegisterMethod(const ConfigLine& line, Settings& settings, Platform& co
 // SEPARATOR: the first character of the value; a line without a value keeps the separator.
 void ReadSeparator(const ConfigLine& line, Settings& settings) {
   const std::string_view value = NthWord(line.text, 2);
-  if (!value.empty()) settings.SEPARATOR = value.front();
+  if (!value.empty()) settings.separator = value.front();
 }
 
-bool IsKeyword(std::string_view word) {
-  return std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end();
-}
+// Each keyword with what its line does to the settings. The reader knows exactly these.
+struct KeywordRule {
+  std::string_view keyword;
+  void (*apply)(const ConfigLine& line, Settings& settings, Platform& console);
+};
 
-// Acts on one line whose keyword is `keyword`, one of kKeywords.
-void ApplyKeyword(std::string_view keyword, const ConfigLine& line, Settings& settings,
-                  Platform& console) {
-  if (keyword == "SRCFILENAME") {
-    settings.SRCFILENAME = line.Word();
-  } else if (keyword == "OUTFILENAME") {
-    settings.OUTFILENAME = line.Word();
-  } else if (keyword == "SHOWNEWAREA") {
-    settings.SHOWNEWAREA = line.Switch();
-  } else if (keyword == "TPLFILENAME") {
-    settings.TPLFILENAME = line.Word();
-  } else if (keyword == "HEADER") {
-    settings.HEADER = line.Word();
-  } else if (keyword == "FOOTER") {
-    settings.FOOTER = line.Word();
-  } else if (keyword == "SORTAREASBY") {
-    ReadSortMethod(line, settings, console);
-  } else if (keyword == "CREATEFLAGIFNEW") {
-    settings.CREATEFLAGIFNEW = line.Word();
-  } else if (keyword == "SEPARATOR") {
-    ReadSeparator(line, settings);
-  } else if (keyword == "FILENAMEREGISTER") {
-    ReadRegisterMethod(line, settings, console);
-  } else if (keyword == "BADAREANAME") {
-    settings.BADAREANAME = line.RestOfLine();
-  } else if (keyword == "WRITEEMPTYANNOUNCES") {
-    settings.WRITEEMPTYANNOUNCES = line.Switch();
-  }
+constexpr std::array kKeywordRules = {
+    KeywordRule{"SRCFILENAME",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.sourceFileName = l.Word(); }},
+    KeywordRule{"OUTFILENAME",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.outputFileName = l.Word(); }},
+    KeywordRule{"TPLFILENAME",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.templateFileName = l.Word(); }},
+    KeywordRule{"HEADER",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.headerFileName = l.Word(); }},
+    KeywordRule{"FOOTER",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.footerFileName = l.Word(); }},
+    KeywordRule{"SORTAREASBY", ReadSortMethod},
+    KeywordRule{"CREATEFLAGIFNEW",
+                [](const ConfigLine& l, Settings& s,
+                   Platform&) { s.completionFlagName = l.Word(); }},
+    KeywordRule{"SHOWNEWAREA",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.showNewArea = l.Switch(); }},
+    KeywordRule{"BADAREANAME",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.badAreaName = l.RestOfLine(); }},
+    KeywordRule{"SEPARATOR",
+                [](const ConfigLine& l, Settings& s, Platform&) { ReadSeparator(l, s); }},
+    KeywordRule{"FILENAMEREGISTER", ReadRegisterMethod},
+    KeywordRule{"WRITEEMPTYANNOUNCES",
+                [](const ConfigLine& l, Settings& s,
+                   Platform&) { s.writeEmptyAnnounces = l.Switch(); }},
+};
+
+const KeywordRule* FindKeywordRule(std::string_view keyword) {
+  const auto rule = std::find_if(kKeywordRules.begin(), kKeywordRules.end(),
+                                 [&](const KeywordRule& r) { return r.keyword == keyword; });
+  return rule == kKeywordRules.end() ? nullptr : &*rule;
 }
 
 }  // namespace
 
-void ReadConfiguration(TextReader& file, Settings& settings, Platform& console) {
+Settings ReadConfiguration(TextReader& file, Platform& console) {
+  Settings settings;
   // Every line counts, comments and empty lines too, so the number is the line's own.
   std::uint32_t lineNumber = 0;
   std::string text;
-  while (file.ReadLine(text, kLineCap)) {
+  while (file.ReadLine(text, kShortStringMax)) {
     ++lineNumber;
     // Only a ";" in the very first column makes a comment.
     if (text.empty() || text.front() == ';') continue;
-    const ConfigLine line{text};
-    const std::string keyword = UpperCaseText(NthWord(text, 1));
-    if (IsKeyword(keyword)) {
-      ApplyKeyword(keyword, line, settings, console);
+    const KeywordRule* rule = FindKeywordRule(UpperCaseText(NthWord(text, 1)));
+    if (rule != nullptr) {
+      rule->apply(ConfigLine{text}, settings, console);
     } else {
       console.WriteConsoleLine("? Unknown keyword on string " + DecimalText(lineNumber));
     }
   }
+  return settings;
+}
+
+std::vector<std::string_view> ConfigurationKeywords() {
+  std::vector<std::string_view> keywords;
+  for (const KeywordRule& rule : kKeywordRules) keywords.push_back(rule.keyword);
+  return keywords;
 }
 
 }  // namespace kestrune

@@ -10,25 +10,25 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "scratch_dir.h"
+#include "memory_platform.h"
 #include "test_platform.h"
 
 namespace kestrune {
 
 void PrintTo(const Settings& s, std::ostream* out) {
-  *out << "{SRC=" << s.SRCFILENAME << " OUT=" << s.OUTFILENAME << " TPL=" << s.TPLFILENAME
-       << " HEADER=" << s.HEADER << " FOOTER=" << s.FOOTER << " SORT=" << s.SORTAREASBY
-       << " reversed=" << s.sortReversed << " FLAG=" << s.CREATEFLAGIFNEW
-       << " SHOWNEW=" << s.SHOWNEWAREA << " BAD=[" << s.BADAREANAME << "] SEP=" << s.SEPARATOR
-       << " REGISTER=" << s.FILENAMEREGISTER << " WRITEEMPTY=" << s.WRITEEMPTYANNOUNCES << "}";
+  *out << "{source=" << s.sourceFileName << " output=" << s.outputFileName
+       << " template=" << s.templateFileName << " header=" << s.headerFileName
+       << " footer=" << s.footerFileName << " sort=" << static_cast<int>(s.sortMethod)
+       << " reversed=" << s.sortReversed << " flag=" << s.completionFlagName
+       << " showNew=" << s.showNewArea << " bad=[" << s.badAreaName << "] separator="
+       << s.separator << " register=" << static_cast<int>(s.fileNameRegister)
+       << " writeEmpty=" << s.writeEmptyAnnounces << "}";
 }
 
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchDir;
+using testing::MemoryPlatform;
 using testing::TestPlatform;
-using testing::WriteFile;
 
 struct ConfigCase {
   const char* name;
@@ -60,54 +60,54 @@ const std::vector<ConfigCase>& Cases() {
       {"line of blanks is reported", "\r\n   \r\n", NoChange, {Unknown(2)}},
       {"lower-case keyword, extra blanks and words",
        "srcfilename  NEW.QUE  more\r\n",
-       [](Settings& s) { s.SRCFILENAME = "NEW.QUE"; },
+       [](Settings& s) { s.sourceFileName = "NEW.QUE"; },
        {}},
       {"equals sign joins keyword and value", "SRCFILENAME=qiv.que\r\n", NoChange, {Unknown(1)}},
       {"tabs separate words",
        "\tFOOTER\tFoot.Txt\r\n",
-       [](Settings& s) { s.FOOTER = "Foot.Txt"; },
+       [](Settings& s) { s.footerFileName = "Foot.Txt"; },
        {}},
       {"every word keyword keeps letter case",
        "OUTFILENAME Out.A\r\nTPLFILENAME Tpl.B\r\nHEADER Hd.C\r\nFOOTER Ft.D\r\n"
        "CREATEFLAGIFNEW Flag.E\r\n",
        [](Settings& s) {
-         s.OUTFILENAME = "Out.A";
-         s.TPLFILENAME = "Tpl.B";
-         s.HEADER = "Hd.C";
-         s.FOOTER = "Ft.D";
-         s.CREATEFLAGIFNEW = "Flag.E";
+         s.outputFileName = "Out.A";
+         s.templateFileName = "Tpl.B";
+         s.headerFileName = "Hd.C";
+         s.footerFileName = "Ft.D";
+         s.completionFlagName = "Flag.E";
        },
        {}},
       {"word without value stores empty",
        "TPLFILENAME\r\n",
-       [](Settings& s) { s.TPLFILENAME = ""; },
+       [](Settings& s) { s.templateFileName = ""; },
        {}},
       {"last line of a keyword wins",
        "HEADER a\r\nHEADER b\r\n",
-       [](Settings& s) { s.HEADER = "b"; },
+       [](Settings& s) { s.headerFileName = "b"; },
        {}},
       {"switch yes in lower case", "SHOWNEWAREA yes\r\n", NoChange, {}},
-      {"switch Y is false", "SHOWNEWAREA Y\r\n", [](Settings& s) { s.SHOWNEWAREA = false; }, {}},
+      {"switch Y is false", "SHOWNEWAREA Y\r\n", [](Settings& s) { s.showNewArea = false; }, {}},
       {"switch without value is false",
        "WRITEEMPTYANNOUNCES\r\n",
-       [](Settings& s) { s.WRITEEMPTYANNOUNCES = false; },
+       [](Settings& s) { s.writeEmptyAnnounces = false; },
        {}},
       {"switch ON and 1 are false",
        "SHOWNEWAREA ON\r\nWRITEEMPTYANNOUNCES 1\r\n",
        [](Settings& s) {
-         s.SHOWNEWAREA = false;
-         s.WRITEEMPTYANNOUNCES = false;
+         s.showNewArea = false;
+         s.writeEmptyAnnounces = false;
        },
        {}},
       {"switch back to yes", "WRITEEMPTYANNOUNCES no\r\nWRITEEMPTYANNOUNCES YES\r\n", NoChange, {}},
       {"sort by name in lower case",
        "SORTAREASBY name\r\n",
-       [](Settings& s) { s.SORTAREASBY = "NAME"; },
+       [](Settings& s) { s.sortMethod = SortMethod::kName; },
        {}},
       {"sort reversed by size",
        "SORTAREASBY -size\r\n",
        [](Settings& s) {
-         s.SORTAREASBY = "SIZE";
+         s.sortMethod = SortMethod::kSize;
          s.sortReversed = true;
        },
        {}},
@@ -117,12 +117,12 @@ const std::vector<ConfigCase>& Cases() {
        {UnknownSort("date")}},
       {"unknown sort method keeps the method",
        "SORTAREASBY Files\r\nSORTAREASBY Date\r\n",
-       [](Settings& s) { s.SORTAREASBY = "FILES"; },
+       [](Settings& s) { s.sortMethod = SortMethod::kFiles; },
        {UnknownSort("Date")}},
       {"reverse mark is sticky",
        "SORTAREASBY -NAME\r\nSORTAREASBY FILES\r\n",
        [](Settings& s) {
-         s.SORTAREASBY = "FILES";
+         s.sortMethod = SortMethod::kFiles;
          s.sortReversed = true;
        },
        {}},
@@ -133,54 +133,54 @@ const std::vector<ConfigCase>& Cases() {
       {"sort without value", "SORTAREASBY\r\n", NoChange, {UnknownSort("")}},
       {"register down",
        "FILENAMEREGISTER down\r\n",
-       [](Settings& s) { s.FILENAMEREGISTER = "DOWN"; },
+       [](Settings& s) { s.fileNameRegister = FileNameRegister::kDown; },
        {}},
       {"register up then unknown",
        "FILENAMEREGISTER Up\r\nFILENAMEREGISTER Lower\r\n",
-       [](Settings& s) { s.FILENAMEREGISTER = "UP"; },
+       [](Settings& s) { s.fileNameRegister = FileNameRegister::kUp; },
        {UnknownRegister("Lower")}},
       {"minus means nothing for register",
        "FILENAMEREGISTER -UP\r\n",
        NoChange,
        {UnknownRegister("-UP")}},
-      {"separator full stop", "SEPARATOR .\r\n", [](Settings& s) { s.SEPARATOR = '.'; }, {}},
+      {"separator full stop", "SEPARATOR .\r\n", [](Settings& s) { s.separator = '.'; }, {}},
       {"separator takes the first character",
        "SEPARATOR xyz\r\n",
-       [](Settings& s) { s.SEPARATOR = 'x'; },
+       [](Settings& s) { s.separator = 'x'; },
        {}},
       {"separator without value keeps the separator",
        "SEPARATOR '\r\nSEPARATOR\r\n  SEPARATOR \t\r\n",
-       [](Settings& s) { s.SEPARATOR = '\''; },
+       [](Settings& s) { s.separator = '\''; },
        {}},
       {"bad area name keeps its leading blank",
        "BADAREANAME Bad files\r\n",
-       [](Settings& s) { s.BADAREANAME = " Bad files"; },
+       [](Settings& s) { s.badAreaName = " Bad files"; },
        {}},
       {"bad area name keeps trailing blanks and any case",
        "badareaname   Bad  \r\n",
-       [](Settings& s) { s.BADAREANAME = "   Bad  "; },
+       [](Settings& s) { s.badAreaName = "   Bad  "; },
        {}},
       {"bad area name without value", "BADAREANAME\r\n", NoChange, {}},
       {"bad area name behind indented keyword",
        "  BADAREANAME Odd\r\n",
-       [](Settings& s) { s.BADAREANAME = " Odd"; },
+       [](Settings& s) { s.badAreaName = " Odd"; },
        {}},
       {"line over 255 characters is judged by its first 255",
        "SRCFILENAME" + std::string(244, ' ') + "lost.que\r\nNOSUCH\r\n",
-       [](Settings& s) { s.SRCFILENAME = ""; },
+       [](Settings& s) { s.sourceFileName = ""; },
        {Unknown(2)}},
       {"long value is cut at the line cap",
        "HEADER " + std::string(300, 'h') + "\r\n",
-       [](Settings& s) { s.HEADER = std::string(248, 'h'); },
+       [](Settings& s) { s.headerFileName = std::string(248, 'h'); },
        {}},
       {"lone line feed does not end a line",
        "NOSUCH\nHEADER x\r\nFOOTER y",
-       [](Settings& s) { s.FOOTER = "y"; },
+       [](Settings& s) { s.footerFileName = "y"; },
        {Unknown(1)}},
       {"ctrl-z ends the file",
        "HEADER x\r\n\x1a"
        "FOOTER y\r\n",
-       [](Settings& s) { s.HEADER = "x"; },
+       [](Settings& s) { s.headerFileName = "x"; },
        {}},
   };
   return cases;
@@ -190,75 +190,56 @@ class ConfigReaderTest : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigReaderTest, ReadsSettingsAndReports) {
   const ConfigCase& c = GetParam();
-  ScratchDir dir;
-  WriteFile("test.cfg", c.text);
-  TestPlatform platform;
-  Settings settings;
-  SetDefaultSettings(settings);
+  MemoryPlatform memory;
+  memory.files["test.cfg"] = c.text;
+  TestPlatform platform(memory);
   TextReader file(platform);
   ASSERT_EQ(file.Open("test.cfg"), 0);
-  ReadConfiguration(file, settings, platform);
+  const Settings settings = ReadConfiguration(file, platform);
   file.Close();
 
   Settings expected;
-  SetDefaultSettings(expected);
   c.expect(expected);
   EXPECT_EQ(settings, expected);
   EXPECT_EQ(platform.consoleLines, c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ConfigReaderTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<ConfigCase>& info) {
-                           std::string name;
-                           for (const char ch : std::string(info.param.name)) {
-                             if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) {
-                               name += ch;
-                             } else if (ch == ' ') {
-                               name += '_';
-                             }
-                           }
-                           return name;
-                         });
-
-TEST(SettingsTest, Defaults) {
-  Settings s;
-  s.HEADER = "stale";
-  SetDefaultSettings(s);
-  EXPECT_EQ(s.SRCFILENAME, "qiv.que");
-  EXPECT_EQ(s.OUTFILENAME, "kestrune.out");
-  EXPECT_EQ(s.TPLFILENAME, "kestrune.tpl");
-  EXPECT_EQ(s.HEADER, "");
-  EXPECT_EQ(s.FOOTER, "");
-  EXPECT_EQ(s.SORTAREASBY, "");
-  EXPECT_FALSE(s.sortReversed);
-  EXPECT_EQ(s.CREATEFLAGIFNEW, "");
-  EXPECT_TRUE(s.SHOWNEWAREA);
-  EXPECT_EQ(s.BADAREANAME, "");
-  EXPECT_EQ(s.SEPARATOR, ',');
-  EXPECT_EQ(s.FILENAMEREGISTER, "MIXED");
-  EXPECT_TRUE(s.WRITEEMPTYANNOUNCES);
+// Case names as test names: words joined in camel case, capitals kept.
+std::string CaseName(const ::testing::TestParamInfo<ConfigCase>& info) {
+  std::string name;
+  bool wordStart = true;
+  for (const char ch : std::string(info.param.name)) {
+    const bool letterOrDigit =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    if (!letterOrDigit) {
+      wordStart = true;
+      continue;
+    }
+    name += wordStart && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    wordStart = false;
+  }
+  return name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, ConfigReaderTest, ::testing::ValuesIn(Cases()), CaseName);
 
 // A read failure stops the run at the failing read; nothing further is taken from the file.
 TEST(ConfigReaderFailureTest, ReadFailureStopsAtOnce) {
-  ScratchDir dir;
-  WriteFile("test.cfg", "HEADER x\r\n");
-  TestPlatform platform;
+  MemoryPlatform memory;
+  memory.files["test.cfg"] = "HEADER x\r\n";
+  TestPlatform platform(memory);
   platform.failAt = 2;  // the open, then the first read
   platform.failError = 5;
-  Settings settings;
-  SetDefaultSettings(settings);
   TextReader file(platform);
   ASSERT_EQ(file.Open("test.cfg"), 0);
   try {
-    ReadConfiguration(file, settings, platform);
+    ReadConfiguration(file, platform);
     FAIL() << "no I/O error stop";
   } catch (const IoErrorStop& stop) {
     EXPECT_EQ(stop.error, 5);
     EXPECT_EQ(stop.fileName, "test.cfg");
   }
   EXPECT_EQ(platform.failedOperation, "read");
-  EXPECT_EQ(settings.HEADER, "");
 }
 
 }  // namespace

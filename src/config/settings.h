@@ -1,30 +1,34 @@
-// The run's settings: one field per configuration keyword, named by the keyword, plus the
-// reverse mark of the area ordering. Fixed once the configuration file has been read.
+// The run's settings, parsed into types once when the configuration file is read and fixed
+// from then on. A Settings{} holds every default; the keyword that sets a field stands
+// beside it.
 #pragma once
 
 #include <string>
 
 namespace kestrune {
 
+// How the areas are ordered in the announcement.
+enum class SortMethod { kNone, kName, kSize, kFiles };
+
+// The letter case in which file names are written into the announcement.
+enum class FileNameRegister { kMixed, kUp, kDown };
+
 struct Settings {
-  std::string SRCFILENAME;
-  std::string OUTFILENAME;
-  std::string TPLFILENAME;
-  std::string HEADER;
-  std::string FOOTER;
-  std::string SORTAREASBY;  // empty, "NAME", "SIZE" or "FILES"
-  bool sortReversed = false;
-  std::string CREATEFLAGIFNEW;
-  bool SHOWNEWAREA = true;
-  std::string BADAREANAME;
-  char SEPARATOR = ',';
-  std::string FILENAMEREGISTER;  // "UP", "DOWN" or "MIXED"
-  bool WRITEEMPTYANNOUNCES = true;
+  std::string sourceFileName = "qiv.que";          // SRCFILENAME: the query file
+  std::string outputFileName = "kestrune.out";     // OUTFILENAME: the announcement
+  std::string templateFileName = "kestrune.tpl";   // TPLFILENAME: the body template
+  std::string headerFileName;                      // HEADER: empty for no header
+  std::string footerFileName;                      // FOOTER: empty for no footer
+  SortMethod sortMethod = SortMethod::kNone;       // SORTAREASBY
+  bool sortReversed = false;                       // a "-" before a SORTAREASBY method
+  std::string completionFlagName;                  // CREATEFLAGIFNEW: empty for no flag
+  bool showNewArea = true;                         // SHOWNEWAREA
+  std::string badAreaName;                         // BADAREANAME: empty leaves "<BAD>" out
+  char separator = ',';                            // SEPARATOR: between digit groups
+  FileNameRegister fileNameRegister = FileNameRegister::kMixed;  // FILENAMEREGISTER
+  bool writeEmptyAnnounces = true;                 // WRITEEMPTYANNOUNCES
 
   bool operator==(const Settings&) const = default;
 };
-
-// Gives every setting its default.
-void SetDefaultSettings(Settings& settings);
 
 }  // namespace kestrune

@@ -25,7 +25,7 @@ struct FileEntry {
   std::string origin;           // at most kMaxOrigin characters
 };
 
-// One used area slot. Its file count is entries.size() (the next entry's number less one).
+// One used area slot. Its file count is entries.size().
 struct AreaRecord {
   std::string name;                // at most kMaxAreaName characters; never empty in a used slot
   std::vector<FileEntry> entries;  // at most kMaxEntries, in filing order
@@ -37,17 +37,18 @@ struct AreaTable {
   std::vector<AreaRecord> areas;
 };
 
+// The run-wide figures of the announcement's footer, counted from the ordered table.
 struct RunTotals {
   bool newAreaSeen = false;      // a good line was filed under "<NEW>"
-  std::uint32_t areaCount = 0;   // used slots, set by OrderAreas
-  std::int64_t totalBytes = 0;   // sum of every file's size, set by the footer step
-  std::uint32_t totalFiles = 0;  // number of files in the table, set by the footer step
+  std::uint32_t areaCount = 0;   // used slots, "<BAD>" and "<NEW>" included
+  std::int64_t totalBytes = 0;   // sum of every file's size, held at the ends of the range
+  std::uint32_t totalFiles = 0;  // number of files in the table
 };
-
-// Empties the table and sets areaCount, totalBytes and totalFiles to 0; newAreaSeen stays.
-void ClearAreaTable(AreaTable& table, RunTotals& totals);
 
 // The sum of the sizes of the area's files, held at the ends of the 64-bit range.
 std::int64_t AreaByteTotal(const AreaRecord& area);
+
+// The totals over every area of the table, also a "<BAD>" area that the body leaves out.
+RunTotals CountRunTotals(const AreaTable& table, bool newAreaSeen);
 
 }  // namespace kestrune

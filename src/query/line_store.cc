@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/text_file.h"
-#include "run/run_state.h"
 
 namespace kestrune {
 namespace {
@@ -32,19 +31,14 @@ void AppendQueueLine(LineStore& store, std::string_view line) {
   store.lineStarts.push_back(store.lineStarts.back() + line.size());
 }
 
-void ClearLineStore(LineStore& store) {
-  store.blocks.clear();
-  store.lineStarts.assign(1, 0);
-}
-
-void LoadLineStore(RunState& state) {
-  LineStore& store = state.lineStore;
-  ClearLineStore(store);
-  TextReader file(state.platform);
-  file.OpenGuarded(state.settings.SRCFILENAME);
+LineStore LoadLineStore(Platform& platform, const std::string& queryName) {
+  LineStore store;
+  TextReader file(platform);
+  file.OpenGuarded(queryName);
   std::string_view line;  // into the reader's block, copied once into the store
   while (file.ReadLineView(line, kMaxStoredLine)) AppendQueueLine(store, line);
   file.Close();
+  return store;
 }
 
 QueueLine FindQueueLine(const LineStore& store, std::uint32_t n) {

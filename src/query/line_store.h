@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrune {
+#include "platform/platform.h"
 
-struct RunState;
+namespace kestrune {
 
 // Lines keep at most this many characters.
 inline constexpr std::size_t kMaxStoredLine = 2999;
 
-// One stored line. lineNumber 0 with empty text is the store's head (no line of the file).
+// One stored line. lineNumber 0 with empty text stands for no line of the file.
 struct QueueLine {
   std::uint32_t lineNumber = 0;
   std::string_view text;  // valid while the store is unchanged
@@ -39,19 +39,15 @@ struct LineStore {
   std::vector<std::uint64_t> lineStarts{0};
 };
 
-// Empties the store, leaving only its head.
-void ClearLineStore(LineStore& store);
-
 // Adds `line`, of at most kMaxStoredLine characters, as the store's next line.
 void AppendQueueLine(LineStore& store, std::string_view line);
 
-// Reads the query file (SRCFILENAME) and keeps its lines, numbered as the query reader
-// numbers them, in place of any lines held before. Open and read failures stop the run;
-// running out of memory throws std::bad_alloc.
-void LoadLineStore(RunState& state);
+// Reads the query file `queryName` and keeps its lines, numbered as the query reader numbers
+// them. Open and read failures stop the run; running out of memory throws std::bad_alloc.
+LineStore LoadLineStore(Platform& platform, const std::string& queryName);
 
-// The line numbered n; the last line when the store holds no line n; the head when n is 0
-// or the store holds no line.
+// The line numbered n; the last line when the store holds no line n; no line (number 0,
+// empty text) when n is 0 or the store holds no line.
 QueueLine FindQueueLine(const LineStore& store, std::uint32_t n);
 
 }  // namespace kestrune

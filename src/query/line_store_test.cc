@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "config/settings.h"
-#include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -18,16 +16,14 @@ namespace {
 
 class LineStoreTest : public ::testing::Test {
  protected:
-  LineStoreTest() { SetDefaultSettings(state.settings); }
-
   // Loads `content` as the query file and gives back every stored line, from line 1 on.
   std::vector<std::string> Load(const std::string& content) {
     testing::WriteFile("qiv.que", content);
-    LoadLineStore(state);
+    store = LoadLineStore(platform, "qiv.que");
     std::vector<std::string> lines;
-    const std::size_t count = state.lineStore.lineStarts.size() - 1;
+    const std::size_t count = store.lineStarts.size() - 1;
     for (std::uint32_t n = 1; n <= count; ++n) {
-      const QueueLine line = FindQueueLine(state.lineStore, n);
+      const QueueLine line = FindQueueLine(store, n);
       EXPECT_EQ(line.lineNumber, n);
       lines.emplace_back(line.text);
     }
@@ -36,7 +32,7 @@ class LineStoreTest : public ::testing::Test {
 
   testing::ScratchDir dir;
   testing::TestPlatform platform;
-  RunState state{platform};
+  LineStore store;
 };
 
 TEST_F(LineStoreTest, CutsLinesByTheTextFileRules) {
@@ -79,7 +75,7 @@ TEST_F(LineStoreTest, KeepsLinesWholeAcrossBlocks) {
     content += expected.back() + "\r\n";
   }
   EXPECT_EQ(Load(content), expected);
-  EXPECT_GE(state.lineStore.blocks.size(), 3u);
+  EXPECT_GE(store.blocks.size(), 3u);
 }
 
 TEST_F(LineStoreTest, FindsLinesByNumber) {
@@ -93,29 +89,24 @@ TEST_F(LineStoreTest, FindsLinesByNumber) {
       {3, 3, "three"}, {4, 3, "three"}, {4'000'000'000u, 3, "three"},
   };
   for (const auto& row : cases) {
-    const QueueLine line = FindQueueLine(state.lineStore, row.asked);
+    const QueueLine line = FindQueueLine(store, row.asked);
     EXPECT_EQ(line.lineNumber, row.lineNumber) << row.asked;
     EXPECT_EQ(line.text, row.text) << row.asked;
   }
 }
 
-TEST_F(LineStoreTest, EmptyStoreGivesTheHead) {
+TEST_F(LineStoreTest, EmptyStoreGivesNoLine) {
   for (std::uint32_t n : {0u, 1u, 7u}) {
-    EXPECT_EQ(FindQueueLine(state.lineStore, n).lineNumber, 0u);
-    EXPECT_EQ(FindQueueLine(state.lineStore, n).text, "");
+    EXPECT_EQ(FindQueueLine(store, n).lineNumber, 0u);
+    EXPECT_EQ(FindQueueLine(store, n).text, "");
   }
   Load("");
-  EXPECT_EQ(FindQueueLine(state.lineStore, 1).lineNumber, 0u);
-}
-
-TEST_F(LineStoreTest, LoadingAgainReplacesTheLines) {
-  Load("old 1\r\nold 2\r\nold 3\r\n");
-  EXPECT_EQ(Load("new 1\r\n"), std::vector<std::string>{"new 1"});
+  EXPECT_EQ(FindQueueLine(store, 1).lineNumber, 0u);
 }
 
 TEST_F(LineStoreTest, OpenAndReadFailuresStopTheRun) {
   try {
-    LoadLineStore(state);
+    LoadLineStore(platform, "qiv.que");
     FAIL() << "a missing query file must stop the run";
   } catch (const IoErrorStop& stop) {
     EXPECT_NE(stop.error, 0);
@@ -125,7 +116,7 @@ TEST_F(LineStoreTest, OpenAndReadFailuresStopTheRun) {
   platform.failAt = platform.fileOperations + 2;  // the read after the open
   platform.failError = 5;
   try {
-    LoadLineStore(state);
+    LoadLineStore(platform, "qiv.que");
     FAIL() << "a read failure must stop the run";
   } catch (const IoErrorStop& stop) {
     EXPECT_EQ(stop.error, 5);

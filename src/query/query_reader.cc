@@ -13,25 +13,10 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/text_file.h"
-#include "run/run_state.h"
+#include "query/query_line.h"
 
 namespace kestrune {
 namespace {
-
-constexpr std::string_view kAnnounceKeyword = "Announce";
-// The keyword and its separator, removed before the fields are counted.
-constexpr std::size_t kAnnouncePrefix = 9;
-
-// Field numbers in the line once the prefix is removed.
-enum Field : std::uint32_t {
-  kFileNameField = 1,
-  kAreaTagField = 2,
-  kMarkField = 3,
-  kSizeField = 4,
-  kOriginField = 5,
-  kFlagsField = 6,
-  kStatusField = 7,
-};
 
 // Flags values that say the line was announced before: bit 0 alone, or with exactly one of
 // the processor's bits 1, 3 and 6.
@@ -42,34 +27,35 @@ bool IsAnnounced(std::int32_t flags) {
 // A good line goes to its own area; any other to "<BAD>".
 bool IsGood(std::string_view fields) {
   const bool admitted =
-      NthWord(fields, kMarkField) == "+" || NthWord(fields, kAreaTagField) == kNewAreaName;
-  return admitted && NthWord(fields, kStatusField) == "00";
+      NthWord(fields, kMarkWord) == "+" || NthWord(fields, kAreaTagWord) == kNewAreaName;
+  return admitted && NthWord(fields, kStatusWord) == "00";
 }
 
-void WarnLeftOut(RunState& state, std::uint32_t lineNumber, std::string_view areaName,
-                 const std::string& reason) {
-  state.platform.WriteConsoleLine(" ? No room for line " + std::to_string(lineNumber) +
-                                  " in area " + std::string(areaName) + " (" + reason +
-                                  "), left for a later run.");
-  state.leftOutLines.push_back(lineNumber);
+void WarnLeftOut(Platform& console, QueryScan& scan, std::uint32_t lineNumber,
+                 std::string_view areaName, std::string_view reason) {
+  console.WriteConsoleLine(" ? No room for line " + DecimalText(lineNumber) + " in area " +
+                           std::string(areaName) + " (" + std::string(reason) +
+                           "), left for a later run.");
+  scan.leftOutLines.push_back(lineNumber);
 }
 
 // The record for `target`: the first whose name equals the whole target, or a newly claimed
 // slot named with the target cut to the name's maximum. A target longer than that maximum
 // never equals a stored name, so it claims a new slot every time. Null, with a warning and
 // the line left out, when the line finds no room.
-AreaRecord* FindArea(RunState& state, std::string_view target, std::uint32_t lineNumber) {
-  std::vector<AreaRecord>& areas = state.areaTable.areas;
+AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target,
+                     std::uint32_t lineNumber) {
+  std::vector<AreaRecord>& areas = scan.areaTable.areas;
   for (AreaRecord& area : areas) {
     if (area.name != target) continue;
     if (area.entries.size() >= kMaxEntries) {
-      WarnLeftOut(state, lineNumber, target, std::to_string(kMaxEntries) + " files already");
+      WarnLeftOut(console, scan, lineNumber, target, DecimalText(kMaxEntries) + " files already");
       return nullptr;
     }
     return &area;
   }
   if (areas.size() >= kMaxAreas) {
-    WarnLeftOut(state, lineNumber, target, std::to_string(kMaxAreas) + " areas already");
+    WarnLeftOut(console, scan, lineNumber, target, DecimalText(kMaxAreas) + " areas already");
     return nullptr;
   }
   AreaRecord& claimed = areas.emplace_back();
@@ -78,41 +64,43 @@ AreaRecord* FindArea(RunState& state, std::string_view target, std::uint32_t lin
   return &claimed;
 }
 
-// Files one Announce line (at most kShortStringMax characters) if it is due.
-void FileAnnounceLine(RunState& state, std::string_view line, std::uint32_t lineNumber) {
+// Files one line (at most kShortStringMax characters) if it is a due Announce line.
+void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea,
+                      std::string_view line, std::uint32_t lineNumber) {
   if (NthWord(line, 1) != kAnnounceKeyword) return;
   // Word 3 of the whole line is the area tag of a well-formed line.
-  if (!state.settings.SHOWNEWAREA && NthWord(line, 3) == kNewAreaName) return;
-  const std::string_view fields = line.substr(std::min(kAnnouncePrefix, line.size()));
-  if (IsAnnounced(ReadNumber(NthWord(fields, kFlagsField)))) return;
+  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return;
+  const std::string_view fields = line.substr(std::min(kAnnouncePrefixLength, line.size()));
+  if (IsAnnounced(ReadNumber(NthWord(fields, kFlagsWord)))) return;
 
   const bool good = IsGood(fields);
-  const std::string_view target = good ? NthWord(fields, kAreaTagField) : kBadAreaName;
-  AreaRecord* area = FindArea(state, target, lineNumber);
+  const std::string_view target = good ? NthWord(fields, kAreaTagWord) : kBadAreaName;
+  AreaRecord* area = FindArea(console, scan, target, lineNumber);
   if (area == nullptr) return;
-  if (good && area->name == kNewAreaName) state.totals.newAreaSeen = true;
+  if (good && area->name == kNewAreaName) scan.newAreaSeen = true;
 
   FileEntry& entry = area->entries.emplace_back();
-  entry.fileName = NthWord(fields, kFileNameField);
-  entry.size = ReadNumber64(NthWord(fields, kSizeField));
+  entry.fileName = NthWord(fields, kFileNameWord);
+  entry.size = ReadNumber64(NthWord(fields, kSizeWord));
   entry.queueLine = lineNumber;
-  entry.origin = CutTo(NthWord(fields, kOriginField), kMaxOrigin);
+  entry.origin = CutTo(NthWord(fields, kOriginWord), kMaxOrigin);
 }
 
 }  // namespace
 
-void ReadQueryFile(RunState& state) {
-  TextReader file(state.platform);
-  if (file.Open(state.settings.SRCFILENAME) != 0) {
-    throw FatalEnd{"QIV/tz sourcefile not found", 2};
-  }
+QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea) {
+  TextReader file(platform);
+  if (file.Open(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
+  QueryScan scan;
+  scan.areaTable.areas.reserve(kMaxAreas);
   std::string_view line;  // into the reader's block: reading copies nothing per line
   std::uint32_t lineNumber = 0;
   while (file.ReadLineView(line, kShortStringMax)) {
     ++lineNumber;
-    FileAnnounceLine(state, line, lineNumber);
+    FileAnnounceLine(platform, scan, showNewArea, line, lineNumber);
   }
   file.Close();
+  return scan;
 }
 
 }  // namespace kestrune

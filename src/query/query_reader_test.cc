@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "config/settings.h"
 #include "query/line_store.h"
-#include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -44,11 +42,9 @@ Fields InArea(std::string area, std::string fileName = "file.zip") {
 
 class QueryReaderTest : public ::testing::Test {
  protected:
-  QueryReaderTest() { SetDefaultSettings(state.settings); }
-
   void Read(const std::string& content) {
     testing::WriteFile("qiv.que", content);
-    ReadQueryFile(state);
+    scan = ReadQueryFile(platform, "qiv.que", showNewArea);
   }
   void ReadLines(const std::vector<std::string>& lines) {
     std::string content;
@@ -59,32 +55,33 @@ class QueryReaderTest : public ::testing::Test {
   // Area names in slot order.
   std::vector<std::string> AreaNames() const {
     std::vector<std::string> names;
-    for (const AreaRecord& area : state.areaTable.areas) names.push_back(area.name);
+    for (const AreaRecord& area : scan.areaTable.areas) names.push_back(area.name);
     return names;
   }
-  const AreaRecord& Area(std::size_t slot) const { return state.areaTable.areas.at(slot); }
+  const AreaRecord& Area(std::size_t slot) const { return scan.areaTable.areas.at(slot); }
 
   testing::ScratchDir dir;
   testing::TestPlatform platform;
-  RunState state{platform};
+  bool showNewArea = true;
+  QueryScan scan;
 };
 
 TEST_F(QueryReaderTest, MissingQueryFileIsFatal) {
   try {
-    ReadQueryFile(state);
+    scan = ReadQueryFile(platform, "qiv.que", true);
     FAIL() << "expected a fatal end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.message, "QIV/tz sourcefile not found");
     EXPECT_EQ(end.status, 2);
   }
-  EXPECT_TRUE(state.areaTable.areas.empty());
+  EXPECT_TRUE(scan.areaTable.areas.empty());
 }
 
 TEST_F(QueryReaderTest, ReadFailureStopsTheRun) {
   testing::WriteFile("qiv.que", Announce({}) + "\r\n");
   platform.failAt = 2;  // the first read after the open
   platform.failError = 5;
-  EXPECT_THROW(ReadQueryFile(state), IoErrorStop);
+  EXPECT_THROW(ReadQueryFile(platform, "qiv.que", true), IoErrorStop);
 }
 
 TEST_F(QueryReaderTest, OnlyTheExactKeywordSelectsALine) {
@@ -99,9 +96,8 @@ TEST_F(QueryReaderTest, OnlyTheExactKeywordSelectsALine) {
       {"; Announce" + rest, false},
   };
   for (const auto& row : cases) {
-    state.areaTable.areas.clear();
     ReadLines({row.line});
-    EXPECT_EQ(state.areaTable.areas.size(), row.selected ? 1u : 0u) << row.line;
+    EXPECT_EQ(scan.areaTable.areas.size(), row.selected ? 1u : 0u) << row.line;
   }
 }
 
@@ -144,7 +140,6 @@ TEST_F(QueryReaderTest, GoodLinesGoToTheirAreaOthersToBad) {
       {"+", "0", "<BAD>"}, {"+", "000", "<BAD>"}, {"++", "00", "<BAD>"},
   };
   for (const auto& row : cases) {
-    state.areaTable.areas.clear();
     Fields f = InArea("GOOD");
     f.mark = row.mark;
     f.status = row.status;
@@ -161,24 +156,22 @@ TEST_F(QueryReaderTest, NewAreaLines) {
   failed.status = "05";
   const std::vector<std::string> lines = {Announce(plus), Announce(minus), Announce(failed)};
 
-  state.settings.SHOWNEWAREA = false;
+  showNewArea = false;
   ReadLines(lines);
-  EXPECT_TRUE(state.areaTable.areas.empty()) << "dropped, not even filed under <BAD>";
-  EXPECT_FALSE(state.totals.newAreaSeen);
+  EXPECT_TRUE(scan.areaTable.areas.empty()) << "dropped, not even filed under <BAD>";
+  EXPECT_FALSE(scan.newAreaSeen);
 
-  state.settings.SHOWNEWAREA = true;
+  showNewArea = true;
   ReadLines(lines);
   ASSERT_EQ(AreaNames(), (std::vector<std::string>{"<NEW>", "<BAD>"}));
   ASSERT_EQ(Area(0).entries.size(), 2u);
   EXPECT_EQ(Area(0).entries[1].fileName, "b.zip");
   EXPECT_EQ(Area(1).entries.at(0).fileName, "c.zip");
-  EXPECT_TRUE(state.totals.newAreaSeen);
+  EXPECT_TRUE(scan.newAreaSeen);
 
-  state.areaTable.areas.clear();
-  state.totals.newAreaSeen = false;
   ReadLines({Announce(failed)});
   EXPECT_EQ(AreaNames(), std::vector<std::string>{"<BAD>"});
-  EXPECT_FALSE(state.totals.newAreaSeen) << "a bad <NEW> line does not count as new";
+  EXPECT_FALSE(scan.newAreaSeen) << "a bad <NEW> line does not count as new";
 }
 
 TEST_F(QueryReaderTest, LoneKeywordIsABadEmptyEntry) {
@@ -302,10 +295,10 @@ TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
   lines.push_back(Announce(bad));                       // line 9003: "<BAD>" needs a slot
   ReadLines(lines);
 
-  ASSERT_EQ(state.areaTable.areas.size(), 60u);
-  for (const AreaRecord& area : state.areaTable.areas) EXPECT_EQ(area.entries.size(), 150u);
+  ASSERT_EQ(scan.areaTable.areas.size(), 60u);
+  for (const AreaRecord& area : scan.areaTable.areas) EXPECT_EQ(area.entries.size(), 150u);
   EXPECT_EQ(Area(59).entries.back().queueLine, 9000u);
-  EXPECT_EQ(state.leftOutLines, (std::vector<std::uint32_t>{9001, 9002, 9003}));
+  EXPECT_EQ(scan.leftOutLines, (std::vector<std::uint32_t>{9001, 9002, 9003}));
   EXPECT_EQ(platform.consoleLines,
             (std::vector<std::string>{
                 " ? No room for line 9001 in area A60 (60 areas already), left for a later run.",
@@ -322,7 +315,7 @@ TEST_F(QueryReaderTest, FullAreaStillLetsOtherAreasFill) {
   ASSERT_EQ(AreaNames(), (std::vector<std::string>{"FULL", "OTHER"}));
   EXPECT_EQ(Area(0).entries.size(), 150u);
   EXPECT_EQ(Area(1).entries.at(0).queueLine, 152u);
-  EXPECT_EQ(state.leftOutLines, std::vector<std::uint32_t>{151});
+  EXPECT_EQ(scan.leftOutLines, std::vector<std::uint32_t>{151});
 }
 
 // Beyond 65535 lines the reader and the store still number every line alike.
@@ -340,14 +333,14 @@ TEST_F(QueryReaderTest, LongFileNumbersAgreeWithTheLineStore) {
     if (n < 70000) content += "\r\n";
   }
   Read(content);
-  LoadLineStore(state);
+  const LineStore store = LoadLineStore(platform, "qiv.que");
 
   const AreaRecord& area = Area(0);
   ASSERT_EQ(area.entries.size(), announceLines.size());
   for (std::size_t i = 0; i < announceLines.size(); ++i) {
     const FileEntry& entry = area.entries[i];
     EXPECT_EQ(entry.queueLine, announceLines[i]);
-    const QueueLine line = FindQueueLine(state.lineStore, entry.queueLine);
+    const QueueLine line = FindQueueLine(store, entry.queueLine);
     EXPECT_EQ(line.lineNumber, entry.queueLine);
     EXPECT_EQ(line.text, Announce(InArea("A", entry.fileName)));
   }

@@ -14,7 +14,7 @@
 #include "common/text.h"
 #include "common/text_file.h"
 #include "query/queue_record.h"
-#include "run/run_state.h"
+#include "query/query_line.h"
 
 namespace kestrune {
 namespace {
@@ -27,14 +27,14 @@ constexpr std::size_t kCopyBlock = 1 << 18;
 
 // The keyword test looks at the line's first 20 characters only.
 bool IsAnnounceLine(std::string_view line) {
-  return NthWord(line.substr(0, kPrefixLength), 1) == "Announce";
+  return NthWord(line.substr(0, kPrefixLength), 1) == kAnnounceKeyword;
 }
 
 // Writes every line of `query` to `out`, marking the Announce lines except those the
 // query reader left out for lack of room, which a later run is still to announce. Lines are
 // carried whole whatever their length; each ends with carriage return and line feed.
-void WriteMarkedLines(RunState& state, TextReader& query, TextWriter& out) {
-  const std::vector<std::uint32_t>& leftOut = state.leftOutLines;
+void WriteMarkedLines(TextReader& query, const std::vector<std::uint32_t>& leftOut,
+                      TextWriter& out) {
   std::string_view line;
   std::uint32_t lineNumber = 0;
   while (query.ReadLineView(line, SIZE_MAX)) {
@@ -81,9 +81,10 @@ class ReadHandle {
 };
 
 // Copies `from` byte for byte to `to`, synced to disk, with the query file's permissions.
-void CopyDurably(RunState& state, const std::string& from, const std::string& to) {
-  ReadHandle in(state.platform, from);
-  TextWriter out(state.platform);
+void CopyDurably(Platform& platform, const std::string& queryName, const std::string& from,
+                 const std::string& to) {
+  ReadHandle in(platform, from);
+  TextWriter out(platform);
   out.CreateGuarded(to);
   std::vector<char> block(kCopyBlock);
   std::size_t got = 0;
@@ -91,19 +92,16 @@ void CopyDurably(RunState& state, const std::string& from, const std::string& to
   in.Close();
   out.Sync();
   out.Close();
-  CheckIo(state.platform.CopyPermissions(state.settings.SRCFILENAME, to), "copying permissions",
-          to);
+  CheckIo(platform.CopyPermissions(queryName, to), "copying permissions", to);
 }
 
 // Puts the finished "kestrune.tmp" in the query file's place. A rename cannot cross file
 // systems; then the content is first copied beside the query file and renamed from there.
-void ReplaceQueryFile(RunState& state) {
-  Platform& platform = state.platform;
-  const std::string& queryName = state.settings.SRCFILENAME;
+void ReplaceQueryFile(Platform& platform, const std::string& queryName) {
   const int error = platform.Replace(kTemporaryName, queryName);
   if (platform.IsCrossDevice(error)) {
     const std::string beside = queryName + kBesideSuffix;
-    CopyDurably(state, kTemporaryName, beside);
+    CopyDurably(platform, queryName, kTemporaryName, beside);
     CheckIo(platform.Replace(beside, queryName), "renaming", beside);
     CheckIo(platform.Delete(kTemporaryName), "deleting", kTemporaryName);
   } else {
@@ -114,20 +112,21 @@ void ReplaceQueryFile(RunState& state) {
 
 }  // namespace
 
-void RewriteQueryFile(RunState& state) {
-  TextReader query(state.platform);
-  query.OpenGuarded(state.settings.SRCFILENAME);
-  TextWriter temporary(state.platform);
+void RewriteQueryFile(Platform& platform, const std::string& queryName,
+                      const std::vector<std::uint32_t>& leftOutLines) {
+  TextReader query(platform);
+  query.OpenGuarded(queryName);
+  TextWriter temporary(platform);
   temporary.CreateGuarded(kTemporaryName);
-  WriteMarkedLines(state, query, temporary);
+  WriteMarkedLines(query, leftOutLines, temporary);
   query.Close();
   // Durable before it takes the query file's place, so a power cut cannot leave the query
   // file's name on half-written data.
   temporary.Sync();
   temporary.Close();
-  CheckIo(state.platform.CopyPermissions(state.settings.SRCFILENAME, kTemporaryName),
-          "copying permissions", kTemporaryName);
-  ReplaceQueryFile(state);
+  CheckIo(platform.CopyPermissions(queryName, kTemporaryName), "copying permissions",
+          kTemporaryName);
+  ReplaceQueryFile(platform, queryName);
 }
 
 }  // namespace kestrune

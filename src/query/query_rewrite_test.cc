@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/errors.h"
-#include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -28,13 +28,11 @@ constexpr int kInjectedError = 5;
 
 class QueryRewriteTest : public ::testing::Test {
  protected:
-  QueryRewriteTest() : state(platform) { state.settings.SRCFILENAME = "qiv.que"; }
-
   // Rewrites `content` as the query file and gives what the query file holds afterwards.
   std::string Rewrite(const std::string& content) {
-    WriteFile(state.settings.SRCFILENAME, content);
-    RewriteQueryFile(state);
-    return ReadFile(state.settings.SRCFILENAME);
+    WriteFile(queryName, content);
+    RewriteQueryFile(platform, queryName, leftOutLines);
+    return ReadFile(queryName);
   }
 
   // The names in the current directory.
@@ -49,7 +47,8 @@ class QueryRewriteTest : public ::testing::Test {
 
   ScratchDir scratch;
   TestPlatform platform;
-  RunState state;
+  std::string queryName = "qiv.que";
+  std::vector<std::uint32_t> leftOutLines;
 };
 
 TEST_F(QueryRewriteTest, MarksAnnounceLinesAndCopiesEveryOtherLine) {
@@ -105,7 +104,7 @@ TEST_F(QueryRewriteTest, CarriesVeryLongLinesWhole) {
 }
 
 TEST_F(QueryRewriteTest, LeavesLinesLeftOutByTheReaderUnmarked) {
-  state.leftOutLines = {3, 5};
+  leftOutLines = {3, 5};
   EXPECT_EQ(Rewrite("Announce a b + 1 o 00 00 \"1\"\r\n\r\n"
                     "Announce a b + 1 o 00 00 \"3\"\r\n"
                     "Announce a b + 1 o 00 00 \"4\"\r\n"
@@ -122,14 +121,14 @@ TEST_F(QueryRewriteTest, KeepsPermissionsAndLeavesNoTemporaryFile) {
   fs::permissions("qiv.que",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const fs::perms before = fs::status("qiv.que").permissions();
-  RewriteQueryFile(state);
+  RewriteQueryFile(platform, queryName, {});
   EXPECT_EQ(fs::status("qiv.que").permissions(), before);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"qiv.que"});
 }
 
 TEST_F(QueryRewriteTest, ReachesAQueryFileInAnotherDirectory) {
   std::filesystem::create_directory("inbound");
-  state.settings.SRCFILENAME = "inbound/qiv.que";
+  queryName = "inbound/qiv.que";
   EXPECT_EQ(Rewrite("Announce a b + 1 o 00 00 \"d\"\r\n"), "Announce a b + 1 o 01 00 \"d\"\r\n");
   EXPECT_FALSE(FileExists("kestrune.tmp"));
 }
@@ -138,12 +137,12 @@ TEST_F(QueryRewriteTest, CopiesBesideTheQueryFileAcrossFileSystems) {
   namespace fs = std::filesystem;
   platform.replaceCrossesDevices = true;
   fs::create_directory("inbound");
-  state.settings.SRCFILENAME = "inbound/qiv.que";
+  queryName = "inbound/qiv.que";
   WriteFile("inbound/qiv.que", "x\rAnnounce a b + 1 o 00 00 \"d\"\r\n");
   fs::permissions("inbound/qiv.que", fs::perms::owner_read | fs::perms::owner_write);
   // What the file system makes of those bits (a system without them reports its own).
   const fs::perms kept = fs::status("inbound/qiv.que").permissions();
-  RewriteQueryFile(state);
+  RewriteQueryFile(platform, queryName, {});
   EXPECT_EQ(ReadFile("inbound/qiv.que"), "x\r\nAnnounce a b + 1 o 01 00 \"d\"\r\n");
   EXPECT_EQ(fs::status("inbound/qiv.que").permissions(), kept);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"inbound"});
@@ -163,10 +162,8 @@ TEST_P(QueryRewriteFailureTest, QueryFileIsNeverLostOrPartial) {
     ScratchDir scratch;
     TestPlatform platform;
     platform.replaceCrossesDevices = crossesDevices;
-    RunState state(platform);
-    state.settings.SRCFILENAME = "qiv.que";
     WriteFile("qiv.que", before);
-    RewriteQueryFile(state);
+    RewriteQueryFile(platform, "qiv.que", {});
     ASSERT_EQ(ReadFile("qiv.que"), after);
     operations = platform.fileOperations;
   }
@@ -178,11 +175,9 @@ TEST_P(QueryRewriteFailureTest, QueryFileIsNeverLostOrPartial) {
     platform.replaceCrossesDevices = crossesDevices;
     platform.failAt = failAt;
     platform.failError = kInjectedError;
-    RunState state(platform);
-    state.settings.SRCFILENAME = "qiv.que";
     WriteFile("qiv.que", before);
     try {
-      RewriteQueryFile(state);
+      RewriteQueryFile(platform, "qiv.que", {});
       ADD_FAILURE() << "no stop when operation " << failAt << " failed";
     } catch (const IoErrorStop& stop) {
       EXPECT_EQ(stop.error, kInjectedError);

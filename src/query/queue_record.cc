@@ -8,6 +8,9 @@
 
 #include "common/numbers.h"
 #include "common/text.h"
+#include "model/area_table.h"
+#include "query/query_line.h"
+#include "query/queue_record_codec.h"
 
 namespace kestrune {
 namespace {
@@ -16,8 +19,7 @@ constexpr char kQuote = '"';
 constexpr char kBlank = ' ';
 constexpr char kBackslash = '\\';
 // The walk starts behind "Announce " and its blank.
-constexpr std::size_t kFieldsStart = 9;
-constexpr std::size_t kReaderFlagsWord = 6;
+constexpr std::size_t kFieldsStart = kAnnouncePrefixLength;
 
 // A position in the line being taken apart.
 struct Walk {
@@ -99,8 +101,8 @@ std::uint16_t ReadTwoDigitField(Walk& walk, std::size_t advance) {
 
 // The description runs to the first quote whose preceding character is not a backslash;
 // moves past that quote (to the end of the line when there is none). The text keeps at most
-// kLineBufferSize characters.
-LineBuffer ReadDescription(Walk& walk) {
+// kMaxRecordLine characters.
+std::string ReadDescription(Walk& walk) {
   const std::string_view line = walk.line;
   const std::size_t start = std::min(walk.p, line.size());
   std::size_t end = start;
@@ -111,7 +113,7 @@ LineBuffer ReadDescription(Walk& walk) {
   }
   walk.p = end;
   walk.Skip(1);
-  return LineBuffer{std::string(line.substr(start, std::min(end - start, kLineBufferSize)))};
+  return std::string(line.substr(start, std::min(end - start, kMaxRecordLine)));
 }
 
 // Where the formatted line goes: into a string, or compared against a given line, which
@@ -140,10 +142,10 @@ class CompareSink {
     at_ += text.size();
   }
   std::size_t size() const { return at_; }
-  // True when the formatted line, cut to kLineBufferSize characters, equals the line.
+  // True when the formatted line, cut to kMaxRecordLine characters, equals the line.
   bool Matches() const {
     return same_ &&
-           (at_ == line_.size() || (at_ > kLineBufferSize && line_.size() == kLineBufferSize));
+           (at_ == line_.size() || (at_ > kMaxRecordLine && line_.size() == kMaxRecordLine));
   }
 
  private:
@@ -174,10 +176,10 @@ struct FlagsSpan {
   std::size_t length = 0;
 };
 
-// Writes the whole line for `record`, before any cut to kLineBufferSize.
+// Writes the whole line for `record`, before any cut to kMaxRecordLine.
 template <typename Sink>
 FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
-  out.Put("Announce ");
+  out.Put(kAnnounceLineStart);
   PutName(out, record.fileName);
   out.Put(kBlank);
   PutName(out, record.areaName);
@@ -195,7 +197,7 @@ FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
   PutTwoDigitField(out, record.statusCode);
   out.Put(kBlank);
   out.Put(kQuote);
-  out.Put(record.description.text);
+  out.Put(record.description);
   out.Put(kQuote);
   out.Put(record.tail);
   return flags;
@@ -212,7 +214,7 @@ char SetBitZero(char digit) { return static_cast<char>('0' + ((digit - '0') | 1)
 std::string MarkFlagsWord(std::string_view line) {
   std::string marked(line);
   if (line.size() <= kFieldsStart) return marked;
-  const std::string_view flags = NthWord(line.substr(kFieldsStart), kReaderFlagsWord);
+  const std::string_view flags = NthWord(line.substr(kFieldsStart), kFlagsWord);
   if (flags.size() != 2 || !IsDigit(flags[0]) || !IsDigit(flags[1])) return marked;
   const std::size_t at = static_cast<std::size_t>(flags.data() - line.data());
   const int value = ((flags[0] - '0') * 10 + (flags[1] - '0')) | 1;
@@ -262,14 +264,14 @@ bool ScanTwoDigits(std::string_view line, std::size_t& p, std::string_view behin
 // The common shape of a well-formed Announce line, told in one pass without building a
 // record: "Announce ", two names of 1 to kMaxRecordName characters without blanks or
 // quotes, a + or - mark, a size without a leading zero, an origin of at most
-// kMaxRecordOrigin characters, two-digit flags and status, a description closed by a quote
+// kMaxOrigin characters, two-digit flags and status, a description closed by a quote
 // that no backslash precedes, and a tail of at most kMaxRecordTail characters, all within
-// kLineBufferSize characters. The codec gives every line of this shape back exactly.
+// kMaxRecordLine characters. The codec gives every line of this shape back exactly.
 // Returns where the flags digits stand, or npos for a line of any other shape, which only
 // the codec itself can judge.
 std::size_t FlagsOfCommonShape(std::string_view line) {
   constexpr std::size_t kNone = std::string_view::npos;
-  if (line.size() > kLineBufferSize || line.substr(0, kFieldsStart) != "Announce ") return kNone;
+  if (line.size() > kMaxRecordLine || !line.starts_with(kAnnounceLineStart)) return kNone;
   std::size_t p = kFieldsStart;
   if (!ScanPlainField(line, p, kMaxRecordName, true, true) ||
       !ScanPlainField(line, p, kMaxRecordName, true, true)) {
@@ -279,7 +281,7 @@ std::size_t FlagsOfCommonShape(std::string_view line) {
     return kNone;
   }
   p += 2;
-  if (!ScanCanonicalSize(line, p) || !ScanPlainField(line, p, kMaxRecordOrigin, false, false)) {
+  if (!ScanCanonicalSize(line, p) || !ScanPlainField(line, p, kMaxOrigin, false, false)) {
     return kNone;
   }
   const std::size_t flagsAt = p;
@@ -302,7 +304,7 @@ QueueRecord ParseLine(std::string_view line) {
   record.plusMark = walk.At() == '+';
   walk.Skip(2);
   record.size = ReadNumber64(ReadWord(walk));
-  record.origin = CutTo(ReadWord(walk), kMaxRecordOrigin);
+  record.origin = CutTo(ReadWord(walk), kMaxOrigin);
   record.flags = ReadTwoDigitField(walk, 3);
   record.statusCode = ReadTwoDigitField(walk, 4);
   record.description = ReadDescription(walk);
@@ -315,16 +317,16 @@ void FormatLine(const QueueRecord& record, std::string& out) {
   out.clear();
   StringSink sink(out);
   PutLine(record, sink);
-  if (out.size() > kLineBufferSize) out.resize(kLineBufferSize);
+  if (out.size() > kMaxRecordLine) out.resize(kMaxRecordLine);
 }
 
 }  // namespace
 
-QueueRecord ParseAnnounceLine(const LineBuffer& line) { return ParseLine(line.text); }
+QueueRecord ParseAnnounceLine(std::string_view line) { return ParseLine(line); }
 
-LineBuffer FormatAnnounceLine(const QueueRecord& record) {
-  LineBuffer line;
-  FormatLine(record, line.text);
+std::string FormatAnnounceLine(const QueueRecord& record) {
+  std::string line;
+  FormatLine(record, line);
   return line;
 }
 
@@ -339,7 +341,7 @@ std::string MarkAnnounceLine(std::string_view line) {
   // bit 0 set differs from it only in the flags digits, which keep their number of digits
   // (an odd value has as many digits as the even one below it), so they are replaced in a
   // copy of the line. The full formatting stays for a flags field the cut has reached.
-  if (line.size() <= kLineBufferSize) {
+  if (line.size() <= kMaxRecordLine) {
     QueueRecord record = ParseLine(line);
     CompareSink check(line);
     const FlagsSpan flags = PutLine(record, check);

@@ -8,7 +8,6 @@
 #include "common/errors.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "run/run_state.h"
 
 namespace kestrune {
 namespace {
@@ -53,33 +52,26 @@ std::string BusyFlagName(std::string_view sourceFileName) {
   return CutTo(name, kShortStringMax);
 }
 
-void TakeBusyFlag(RunState& state) {
-  Platform& platform = state.platform;
-  state.busyFlagName = BusyFlagName(state.settings.SRCFILENAME);
+void TakeBusyFlag(Platform& platform, const std::string& busyFlagName) {
   for (unsigned looks = 0;;) {
-    if (!FlagFound(platform, state.busyFlagName) && CreateFlag(platform, state.busyFlagName)) {
-      return;
-    }
+    if (!FlagFound(platform, busyFlagName) && CreateFlag(platform, busyFlagName)) return;
     WriteWaitingLine(platform, looks);
     platform.Sleep(kLookPauseMilliseconds);
     if (++looks == kMaxLooks) throw FatalEnd{" ! .que file was busy in 5 min. Exiting.", 4};
   }
 }
 
-void ReleaseBusyFlag(RunState& state) {
-  CheckIo(state.platform.Delete(state.busyFlagName), "deleting", state.busyFlagName);
+void ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName) {
+  CheckIo(platform.Delete(busyFlagName), "deleting", busyFlagName);
 }
 
-void CreateCompletionFlag(RunState& state) {
-  Platform& platform = state.platform;
-  const std::string& name = state.settings.CREATEFLAGIFNEW;
-  platform.WriteConsoleLine(" - Creating flag.");
+void CreateCompletionFlag(Platform& platform, const std::string& flagName) {
   FileHandle flag = 0;
-  if (platform.CreateOrReplace(name, flag) != 0) {
+  if (platform.CreateOrReplace(flagName, flag) != 0) {
     platform.WriteConsoleLine(" ? Unable to create flag.");
     return;
   }
-  CheckIo(platform.Close(flag), "closing", name);
+  CheckIo(platform.Close(flag), "closing", flagName);
 }
 
 }  // namespace kestrune

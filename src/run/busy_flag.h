@@ -4,19 +4,21 @@
 #include <string>
 #include <string_view>
 
-namespace kestrune {
+#include "platform/platform.h"
 
-struct RunState;
+namespace kestrune {
 
 // The busy flag's name for a query file: its last three characters replaced by "bsy".
 std::string BusyFlagName(std::string_view sourceFileName);
 
-// Forms state.busyFlagName, waits while the processor's flag exists (up to six looks a minute
-// apart; ends the run with status 4 after the sixth) and creates the run's own flag.
-void TakeBusyFlag(RunState& state);
+// Waits while the processor's flag `busyFlagName` exists (up to six looks a minute apart,
+// each with its waiting line; ends the run with status 4 after the sixth) and creates the
+// run's own flag.
+void TakeBusyFlag(Platform& platform, const std::string& busyFlagName);
 // Deletes the busy flag; a failure stops the run.
-void ReleaseBusyFlag(RunState& state);
-// Creates the empty completion flag CREATEFLAGIFNEW; a failure is only a warning.
-void CreateCompletionFlag(RunState& state);
+void ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName);
+// Creates the empty completion flag `flagName` (an existing file is emptied); a failure is
+// only a warning.
+void CreateCompletionFlag(Platform& platform, const std::string& flagName);
 
 }  // namespace kestrune

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "run/run_state.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -47,16 +46,12 @@ TEST(BusyFlagNameTest, ReplacesTheLastThreeCharacters) {
 
 class BusyFlagTest : public ::testing::Test {
  protected:
-  BusyFlagTest() : state(platform) { state.settings.SRCFILENAME = "qiv.que"; }
-
   ScratchDir dir;
   TestPlatform platform;
-  RunState state;
 };
 
 TEST_F(BusyFlagTest, FreeQueryFileIsTakenAtOnce) {
-  TakeBusyFlag(state);
-  EXPECT_EQ(state.busyFlagName, "qiv.bsy");
+  TakeBusyFlag(platform, "qiv.bsy");
   EXPECT_TRUE(FileExists("qiv.bsy"));
   EXPECT_EQ(ReadFile("qiv.bsy"), "");
   EXPECT_TRUE(platform.consoleLines.empty());
@@ -66,7 +61,7 @@ TEST_F(BusyFlagTest, FreeQueryFileIsTakenAtOnce) {
 TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
   WriteFile("qiv.bsy", "");
   try {
-    TakeBusyFlag(state);
+    TakeBusyFlag(platform, "qiv.bsy");
     FAIL() << "no fatal end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.status, 4);
@@ -76,14 +71,14 @@ TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
             (std::vector<std::string>{WaitingLine(5), WaitingLine(4), WaitingLine(3),
                                       WaitingLine(2), WaitingLine(1), WaitingLine(0)}));
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
-  // The flag that was found is left for the fatal end to remove; its name is known.
-  EXPECT_EQ(state.busyFlagName, "qiv.bsy");
+  // The flag that was found is left for the fatal end to remove.
+  EXPECT_EQ(ReadFile("qiv.bsy"), "");
 }
 
 TEST_F(BusyFlagTest, FlagGoneAtSecondLookLetsTheRunGoOn) {
   WriteFile("qiv.bsy", "theirs");
   platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
-  TakeBusyFlag(state);
+  TakeBusyFlag(platform, "qiv.bsy");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
   EXPECT_TRUE(FileExists("qiv.bsy"));
@@ -107,14 +102,12 @@ class RacingPlatform : public TestPlatform {
 TEST(BusyFlagRaceTest, FlagCreatedAfterTheLookIsWaitedFor) {
   ScratchDir dir;
   RacingPlatform platform;
-  RunState state(platform);
-  state.settings.SRCFILENAME = "qiv.que";
   std::string contentDuringPause;
   platform.onSleep = [&] {
     contentDuringPause = ReadFile("qiv.bsy");
     std::filesystem::remove("qiv.bsy");
   };
-  TakeBusyFlag(state);
+  TakeBusyFlag(platform, "qiv.bsy");
   EXPECT_EQ(contentDuringPause, "theirs");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
@@ -126,7 +119,7 @@ TEST_F(BusyFlagTest, FlagThatCannotBeOpenedIsStillFoundByTheCreate) {
   platform.failAt = 1;  // the look's open
   platform.failError = kAccessDenied;
   platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
-  TakeBusyFlag(state);
+  TakeBusyFlag(platform, "qiv.bsy");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps.size(), 1u);
   EXPECT_TRUE(FileExists("qiv.bsy"));
@@ -140,7 +133,7 @@ TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
     platform.failAt = failAt;
     platform.failError = kAccessDenied;
     try {
-      TakeBusyFlag(state);
+      TakeBusyFlag(platform, "qiv.bsy");
       FAIL() << "no I/O error stop";
     } catch (const IoErrorStop& stop) {
       EXPECT_EQ(stop.error, kAccessDenied);
@@ -151,38 +144,34 @@ TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
 }
 
 TEST_F(BusyFlagTest, ReleaseDeletesTheFlag) {
-  TakeBusyFlag(state);
-  ReleaseBusyFlag(state);
+  TakeBusyFlag(platform, "qiv.bsy");
+  ReleaseBusyFlag(platform, "qiv.bsy");
   EXPECT_FALSE(FileExists("qiv.bsy"));
   // A flag that someone else removed during the run cannot be released: the run stops.
-  EXPECT_THROW(ReleaseBusyFlag(state), IoErrorStop);
+  EXPECT_THROW(ReleaseBusyFlag(platform, "qiv.bsy"), IoErrorStop);
 }
 
 TEST_F(BusyFlagTest, CompletionFlagIsCreatedEmpty) {
   WriteFile("done.flg", "old content");
-  state.settings.CREATEFLAGIFNEW = "done.flg";
-  CreateCompletionFlag(state);
-  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" - Creating flag."});
+  CreateCompletionFlag(platform, "done.flg");
+  EXPECT_TRUE(platform.consoleLines.empty());
   EXPECT_TRUE(FileExists("done.flg"));
   EXPECT_EQ(ReadFile("done.flg"), "");
 
   std::filesystem::remove("done.flg");
-  CreateCompletionFlag(state);
+  CreateCompletionFlag(platform, "done.flg");
   EXPECT_TRUE(FileExists("done.flg"));
 }
 
 TEST_F(BusyFlagTest, CompletionFlagThatCannotBeCreatedIsAWarning) {
-  state.settings.CREATEFLAGIFNEW = "no-such-dir/done.flg";
-  CreateCompletionFlag(state);
-  EXPECT_EQ(platform.consoleLines,
-            (std::vector<std::string>{" - Creating flag.", " ? Unable to create flag."}));
+  CreateCompletionFlag(platform, "no-such-dir/done.flg");
+  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Unable to create flag."});
 }
 
 TEST_F(BusyFlagTest, CompletionFlagCloseFailureIsAnIoErrorStop) {
-  state.settings.CREATEFLAGIFNEW = "done.flg";
   platform.failAt = 2;  // the create, then the close
   platform.failError = kAccessDenied;
-  EXPECT_THROW(CreateCompletionFlag(state), IoErrorStop);
+  EXPECT_THROW(CreateCompletionFlag(platform, "done.flg"), IoErrorStop);
   EXPECT_EQ(platform.failedOperation, "close");
 }
 

@@ -1,11 +1,16 @@
-// The run sequence, FatalExit and the run-time I/O error stop.
+// The run sequence, the fatal exit and the run-time I/O error stop. The sequence holds the
+// run's records and hands each step what it reads; every progress line of a run is written
+// here, before the work of its step begins, so that the last line tells which step was
+// running when a run stopped.
 
 #include "run/run.h"
 
 #include <new>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/identification.h"
+#include "common/numbers.h"
 #include "common/text_file.h"
 #include "config/config_reader.h"
 #include "model/area_order.h"
@@ -20,46 +25,79 @@ namespace {
 
 constexpr char kDefaultConfigurationFile[] = "kestrune.cfg";
 
-// Steps 3 to 6: defaults, then the configuration file.
-void ReadSettings(RunState& state, const std::string& configurationName) {
-  SetDefaultSettings(state.settings);
-  state.totals.newAreaSeen = false;
-  TextReader file(state.platform);
+// The defaults, then the configuration file; a file that cannot be opened ends the run.
+Settings ReadSettings(Platform& platform, const std::string& configurationName) {
+  TextReader file(platform);
   if (file.Open(configurationName) != 0) throw FatalEnd{" ! Config not found.", 1};
-  ReadConfiguration(file, state.settings, state.platform);
+  Settings settings = ReadConfiguration(file, platform);
   file.Close();
+  return settings;
 }
 
-// Steps 14 to 17: the announcement's three sections, made durable before the query file is
-// marked, so that no file is marked whose announcement did not reach the disk.
-void WriteAnnouncement(RunState& state, TextWriter& out) {
-  out.CreateGuarded(state.settings.OUTFILENAME);
-  WriteHeader(state, out);
-  WriteAnnounce(state, out);
-  WriteFooter(state, out);
+// The announcement's three sections, made durable before the query file is marked, so that
+// no file is marked whose announcement did not reach the disk.
+void WriteAnnouncement(Platform& platform, const Settings& settings, const AreaTable& areas,
+                       const LineStore& store, const RunTotals& totals, TextWriter& out) {
+  out.CreateGuarded(settings.outputFileName);
+  platform.WriteConsoleLine(" - Writing header.");
+  WriteHeader(platform, settings.headerFileName, out);
+  platform.WriteConsoleLine(" - Writing announce.");
+  WriteBody(platform, settings, areas, store, out);
+  platform.WriteConsoleLine(" - Writing footer.");
+  WriteFooter(platform, settings, totals, out);
   out.Sync();
 }
 
-// Steps 19 to 24.
-void Finish(RunState& state, TextWriter& out) {
-  if (state.totals.newAreaSeen && !state.settings.CREATEFLAGIFNEW.empty()) {
-    CreateCompletionFlag(state);
+// The end of a run: the completion flag when a file of a new area was filed, the
+// announcement closed (and deleted when it announces nothing and is not wanted empty), the
+// busy flag given back.
+void Finish(Platform& platform, const Settings& settings, const RunTotals& totals,
+            const std::string& busyFlag, TextWriter& out) {
+  if (totals.newAreaSeen && !settings.completionFlagName.empty()) {
+    platform.WriteConsoleLine(" - Creating flag.");
+    CreateCompletionFlag(platform, settings.completionFlagName);
   }
   out.Close();
-  if (state.totals.areaCount == 0 && !state.settings.WRITEEMPTYANNOUNCES) {
-    CheckIo(state.platform.Delete(state.settings.OUTFILENAME), "deleting",
-            state.settings.OUTFILENAME);
+  if (totals.areaCount == 0 && !settings.writeEmptyAnnounces) {
+    CheckIo(platform.Delete(settings.outputFileName), "deleting", settings.outputFileName);
   }
-  ReleaseBusyFlag(state);
-  state.platform.WriteConsoleLine("Kestrune end its not easy work.");
+  ReleaseBusyFlag(platform, busyFlag);
+  platform.WriteConsoleLine("Kestrune end its not easy work.");
 }
 
-// FatalExit: removes the busy flag (a failure is ignored), writes the message and the
+// Every step of a run in its fixed order. `busyFlag` is set to the busy flag's name as soon
+// as the run is about to take it, so that a fatal end can remove it.
+void RunSequence(Platform& platform, const std::vector<std::string>& arguments,
+                 std::string& busyFlag) {
+  platform.WriteConsoleLine(IdentificationLine() + std::string(platform.VersionSuffix()));
+  const Settings settings = ReadSettings(platform, ConfigurationFileName(arguments));
+  const std::string& queryName = settings.sourceFileName;
+
+  platform.WriteConsoleLine(" - Working with query file " + queryName);
+  busyFlag = BusyFlagName(queryName);
+  TakeBusyFlag(platform, busyFlag);
+  platform.WriteConsoleLine(" - Reading .que file.");
+  QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea);
+  platform.WriteConsoleLine(" - Sorting areas.");
+  const AreaTable areas =
+      OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);
+  const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
+  platform.WriteConsoleLine(" - Compiling .que file into memory.");
+  const LineStore store = LoadLineStore(platform, queryName);
+
+  TextWriter out(platform);
+  WriteAnnouncement(platform, settings, areas, store, totals, out);
+  platform.WriteConsoleLine(" - Updating .que file.");
+  RewriteQueryFile(platform, queryName, scan.leftOutLines);
+  Finish(platform, settings, totals, busyFlag, out);
+}
+
+// The fatal exit: removes the busy flag (a failure is ignored), writes the message and the
 // errorlevel line, and gives the status.
-int FatalExit(RunState& state, const FatalEnd& end) {
-  if (!state.busyFlagName.empty()) state.platform.Delete(state.busyFlagName);
-  state.platform.WriteConsoleLine(end.message);
-  state.platform.WriteConsoleLine("Exiting with errorlevel " + std::to_string(end.status));
+int FatalExit(Platform& platform, const std::string& busyFlag, const FatalEnd& end) {
+  if (!busyFlag.empty()) platform.Delete(busyFlag);
+  platform.WriteConsoleLine(end.message);
+  platform.WriteConsoleLine("Exiting with errorlevel " + DecimalText(end.status));
   return end.status;
 }
 
@@ -70,14 +108,15 @@ std::string ErrorDescription(const Platform& platform, int error) {
   return platform.ErrorText(error);
 }
 
-// The run-time I/O error stop: one line on standard error, nothing cleaned up.
-int IoErrorExit(RunState& state, const IoErrorStop& stop) {
-  std::string line = "Run-time error " + std::to_string(stop.error) + ": " +
-                     ErrorDescription(state.platform, stop.error);
+// The run-time I/O error stop: one line on standard error, nothing cleaned up. An error
+// number beyond what an exit status carries ends with 255.
+int IoErrorExit(Platform& platform, const IoErrorStop& stop) {
+  std::string line = "Run-time error " + DecimalText(stop.error) + ": " +
+                     ErrorDescription(platform, stop.error);
   std::string what = stop.operation;
   if (!stop.fileName.empty()) what += (what.empty() ? "" : " ") + stop.fileName;
   if (!what.empty()) line += " (" + what + ")";
-  state.platform.WriteErrorLine(line);
+  platform.WriteErrorLine(line);
   return stop.error >= 1 && stop.error <= 255 ? stop.error : 255;
 }
 
@@ -89,46 +128,18 @@ std::string ConfigurationFileName(const std::vector<std::string>& arguments) {
   return arguments[1];
 }
 
-void RunSequence(RunState& state, const std::vector<std::string>& arguments) {
-  Platform& console = state.platform;
-  console.WriteConsoleLine(IdentificationLine() + std::string(console.VersionSuffix()));
-  ReadSettings(state, ConfigurationFileName(arguments));
-  ClearAreaTable(state.areaTable, state.totals);
-  ClearLineStore(state.lineStore);
-  state.leftOutLines.clear();
-
-  console.WriteConsoleLine(" - Working with query file " + state.settings.SRCFILENAME);
-  TakeBusyFlag(state);
-  console.WriteConsoleLine(" - Reading .que file.");
-  ReadQueryFile(state);
-  console.WriteConsoleLine(" - Sorting areas.");
-  OrderAreas(state);
-  console.WriteConsoleLine(" - Compiling .que file into memory.");
-  LoadLineStore(state);
-
-  TextWriter out(console);
-  WriteAnnouncement(state, out);
-  console.WriteConsoleLine(" - Updating .que file.");
-  RewriteQueryFile(state);
-  Finish(state, out);
-}
-
-int RunKestrune(RunState& state, const std::vector<std::string>& arguments) {
+int RunKestrune(Platform& platform, const std::vector<std::string>& arguments) {
+  std::string busyFlag;
   try {
-    RunSequence(state, arguments);
+    RunSequence(platform, arguments, busyFlag);
     return 0;
   } catch (const FatalEnd& end) {
-    return FatalExit(state, end);
+    return FatalExit(platform, busyFlag, end);
   } catch (const IoErrorStop& stop) {
-    return IoErrorExit(state, stop);
+    return IoErrorExit(platform, stop);
   } catch (const std::bad_alloc&) {
-    return IoErrorExit(state, IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
+    return IoErrorExit(platform, IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
   }
-}
-
-int RunKestrune(Platform& platform, const std::vector<std::string>& arguments) {
-  RunState state(platform);
-  return RunKestrune(state, arguments);
 }
 
 }  // namespace kestrune

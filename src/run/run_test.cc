@@ -81,9 +81,7 @@ class WatchingPlatform : public TestPlatform {
 
 class RunTest : public ::testing::Test {
  protected:
-  RunTest() : state(platform) {}
-
-  int Run(const Lines& arguments = {"kestrune"}) { return RunKestrune(state, arguments); }
+  int Run(const Lines& arguments = {"kestrune"}) { return RunKestrune(platform, arguments); }
 
   // The console of a run that got through every step.
   Lines NormalLines(const std::string& queryFile = "qiv.que") const {
@@ -95,7 +93,6 @@ class RunTest : public ::testing::Test {
 
   ScratchDir dir;
   WatchingPlatform platform;
-  RunState state;
 };
 
 TEST(ConfigurationFileNameTest, FirstArgumentOrDefault) {
@@ -147,8 +144,7 @@ TEST_F(RunTest, MissingOrEmptyArgumentReadsTheDefaultFile) {
   };
   for (const auto& c : cases) {
     WatchingPlatform runPlatform;
-    RunState runState(runPlatform);
-    EXPECT_EQ(RunKestrune(runState, c.arguments), 0);
+    EXPECT_EQ(RunKestrune(runPlatform, c.arguments), 0);
     ASSERT_GE(runPlatform.consoleLines.size(), 2u);
     EXPECT_EQ(runPlatform.consoleLines[1], " - Working with query file " + c.queryFile);
   }
@@ -237,8 +233,7 @@ TEST_F(RunTest, EmptyAnnouncementIsDeletedOnlyWhenAskedTo) {
     std::filesystem::remove("kestrune.out");
     WriteFile("kestrune.cfg", writeEmpty ? "" : "WRITEEMPTYANNOUNCES no\r\n");
     WatchingPlatform runPlatform;
-    RunState runState(runPlatform);
-    EXPECT_EQ(RunKestrune(runState, {"kestrune"}), 0);
+    EXPECT_EQ(RunKestrune(runPlatform, {"kestrune"}), 0);
     EXPECT_EQ(FileExists("kestrune.out"), writeEmpty);
     EXPECT_EQ(runPlatform.consoleLines.back(), "Kestrune end its not easy work.");
   }
@@ -286,8 +281,7 @@ TEST_F(RunTest, ConfigurationReadFailureStopsBeforeTheLock) {
     WatchingPlatform runPlatform;
     runPlatform.failAt = 2;  // the open of the configuration file, then its first read
     runPlatform.failError = c.error;
-    RunState runState(runPlatform);
-    EXPECT_EQ(RunKestrune(runState, {"kestrune"}), c.status);
+    EXPECT_EQ(RunKestrune(runPlatform, {"kestrune"}), c.status);
     EXPECT_EQ(runPlatform.failedOperation, "read");
     ASSERT_EQ(runPlatform.errorLines.size(), 1u);
     EXPECT_EQ(runPlatform.errorLines[0].rfind(c.text, 0), 0u) << runPlatform.errorLines[0];

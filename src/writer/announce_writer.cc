@@ -1,9 +1,12 @@
 // The announcement sections: the header copied, the body template rendered once for every
 // area with its area codes and per-file lists, and the footer rendered with the run totals.
+// Body lines, list patterns and footer lines are scanned alike; each section has its own
+// table of codes and its own rule for an "@" pair that is none of them.
 
 #include "writer/announce_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,220 +14,250 @@
 
 #include "common/errors.h"
 #include "common/identification.h"
-#include "common/numbers.h"
 #include "common/text.h"
-#include "run/run_state.h"
 #include "writer/description.h"
 #include "writer/field_format.h"
 
 namespace kestrune {
 namespace {
 
-// Template, header and footer lines take part with this many characters.
-constexpr std::size_t kTemplateLineMax = 255;
-
 bool IsBadArea(const AreaRecord& area) { return area.name == kBadAreaName; }
 bool IsNewArea(const AreaRecord& area) { return area.name == kNewAreaName; }
 
-std::string FileNameInRegister(const std::string& fileName, const std::string& reg) {
-  if (reg == "UP") return UpperCaseText(fileName);
-  if (reg == "MIXED") return fileName;
-  return LowerCaseText(fileName);
+std::string FileNameInRegister(const std::string& fileName, FileNameRegister reg) {
+  switch (reg) {
+    case FileNameRegister::kUp:
+      return UpperCaseText(fileName);
+    case FileNameRegister::kDown:
+      return LowerCaseText(fileName);
+    case FileNameRegister::kMixed:
+      break;
+  }
+  return fileName;
 }
 
-// One file of a list: writes the list pattern's characters and codes and keeps listColumn.
-// In the "<NEW>" area the file's name, size and origin are not shown, but their options
-// are still consumed.
-void RenderListPattern(WriterContext& context, const AreaRecord& area, const FileEntry& file,
-                       const LineStore& store, std::string_view pattern) {
-  const bool newArea = IsNewArea(area);
-  for (std::size_t pos = 0; pos < pattern.size(); ++pos) {
-    if (pattern[pos] != '@') {
-      context.out.Put(pattern[pos]);
-      AdvanceListColumn(context, 1);
+// One code of a section: the letter behind "@" and what it writes. `pos` is at the letter
+// on entry and at the last character the code consumed on return.
+template <typename Section>
+struct Code {
+  char letter;
+  void (*render)(Section& section, std::string_view text, std::size_t& pos);
+};
+
+// Scans `text` once: plain characters go to section.Plain, each "@" pair to its code in
+// `codes`, and a pair that is none of them to section.NoCode. An "@" that ends the text
+// has no code letter and writes nothing.
+template <typename Section, std::size_t N>
+void RenderCodes(Section& section, const std::array<Code<Section>, N>& codes,
+                 std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+    if (text[pos] != '@') {
+      section.Plain(text[pos]);
       continue;
     }
-    if (++pos >= pattern.size()) break;  // an "@" that ends the pattern has no code letter
-    const char code = pattern[pos];
-    switch (code) {
-      case 'f':
-      case 's':
-      case 'S':
-      case 'O':
-        context.format = ParseFieldFormat(pattern, pos);
-        if (newArea) break;
-        if (code == 'f') {
-          WriteTextField(context,
-                         FileNameInRegister(file.fileName, context.settings.FILENAMEREGISTER));
-        } else if (code == 'O') {
-          WriteTextField(context, file.origin);
-        } else {
-          WriteNumberField(context, file.size);
-        }
-        AdvanceListColumn(context, context.format.width);
-        break;
-      case 'd':
-        context.format = ParseFieldFormat(pattern, pos);
-        WriteDescription(context.out, store, IsBadArea(area), context.format.width,
-                         context.listColumn, file.queueLine);
-        break;
-      case 'n': {
-        context.format = ParseFieldFormat(pattern, pos);
-        const unsigned count = context.format.width == 0 ? 1 : context.format.width;
-        for (unsigned i = 0; i < count; ++i) context.out.EndLine();
-        break;
-      }
-      default:  // no list code: nothing is written
-        break;
+    if (++pos == text.size()) break;
+    const auto code = std::find_if(codes.begin(), codes.end(),
+                                   [&](const Code<Section>& c) { return c.letter == text[pos]; });
+    if (code == codes.end()) {
+      section.NoCode(text[pos]);
+    } else {
+      code->render(section, text, pos);
     }
   }
 }
 
-// The list that opens at line[pos] ("@l" with pos at the "l"): the pattern from the character
-// after the one behind "l" up to the next ")" is rendered once per file, with a line end
-// between files. Returns the position of the ")" (the line's length when there is none).
-std::size_t RenderList(WriterContext& context, const AreaRecord& area, const LineStore& store,
-                       std::string_view line, std::size_t pos) {
-  const std::size_t patternStart = std::min(pos + 2, line.size());
-  std::size_t close = line.find(')', patternStart);
-  if (close == std::string_view::npos) close = line.size();
-  const std::string_view pattern = line.substr(patternStart, close - patternStart);
-  for (std::size_t i = 0; i < area.entries.size(); ++i) {
-    if (i > 0) context.out.EndLine();
-    context.listColumn = 0;
-    RenderListPattern(context, area, area.entries[i], store, pattern);
+// One file of a list. Plain characters advance the list column; a pair that is no list
+// code writes nothing. In the "<NEW>" area the file's name, size and origin are not shown,
+// but their options are still consumed.
+struct ListFile {
+  WriterContext& context;
+  const AreaRecord& area;
+  const FileEntry& file;
+  const LineStore& store;
+
+  void Plain(char c) {
+    context.out.Put(c);
+    AdvanceListColumn(context, 1);
   }
-  return close;
+  void NoCode(char) {}
+
+  // A field of the file, followed by the column's advance by its width.
+  template <typename WriteField>
+  void Field(std::string_view text, std::size_t& pos, WriteField write) {
+    context.format = ParseFieldFormat(text, pos);
+    if (IsNewArea(area)) return;
+    write();
+    AdvanceListColumn(context, context.format.width);
+  }
+};
+
+constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
+    {'f',
+     [](ListFile& l, std::string_view text, std::size_t& pos) {
+       l.Field(text, pos, [&] {
+         WriteTextField(l.context,
+                        FileNameInRegister(l.file.fileName, l.context.settings.fileNameRegister));
+       });
+     }},
+    {'s',
+     [](ListFile& l, std::string_view text, std::size_t& pos) {
+       l.Field(text, pos, [&] { WriteNumberField(l.context, l.file.size); });
+     }},
+    {'S',
+     [](ListFile& l, std::string_view text, std::size_t& pos) {
+       l.Field(text, pos, [&] { WriteNumberField(l.context, l.file.size); });
+     }},
+    {'O',
+     [](ListFile& l, std::string_view text, std::size_t& pos) {
+       l.Field(text, pos, [&] { WriteTextField(l.context, l.file.origin); });
+     }},
+    {'d',
+     [](ListFile& l, std::string_view text, std::size_t& pos) {
+       l.context.format = ParseFieldFormat(text, pos);
+       WriteDescription(l.context.out, l.store, IsBadArea(l.area), l.context.format.width,
+                        l.context.listColumn, l.file.queueLine);
+     }},
+    {'n',
+     [](ListFile& l, std::string_view text, std::size_t& pos) {
+       l.context.format = ParseFieldFormat(text, pos);
+       const unsigned count = l.context.format.width == 0 ? 1 : l.context.format.width;
+       for (unsigned i = 0; i < count; ++i) l.context.out.EndLine();
+     }},
+}};
+
+// One template line for one area. A pair that is no body code writes its letter alone.
+struct BodyLine {
+  WriterContext& context;
+  const AreaRecord& area;
+  const LineStore& store;
+
+  void Plain(char c) { context.out.Put(c); }
+  void NoCode(char letter) { context.out.Put(letter); }
+};
+
+// The list that opens at text[pos] ("@l" with pos at the "l"): the pattern from the
+// character after the one behind "l" up to the next ")" is rendered once per file, with a
+// line end between files. Leaves pos at the ")" (the line's end when there is none).
+void RenderList(BodyLine& line, std::string_view text, std::size_t& pos) {
+  const std::size_t patternStart = std::min(pos + 2, text.size());
+  const std::size_t close = std::min(text.find(')', patternStart), text.size());
+  const std::string_view pattern = text.substr(patternStart, close - patternStart);
+  for (std::size_t i = 0; i < line.area.entries.size(); ++i) {
+    if (i > 0) line.context.out.EndLine();
+    line.context.listColumn = 0;
+    ListFile file{line.context, line.area, line.area.entries[i], line.store};
+    RenderCodes(file, kListPatternCodes, pattern);
+  }
+  pos = close;
 }
 
-void RenderBodyLine(WriterContext& context, const AreaRecord& area, const LineStore& store,
-                    std::string_view line) {
-  for (std::size_t pos = 0; pos < line.size(); ++pos) {
-    if (line[pos] != '@') {
-      context.out.Put(line[pos]);
-      continue;
-    }
-    if (++pos >= line.size()) break;  // an "@" that ends the line has no code letter
-    switch (line[pos]) {
-      case 'a':
-        context.format = ParseFieldFormat(line, pos);
-        WriteTextField(context, IsBadArea(area) ? context.settings.BADAREANAME : area.name);
-        break;
-      case 'T':
-        context.format = ParseFieldFormat(line, pos);
-        WriteNumberField(context, AreaByteTotal(area));
-        break;
-      case 't':
-        context.format = ParseFieldFormat(line, pos);
-        WriteNumberField(context, static_cast<std::int64_t>(area.entries.size()));
-        break;
-      case 'l':
-        pos = RenderList(context, area, store, line, pos);
-        break;
-      default:  // "@@" and every pair that is no body code write the letter alone
-        context.out.Put(line[pos]);
-        break;
-    }
-  }
-}
+constexpr std::array<Code<BodyLine>, 4> kBodyLineCodes = {{
+    {'a',
+     [](BodyLine& b, std::string_view text, std::size_t& pos) {
+       b.context.format = ParseFieldFormat(text, pos);
+       WriteTextField(b.context, IsBadArea(b.area) ? b.context.settings.badAreaName : b.area.name);
+     }},
+    {'T',
+     [](BodyLine& b, std::string_view text, std::size_t& pos) {
+       b.context.format = ParseFieldFormat(text, pos);
+       WriteNumberField(b.context, AreaByteTotal(b.area));
+     }},
+    {'t',
+     [](BodyLine& b, std::string_view text, std::size_t& pos) {
+       b.context.format = ParseFieldFormat(text, pos);
+       WriteNumberField(b.context, static_cast<std::int64_t>(b.area.entries.size()));
+     }},
+    {'l', RenderList},
+}};
 
-void RenderFooterLine(WriterContext& context, const RunTotals& totals, std::string_view line) {
-  for (std::size_t pos = 0; pos < line.size(); ++pos) {
-    if (line[pos] != '@') {
-      context.out.Put(line[pos]);
-      continue;
-    }
-    if (++pos >= line.size()) break;  // an "@" that ends the line has no code letter
-    switch (line[pos]) {
-      case 'A':
-        context.format = ParseFieldFormat(line, pos);
-        WriteNumberField(context, totals.areaCount);
-        break;
-      case 's':
-      case 'S':
-        context.format = ParseFieldFormat(line, pos);
-        WriteNumberField(context, totals.totalBytes);
-        break;
-      case 'F':
-        context.format = ParseFieldFormat(line, pos);
-        WriteNumberField(context, totals.totalFiles);
-        break;
-      case 'V':
-        context.out.Write(IdentificationLine());
-        break;
-      default:  // no footer code: nothing is written
-        break;
-    }
-  }
-}
+// One footer line. A pair that is no footer code writes nothing.
+struct FooterLine {
+  WriterContext& context;
+  const RunTotals& totals;
 
-// Every area of the table counts, also a "<BAD>" area that the body left out.
-void CountRunTotals(const AreaTable& table, RunTotals& totals) {
-  totals.totalBytes = 0;
-  totals.totalFiles = 0;
-  for (const AreaRecord& area : table.areas) {
-    totals.totalBytes = SaturatingAdd(totals.totalBytes, AreaByteTotal(area));
-    totals.totalFiles += static_cast<std::uint32_t>(area.entries.size());
+  void Plain(char c) { context.out.Put(c); }
+  void NoCode(char) {}
+};
+
+constexpr std::array<Code<FooterLine>, 5> kFooterLineCodes = {{
+    {'A',
+     [](FooterLine& f, std::string_view text, std::size_t& pos) {
+       f.context.format = ParseFieldFormat(text, pos);
+       WriteNumberField(f.context, f.totals.areaCount);
+     }},
+    {'s',
+     [](FooterLine& f, std::string_view text, std::size_t& pos) {
+       f.context.format = ParseFieldFormat(text, pos);
+       WriteNumberField(f.context, f.totals.totalBytes);
+     }},
+    {'S',
+     [](FooterLine& f, std::string_view text, std::size_t& pos) {
+       f.context.format = ParseFieldFormat(text, pos);
+       WriteNumberField(f.context, f.totals.totalBytes);
+     }},
+    {'F',
+     [](FooterLine& f, std::string_view text, std::size_t& pos) {
+       f.context.format = ParseFieldFormat(text, pos);
+       WriteNumberField(f.context, f.totals.totalFiles);
+     }},
+    // The identification line takes no options: what follows it is ordinary text.
+    {'V', [](FooterLine& f, std::string_view, std::size_t&) {
+       f.context.out.Write(IdentificationLine());
+     }},
+}};
+
+// Renders every line of `file` (open) through `renderLine` and ends each with a line end.
+template <typename RenderLine>
+void RenderLines(TextReader& file, TextWriter& out, RenderLine renderLine) {
+  std::string line;
+  while (file.ReadLine(line, kShortStringMax)) {
+    renderLine(std::string_view(line));
+    out.EndLine();
   }
+  file.Close();
 }
 
 }  // namespace
 
-void WriteHeader(RunState& state, TextWriter& out) {
-  state.platform.WriteConsoleLine(" - Writing header.");
-  if (state.settings.HEADER.empty()) return;
-  TextReader header(state.platform);
-  if (header.Open(state.settings.HEADER) != 0) {
-    state.platform.WriteConsoleLine(" ? Header not found.");
+void WriteHeader(Platform& platform, const std::string& headerName, TextWriter& out) {
+  if (headerName.empty()) return;
+  TextReader header(platform);
+  if (header.Open(headerName) != 0) {
+    platform.WriteConsoleLine(" ? Header not found.");
     return;
   }
-  std::string line;
-  while (header.ReadLine(line, kTemplateLineMax)) {
-    out.Write(line);
-    out.EndLine();
-  }
-  header.Close();
+  RenderLines(header, out, [&](std::string_view line) { out.Write(line); });
 }
 
-void WriteAnnounce(RunState& state, TextWriter& out) {
-  state.platform.WriteConsoleLine(" - Writing announce.");
-  WriterContext context{out, state.settings, {}, 0};
-  for (const AreaRecord& area : state.areaTable.areas) {
-    if (area.name.empty()) break;
-    // The template is read afresh for every area, also for one that is left out.
-    TextReader body(state.platform);
-    if (body.Open(state.settings.TPLFILENAME) != 0) {
+void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
+               const LineStore& store, TextWriter& out) {
+  WriterContext context{out, settings, {}, 0};
+  for (const AreaRecord& area : table.areas) {
+    // The template is opened for every area, also for one that is left out.
+    TextReader body(platform);
+    if (body.Open(settings.templateFileName) != 0) {
       throw FatalEnd{" ! Template file not found. Exiting", 3};
     }
-    if (IsBadArea(area) && state.settings.BADAREANAME.empty()) {
+    if (IsBadArea(area) && settings.badAreaName.empty()) {
       body.Close();
       continue;
     }
-    std::string line;
-    while (body.ReadLine(line, kTemplateLineMax)) {
-      RenderBodyLine(context, area, state.lineStore, line);
-      out.EndLine();
-    }
-    body.Close();
+    BodyLine line{context, area, store};
+    RenderLines(body, out, [&](std::string_view text) { RenderCodes(line, kBodyLineCodes, text); });
   }
 }
 
-void WriteFooter(RunState& state, TextWriter& out) {
-  state.platform.WriteConsoleLine(" - Writing footer.");
-  CountRunTotals(state.areaTable, state.totals);
-  if (state.settings.FOOTER.empty()) return;
-  TextReader footer(state.platform);
-  if (footer.Open(state.settings.FOOTER) != 0) {
-    state.platform.WriteConsoleLine(" ? Footer not found.");
+void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& totals,
+                 TextWriter& out) {
+  if (settings.footerFileName.empty()) return;
+  TextReader footer(platform);
+  if (footer.Open(settings.footerFileName) != 0) {
+    platform.WriteConsoleLine(" ? Footer not found.");
     return;
   }
-  WriterContext context{out, state.settings, {}, 0};
-  std::string line;
-  while (footer.ReadLine(line, kTemplateLineMax)) {
-    RenderFooterLine(context, state.totals, line);
-    out.EndLine();
-  }
-  footer.Close();
+  WriterContext context{out, settings, {}, 0};
+  FooterLine line{context, totals};
+  RenderLines(footer, out, [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
 }
 
 }  // namespace kestrune

@@ -6,45 +6,45 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/identification.h"
 #include "config/settings.h"
-#include "run/run_state.h"
-#include "scratch_dir.h"
+#include "memory_platform.h"
 #include "test_platform.h"
 #include "writer/template_codes.h"
 
 namespace kestrune {
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchDir;
+using testing::MemoryPlatform;
 using testing::TestPlatform;
-using testing::WriteFile;
 
 class AnnounceWriterTest : public ::testing::Test {
  protected:
   AnnounceWriterTest() {
-    SetDefaultSettings(state.settings);
-    state.settings.HEADER = "head.txt";
-    state.settings.FOOTER = "foot.txt";
+    settings.headerFileName = "head.txt";
+    settings.footerFileName = "foot.txt";
+  }
+
+  void WriteFile(const std::string& name, const std::string& content) {
+    memory.files[name] = content;
   }
 
   // Adds an area whose files are named by `files`; file i (from 1) has size 1000 * i, origin
   // "mirror5" and query line i, whose description is "[i] desc<i>".
   AreaRecord& AddArea(const std::string& name, const std::vector<std::string>& files) {
-    AreaRecord& area = state.areaTable.areas.emplace_back();
+    AreaRecord& area = table.areas.emplace_back();
     area.name = name;
     for (const std::string& file : files) {
-      const auto number = static_cast<std::uint32_t>(state.lineStore.lineStarts.size());
+      const auto number = static_cast<std::uint32_t>(store.lineStarts.size());
+      const std::string n = std::to_string(number);
       area.entries.push_back(FileEntry{file, 1000 * number, number, "mirror5"});
-      AppendQueueLine(state.lineStore, "Announce " + file + " " + name +
-                                           " + 1000 mirror5 00 00 \"[" + std::to_string(number) +
-                                           "] desc" + std::to_string(number) + "\"");
+      AppendQueueLine(store, "Announce " + file + " " + name + " + 1000 mirror5 00 00 \"[" + n +
+                                 "] desc" + n + "\"");
     }
-    state.totals.areaCount = static_cast<std::uint32_t>(state.areaTable.areas.size());
     return area;
   }
 
@@ -52,24 +52,26 @@ class AnnounceWriterTest : public ::testing::Test {
   std::string Announcement() {
     TextWriter out(platform);
     out.CreateGuarded("out.txt");
-    WriteHeader(state, out);
-    WriteAnnounce(state, out);
-    WriteFooter(state, out);
+    WriteHeader(platform, settings.headerFileName, out);
+    WriteBody(platform, settings, table, store, out);
+    WriteFooter(platform, settings, CountRunTotals(table, false), out);
     out.Close();
-    return ReadFile("out.txt");
+    return memory.files["out.txt"];
   }
 
   // The body alone for the template `tpl`.
   std::string Body(const std::string& tpl) {
     WriteFile("kestrune.tpl", tpl);
-    state.settings.HEADER.clear();
-    state.settings.FOOTER.clear();
+    settings.headerFileName.clear();
+    settings.footerFileName.clear();
     return Announcement();
   }
 
-  ScratchDir dir;
-  TestPlatform platform;
-  RunState state{platform};
+  MemoryPlatform memory;
+  TestPlatform platform{memory};
+  Settings settings;
+  AreaTable table;
+  LineStore store;
 };
 
 TEST_F(AnnounceWriterTest, AreaCodesAndAListLinePerFile) {
@@ -89,7 +91,7 @@ TEST_F(AnnounceWriterTest, AtPairsThatAreNoCode) {
   AddArea("UTILS", {"A"});
   WriteFile("foot.txt", "@@ @x @V,10 @\r\n");
   EXPECT_EQ(Body("mail@@host @x @l(@@@x@f) @\r\n"), "mail@host x A \r\n");
-  state.settings.FOOTER = "foot.txt";
+  settings.footerFileName = "foot.txt";
   EXPECT_EQ(Announcement(), "mail@host x A \r\n  " + IdentificationLine() + ",10 \r\n");
 }
 
@@ -122,11 +124,13 @@ TEST_F(AnnounceWriterTest, ListColumnIndentsDescriptions) {
 
 TEST_F(AnnounceWriterTest, FileNameRegister) {
   AddArea("UTILS", {"MiXed.Zip"});
-  const std::pair<std::string, std::string> cases[] = {
-      {"UP", "MIXED.ZIP"}, {"DOWN", "mixed.zip"}, {"MIXED", "MiXed.Zip"}};
+  const std::pair<FileNameRegister, std::string> cases[] = {
+      {FileNameRegister::kUp, "MIXED.ZIP"},
+      {FileNameRegister::kDown, "mixed.zip"},
+      {FileNameRegister::kMixed, "MiXed.Zip"}};
   for (const auto& [reg, expected] : cases) {
-    state.settings.FILENAMEREGISTER = reg;
-    EXPECT_EQ(Body("@l(@f)\r\n"), expected + "\r\n") << reg;
+    settings.fileNameRegister = reg;
+    EXPECT_EQ(Body("@l(@f)\r\n"), expected + "\r\n");
   }
 }
 
@@ -139,7 +143,7 @@ TEST_F(AnnounceWriterTest, NewAreaShowsOnlyDescriptions) {
 
 TEST_F(AnnounceWriterTest, BadAreaUnderItsConfiguredName) {
   AddArea("<BAD>", {"X.ZIP"});
-  state.settings.BADAREANAME = " Bad files";
+  settings.badAreaName = " Bad files";
   EXPECT_EQ(Body("@a:\r\n@l(@f @d)\r\n"), " Bad files:\r\nX.ZIP <BAD> \r\n");
 }
 
@@ -152,8 +156,6 @@ TEST_F(AnnounceWriterTest, BadAreaWithoutANameIsLeftOutButCounted) {
   WriteFile("foot.txt", "@A areas, @F files, @s bytes, @S,,,K again, @F\r\n");
   EXPECT_EQ(Announcement(),
             "== UTILS\r\n== GAMES\r\n3 areas, 4 files, 10000 bytes, 10K again, 4\r\n");
-  EXPECT_EQ(state.totals.totalBytes, 10000);
-  EXPECT_EQ(state.totals.totalFiles, 4u);
 }
 
 TEST_F(AnnounceWriterTest, TemplateReadAfreshForEveryAreaAndCutAt255) {
@@ -184,14 +186,12 @@ TEST_F(AnnounceWriterTest, HeaderCopiedUnchangedAndMissingSectionsWarn) {
   WriteFile("kestrune.tpl", "@a\r\n");
   WriteFile("head.txt", "Hello @a @@ \t\r\n\r\nlast without line end");
   EXPECT_EQ(Announcement(), "Hello @a @@ \t\r\n\r\nlast without line end\r\nUTILS\r\n");
-  EXPECT_EQ(platform.consoleLines,
-            (std::vector<std::string>{" - Writing header.", " - Writing announce.",
-                                      " - Writing footer.", " ? Footer not found."}));
+  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Footer not found."});
   platform.consoleLines.clear();
-  state.settings.HEADER = "missing.txt";
+  settings.headerFileName = "missing.txt";
   WriteFile("foot.txt", "@F\r\n");
   EXPECT_EQ(Announcement(), "UTILS\r\n1\r\n");
-  EXPECT_EQ(platform.consoleLines[1], " ? Header not found.");
+  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Header not found."});
 }
 
 TEST_F(AnnounceWriterTest, TotalsBeyondThirtyTwoBits) {
@@ -233,11 +233,10 @@ TEST_F(AnnounceWriterTest, CodeListsNameEveryCodeTheWriterKnows) {
     if (Body(code + "x)\r\n") != std::string(1, c) + "x)\r\n") body.insert(c);
     if (Body("@l(" + code + ")\r\n") != "\r\n") list.insert(c);
     WriteFile("foot.txt", code + "\r\n");
-    state.settings.HEADER.clear();
-    state.settings.FOOTER = "foot.txt";
-    state.areaTable.areas.clear();
+    settings.footerFileName = "foot.txt";
+    const AreaTable areas = std::exchange(table, {});  // the footer alone
     if (Announcement() != "\r\n") footer.insert(c);
-    AddArea("UTILS", {"A.ZIP"});
+    table = areas;
   }
   EXPECT_EQ(body, CodeLetters(kBodyCodes));
   EXPECT_EQ(list, CodeLetters(kListCodes));

@@ -8,15 +8,12 @@
 #include <vector>
 
 #include "query/line_store.h"
-#include "scratch_dir.h"
-#include "test_platform.h"
+#include "memory_platform.h"
 
 namespace kestrune {
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchDir;
-using testing::TestPlatform;
+using testing::MemoryPlatform;
 
 LineStore StoreOf(const std::vector<std::string>& lines) {
   LineStore store;
@@ -38,15 +35,14 @@ class DescriptionTest : public ::testing::Test {
     out.CreateGuarded("desc.out");
     WriteDescription(out, store, badEntry, wrapWidth, column, lineNumber);
     out.Close();
-    return ReadFile("desc.out");
+    return platform_.files["desc.out"];
   }
   std::string Written(const std::string& text, std::uint8_t wrapWidth, std::uint8_t column) {
     return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column);
   }
 
  private:
-  ScratchDir dir_;
-  TestPlatform platform_;
+  MemoryPlatform platform_;
 };
 
 const std::string kTen(10, ' ');

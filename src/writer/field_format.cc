@@ -80,7 +80,7 @@ void WriteNumberField(WriterContext& context, std::int64_t value) {
   std::string text;
   switch (context.format.numberStyle) {
     case 'S':
-      text = GroupDigits(context.settings.SEPARATOR, DecimalText(value));
+      text = GroupDigits(context.settings.separator, DecimalText(value));
       break;
     case 'K':
       text = KilobyteText(value);

@@ -8,29 +8,25 @@
 #include <string>
 
 #include "config/settings.h"
-#include "scratch_dir.h"
-#include "test_platform.h"
+#include "memory_platform.h"
 
 namespace kestrune {
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchDir;
-using testing::TestPlatform;
+using testing::MemoryPlatform;
 
 // What a field writer puts into the output file.
 std::string Written(const Settings& settings, FieldFormat format,
                     const std::function<void(WriterContext&)>& write,
                     std::uint8_t* widthAfter = nullptr) {
-  ScratchDir dir;
-  TestPlatform platform;
+  MemoryPlatform platform;
   TextWriter out(platform);
   out.CreateGuarded("field.out");
   WriterContext context{out, settings, format, 0};
   write(context);
   out.Close();
   if (widthAfter != nullptr) *widthAfter = context.format.width;
-  return ReadFile("field.out");
+  return platform.files["field.out"];
 }
 
 struct OptionCase {
@@ -136,7 +132,7 @@ TEST(WriteNumberFieldTest, WritesPlainGroupedAndKilobyteForms) {
   };
   for (const NumberFieldCase& c : cases) {
     Settings settings;
-    settings.SEPARATOR = c.separator;
+    settings.separator = c.separator;
     FieldFormat format;
     format.width = static_cast<std::uint8_t>(c.width);
     format.alignment = c.alignment;

@@ -1,5 +1,5 @@
-// An in-memory platform for the fuzz targets: files live in a map, so that every input is
-// fed through the program's own readers and writers without touching the disk.
+// An in-memory platform: files live in a map, so that tests and fuzz targets feed their
+// input through the program's own readers and writers without touching the disk.
 #pragma once
 
 #include <map>
@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace kestrune::fuzzing {
+namespace kestrune::testing {
 
 class MemoryPlatform : public Platform {
  public:
@@ -30,7 +30,8 @@ class MemoryPlatform : public Platform {
   void Sleep(unsigned milliseconds) override;
   std::string_view VersionSuffix() const override;
 
-  // The files by name, and how many console and error lines were written.
+  // The files by name, and how many console and error lines were written (the lines
+  // themselves are dropped; a TestPlatform over this one captures them).
   std::map<std::string, std::string> files;
   std::size_t consoleLines = 0;
   std::size_t errorLines = 0;
@@ -45,10 +46,4 @@ class MemoryPlatform : public Platform {
   FileHandle nextHandle_ = 1;
 };
 
-// Stops the fuzzer with a message when a promised property does not hold.
-[[noreturn]] void PropertyFailed(const char* what);
-inline void Require(bool holds, const char* what) {
-  if (!holds) PropertyFailed(what);
-}
-
-}  // namespace kestrune::fuzzing
+}  // namespace kestrune::testing

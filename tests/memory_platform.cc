@@ -1,14 +1,12 @@
-// The in-memory platform of the fuzz targets.
+// The in-memory platform of the tests and fuzz targets.
 
 #include "memory_platform.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-namespace kestrune::fuzzing {
+namespace kestrune::testing {
 
 int MemoryPlatform::Open(const std::string& name, FileHandle& file) {
   file = nextHandle_++;
@@ -80,9 +78,4 @@ void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }
 void MemoryPlatform::Sleep(unsigned) {}
 std::string_view MemoryPlatform::VersionSuffix() const { return " (Fuzz Version)"; }
 
-void PropertyFailed(const char* what) {
-  std::fprintf(stderr, "property failed: %s\n", what);
-  std::abort();
-}
-
-}  // namespace kestrune::fuzzing
+}  // namespace kestrune::testing
