@@ -59,7 +59,8 @@ StepTimes CollectOnce(const std::string& file, Measurement& seen) {
   kestrune::AreaTable table;
   kestrune::LineStore store;
   StepTimes times;
-  times.readQueryFile = TimeMilliseconds([&] { scan = kestrune::ReadQueryFile(platform, file, true); });
+  times.readQueryFile =
+      TimeMilliseconds([&] { scan = kestrune::ReadQueryFile(platform, file, true); });
   times.orderAreas = TimeMilliseconds([&] {
     table = kestrune::OrderAreas(std::move(scan.areaTable), kestrune::SortMethod::kSize, false);
   });

@@ -111,8 +111,7 @@ void CheckWellFormedLine(FuzzedDataProvider& input) {
 
   const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(line);
   Require(record.flags == flags, "the flags are read from their two digits");
-  Require(kestrune::FormatAnnounceLine(record) == line,
-          "a well-formed line comes back exactly");
+  Require(kestrune::FormatAnnounceLine(record) == line, "a well-formed line comes back exactly");
   std::string expected = line;
   expected.replace(flagsAt, 2, TwoDigits(flags | 1));
   Require(kestrune::MarkAnnounceLine(line) == expected, "marking sets bit 0 of the flags only");

@@ -11,8 +11,8 @@
 #include "fuzz_property.h"
 #include "memory_platform.h"
 
-using kestrune::testing::MemoryPlatform;
 using kestrune::fuzzing::Require;
+using kestrune::testing::MemoryPlatform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryPlatform platform;

@@ -14,8 +14,8 @@
 #include "query/line_store.h"
 #include "writer/description.h"
 
-using kestrune::testing::MemoryPlatform;
 using kestrune::fuzzing::Require;
+using kestrune::testing::MemoryPlatform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -18,8 +18,8 @@
 #include "query/query_reader.h"
 #include "query/query_rewrite.h"
 
-using kestrune::testing::MemoryPlatform;
 using kestrune::fuzzing::Require;
+using kestrune::testing::MemoryPlatform;
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "memory_platform.h"
 #include "run/run.h"
 
-using kestrune::testing::MemoryPlatform;
 using kestrune::fuzzing::Require;
+using kestrune::testing::MemoryPlatform;
 
 namespace {
 

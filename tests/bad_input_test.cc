@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -225,6 +226,9 @@ struct DirectoryCase {
   int status;
   const char* line;
 };
+
+// What ctest shows for a case: the file that is a directory.
+void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << c.name; }
 
 class DirectoryInputTest : public BadInputTest,
                            public ::testing::WithParamInterface<DirectoryCase> {};

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <iostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,9 @@ struct Scenario {
   // them all.
   int testedOperations;
 };
+
+// What ctest shows for a scenario: its name.
+void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 
 class FaultWalkTest : public ::testing::TestWithParam<Scenario> {
  protected:

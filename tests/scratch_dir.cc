@@ -15,8 +15,7 @@ ScratchDir::ScratchDir() : previous_(std::filesystem::current_path()) {
   std::random_device random;
   const std::filesystem::path base = std::filesystem::temp_directory_path();
   do {
-    path_ = base / ("kestrune-test-" + std::to_string(random()) + "-" +
-                    std::to_string(counter++));
+    path_ = base / ("kestrune-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
   } while (!std::filesystem::create_directory(path_));
   std::filesystem::current_path(path_);
 }

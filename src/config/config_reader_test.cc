@@ -20,8 +20,8 @@ void PrintTo(const Settings& s, std::ostream* out) {
        << " template=" << s.templateFileName << " header=" << s.headerFileName
        << " footer=" << s.footerFileName << " sort=" << static_cast<int>(s.sortMethod)
        << " reversed=" << s.sortReversed << " flag=" << s.completionFlagName
-       << " showNew=" << s.showNewArea << " bad=[" << s.badAreaName << "] separator="
-       << s.separator << " register=" << static_cast<int>(s.fileNameRegister)
+       << " showNew=" << s.showNewArea << " bad=[" << s.badAreaName << "] separator=" << s.separator
+       << " register=" << static_cast<int>(s.fileNameRegister)
        << " writeEmpty=" << s.writeEmptyAnnounces << "}";
 }
 

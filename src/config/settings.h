@@ -14,19 +14,19 @@ enum class SortMethod { kNone, kName, kSize, kFiles };
 enum class FileNameRegister { kMixed, kUp, kDown };
 
 struct Settings {
-  std::string sourceFileName = "qiv.que";          // SRCFILENAME: the query file
-  std::string outputFileName = "kestrune.out";     // OUTFILENAME: the announcement
-  std::string templateFileName = "kestrune.tpl";   // TPLFILENAME: the body template
-  std::string headerFileName;                      // HEADER: empty for no header
-  std::string footerFileName;                      // FOOTER: empty for no footer
-  SortMethod sortMethod = SortMethod::kNone;       // SORTAREASBY
-  bool sortReversed = false;                       // a "-" before a SORTAREASBY method
-  std::string completionFlagName;                  // CREATEFLAGIFNEW: empty for no flag
-  bool showNewArea = true;                         // SHOWNEWAREA
-  std::string badAreaName;                         // BADAREANAME: empty leaves "<BAD>" out
-  char separator = ',';                            // SEPARATOR: between digit groups
+  std::string sourceFileName = "qiv.que";         // SRCFILENAME: the query file
+  std::string outputFileName = "kestrune.out";    // OUTFILENAME: the announcement
+  std::string templateFileName = "kestrune.tpl";  // TPLFILENAME: the body template
+  std::string headerFileName;                     // HEADER: empty for no header
+  std::string footerFileName;                     // FOOTER: empty for no footer
+  SortMethod sortMethod = SortMethod::kNone;      // SORTAREASBY
+  bool sortReversed = false;                      // a "-" before a SORTAREASBY method
+  std::string completionFlagName;                 // CREATEFLAGIFNEW: empty for no flag
+  bool showNewArea = true;                        // SHOWNEWAREA
+  std::string badAreaName;                        // BADAREANAME: empty leaves "<BAD>" out
+  char separator = ',';                           // SEPARATOR: between digit groups
   FileNameRegister fileNameRegister = FileNameRegister::kMixed;  // FILENAMEREGISTER
-  bool writeEmptyAnnounces = true;                 // WRITEEMPTYANNOUNCES
+  bool writeEmptyAnnounces = true;                               // WRITEEMPTYANNOUNCES
 
   bool operator==(const Settings&) const = default;
 };

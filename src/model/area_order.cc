@@ -29,8 +29,8 @@ bool KeyGreater(SortMethod key, const AreaRecord& a, const AreaRecord& b) {
 }
 
 // As many passes over neighbouring slots as there are areas; a pair is exchanged whenever
-// "greater" differs from the reverse mark. Without the mark equal keys never move; with it they are exchanged on every
-// comparison, and the outcome is whatever the passes leave.
+// "greater" differs from the reverse mark. Without the mark equal keys never move; with it they are
+// exchanged on every comparison, and the outcome is whatever the passes leave.
 void ExchangeSort(std::vector<AreaRecord>& areas, SortMethod key, bool reversed) {
   const std::size_t count = areas.size();
   for (std::size_t pass = 0; pass < count; ++pass) {

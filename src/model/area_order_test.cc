@@ -39,7 +39,8 @@ std::vector<std::string> OrderOf(const OrderCase& row) {
   for (const AreaShape& shape : row.areas) {
     AreaRecord& area = table.areas.emplace_back();
     area.name = shape.name;
-    for (std::int64_t size : shape.sizes) area.entries.push_back({shape.name + ".zip", size, 1, ""});
+    for (std::int64_t size : shape.sizes)
+      area.entries.push_back({shape.name + ".zip", size, 1, ""});
   }
   const AreaTable ordered = OrderAreas(table, row.method, row.reversed);
   std::vector<std::string> names;
@@ -66,7 +67,11 @@ TEST(OrderAreasTest, ExchangeProcedureGivesTheseOrders) {
        {Named("Alpha"), Named("beta"), Named("Gamma")},
        {"Alpha", "Gamma", "beta"}},
       {"longer name greater", SortMethod::kName, false, {Named("AB"), Named("ABC")}, {"ABC", "AB"}},
-      {"shorter name first reversed", SortMethod::kName, true, {Named("ABC"), Named("AB")}, {"AB", "ABC"}},
+      {"shorter name first reversed",
+       SortMethod::kName,
+       true,
+       {Named("ABC"), Named("AB")},
+       {"AB", "ABC"}},
       {"bytes are unsigned",
        SortMethod::kName,
        false,

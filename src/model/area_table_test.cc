@@ -26,7 +26,9 @@ TEST(RunTotalsTest, CountEveryAreaAndHoldAtTheEndsOfTheRange) {
       {"bad and new areas count like any other",
        {{Area("UTILS", {1000}), Area("<BAD>", {2000, 3000}), Area("<NEW>", {4000})}},
        {true, 3, 10000, 4}},
-      {"beyond 32 bits", {{Area("ISO", {3'000'000'000, 2'000'000'000})}}, {true, 1, 5'000'000'000, 2}},
+      {"beyond 32 bits",
+       {{Area("ISO", {3'000'000'000, 2'000'000'000})}},
+       {true, 1, 5'000'000'000, 2}},
       {"held at the top", {{Area("A", {kMax}), Area("B", {kMax})}}, {true, 2, kMax, 2}},
   };
   for (const auto& row : cases) {

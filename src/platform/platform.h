@@ -25,7 +25,8 @@ class Platform {
   virtual int OpenForReading(const std::string& name, FileHandle& file) = 0;
   // Creates a file for reading and writing, emptying an existing one.
   virtual int CreateOrReplace(const std::string& name, FileHandle& file) = 0;
-  // Creates a file that must not exist yet; an existing one fails with AlreadyExists().
+  // Creates a file that must not exist yet; an existing one fails with an error for which
+  // IsAlreadyExists() is true.
   virtual int CreateExclusive(const std::string& name, FileHandle& file) = 0;
   // Reads up to `size` bytes; `got` is 0 only at the end of the file.
   virtual int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;

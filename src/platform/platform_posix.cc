@@ -39,8 +39,13 @@ class PosixPlatform final : public Platform {
     const int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) return LastError();
     struct stat info;
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      const int error = S_ISDIR(info.st_mode) ? EISDIR : LastError();
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+      error = LastError();
+    } else if (S_ISDIR(info.st_mode)) {
+      error = EISDIR;
+    }
+    if (error != 0) {
       ::close(fd);
       return error;
     }

@@ -65,8 +65,8 @@ AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target
 }
 
 // Files one line (at most kShortStringMax characters) if it is a due Announce line.
-void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea,
-                      std::string_view line, std::uint32_t lineNumber) {
+void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea, std::string_view line,
+                      std::uint32_t lineNumber) {
   if (NthWord(line, 1) != kAnnounceKeyword) return;
   // Word 3 of the whole line is the area tag of a well-formed line.
   if (!showNewArea && NthWord(line, 3) == kNewAreaName) return;

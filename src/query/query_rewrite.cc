@@ -13,8 +13,8 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "common/text_file.h"
-#include "query/queue_record.h"
 #include "query/query_line.h"
+#include "query/queue_record.h"
 
 namespace kestrune {
 namespace {

@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace kestrune {
 
 // The longest line, and the longest description, that the codec holds.
 inline constexpr std::size_t kMaxRecordLine = 3001;
 // Widths of the record's text fields; the origin's is kMaxOrigin of the area table.
 inline constexpr std::size_t kMaxRecordName = 100;
-inline constexpr std::size_t kMaxRecordTail = 255;
+inline constexpr std::size_t kMaxRecordTail = kShortStringMax;
 
 // The fields of one Announce line.
 struct QueueRecord {

@@ -111,8 +111,8 @@ std::string ErrorDescription(const Platform& platform, int error) {
 // The run-time I/O error stop: one line on standard error, nothing cleaned up. An error
 // number beyond what an exit status carries ends with 255.
 int IoErrorExit(Platform& platform, const IoErrorStop& stop) {
-  std::string line = "Run-time error " + DecimalText(stop.error) + ": " +
-                     ErrorDescription(platform, stop.error);
+  std::string line =
+      "Run-time error " + DecimalText(stop.error) + ": " + ErrorDescription(platform, stop.error);
   std::string what = stop.operation;
   if (!stop.fileName.empty()) what += (what.empty() ? "" : " ") + stop.fileName;
   if (!what.empty()) line += " (" + what + ")";

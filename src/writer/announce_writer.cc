@@ -201,9 +201,8 @@ constexpr std::array<Code<FooterLine>, 5> kFooterLineCodes = {{
        WriteNumberField(f.context, f.totals.totalFiles);
      }},
     // The identification line takes no options: what follows it is ordinary text.
-    {'V', [](FooterLine& f, std::string_view, std::size_t&) {
-       f.context.out.Write(IdentificationLine());
-     }},
+    {'V', [](FooterLine& f, std::string_view,
+             std::size_t&) { f.context.out.Write(IdentificationLine()); }},
 }};
 
 // Renders every line of `file` (open) through `renderLine` and ends each with a line end.
@@ -257,7 +256,8 @@ void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& 
   }
   WriterContext context{out, settings, {}, 0};
   FooterLine line{context, totals};
-  RenderLines(footer, out, [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
+  RenderLines(footer, out,
+              [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
 }
 
 }  // namespace kestrune

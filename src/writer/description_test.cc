@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "query/line_store.h"
 #include "memory_platform.h"
+#include "query/line_store.h"
 
 namespace kestrune {
 namespace {
