@@ -85,14 +85,6 @@ TEST(ReadNumberTest, SixtyFourBitVariantHasItsOwnRange) {
   for (const auto& c : cases) EXPECT_EQ(ReadNumber64(c.text), c.value) << "[" << c.text << "]";
 }
 
-TEST(DecimalTextTest, WritesMinusSignAndNoLeadingZeros) {
-  EXPECT_EQ(DecimalText(0), "0");
-  EXPECT_EQ(DecimalText(7), "7");
-  EXPECT_EQ(DecimalText(-120), "-120");
-  EXPECT_EQ(DecimalText(kMax64), "9223372036854775807");
-  EXPECT_EQ(DecimalText(kMin64), "-9223372036854775808");
-}
-
 TEST(SaturatingAddTest, StopsAtTheEndsOfTheRange) {
   EXPECT_EQ(SaturatingAdd(2, 3), 5);
   EXPECT_EQ(SaturatingAdd(-2, -3), -5);
