@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace kestrune::testing {
 
@@ -70,6 +71,21 @@ int MemoryPlatform::CopyPermissions(const std::string& from, const std::string& 
 }
 
 int MemoryPlatform::SyncDirectoryOf(const std::string&) { return 0; }
+
+// A file's identity is its name; a rename carries the content to another name, and with it
+// what the name identifies.
+int MemoryPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
+  const auto handle = open_.find(file);
+  if (handle == open_.end()) return EBADF;
+  return IdentifyName(handle->second.name, identity);
+}
+
+int MemoryPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
+  const auto found = files.find(name);
+  if (found == files.end()) return ENOENT;
+  identity = {1, std::hash<std::string>{}(name)};
+  return 0;
+}
 bool MemoryPlatform::IsAlreadyExists(int error) const { return error == EEXIST; }
 bool MemoryPlatform::IsCrossDevice(int error) const { return error == EXDEV; }
 std::string MemoryPlatform::ErrorText(int error) const { return "error " + std::to_string(error); }

@@ -22,6 +22,8 @@ class MemoryPlatform : public Platform {
   int Replace(const std::string& from, const std::string& to) override;
   int CopyPermissions(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
+  int IdentifyFile(FileHandle file, FileIdentity& identity) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
   bool IsAlreadyExists(int error) const override;
   bool IsCrossDevice(int error) const override;
   std::string ErrorText(int error) const override;
@@ -31,7 +33,8 @@ class MemoryPlatform : public Platform {
   std::string_view VersionSuffix() const override;
 
   // The files by name, and how many console and error lines were written (the lines
-  // themselves are dropped; a TestPlatform over this one captures them).
+  // themselves are dropped; a TestPlatform over this one captures them). Each name is a file
+  // of its own: there are no links.
   std::map<std::string, std::string> files;
   std::size_t consoleLines = 0;
   std::size_t errorLines = 0;

@@ -61,6 +61,12 @@ int TestPlatform::CopyPermissions(const std::string& from, const std::string& to
 int TestPlatform::SyncDirectoryOf(const std::string& name) {
   return Fails("sync directory") ? failError : files_.SyncDirectoryOf(name);
 }
+int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
+  return Fails("identify") ? failError : files_.IdentifyFile(file, identity);
+}
+int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
+  return Fails("identify name") ? failError : files_.IdentifyName(name, identity);
+}
 bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
 bool TestPlatform::IsCrossDevice(int error) const { return files_.IsCrossDevice(error); }
 std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }

@@ -28,6 +28,8 @@ class TestPlatform : public Platform {
   int Replace(const std::string& from, const std::string& to) override;
   int CopyPermissions(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
+  int IdentifyFile(FileHandle file, FileIdentity& identity) override;
+  int IdentifyName(const std::string& name, FileIdentity& identity) override;
   bool IsAlreadyExists(int error) const override;
   bool IsCrossDevice(int error) const override;
   std::string ErrorText(int error) const override;

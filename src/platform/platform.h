@@ -13,6 +13,14 @@ namespace kestrune {
 // An open file. The value is the implementation's own (a descriptor, a HANDLE).
 using FileHandle = std::intptr_t;
 
+// What makes a file the same file under any of its names: the device and inode on POSIX
+// systems, the volume serial number and file index on Windows.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // File operations return 0 on success or the system's error number of the failure; they
 // never throw. Callers decide whether a failure is tested (a missing header is a warning)
 // or guarded (the run stops with that number). Files are opened so that other processes
@@ -46,12 +54,21 @@ class Platform {
   virtual int CopyPermissions(const std::string& from, const std::string& to) = 0;
   // Makes the directory entry of `name` durable (a rename survives a power cut).
   virtual int SyncDirectoryOf(const std::string& name) = 0;
+  // The identity of an open file, and of the file that `name` reaches (links followed).
+  virtual int IdentifyFile(FileHandle file, FileIdentity& identity) = 0;
+  virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
 
   // Classifies error numbers that callers act upon.
   virtual bool IsAlreadyExists(int error) const = 0;
   virtual bool IsCrossDevice(int error) const = 0;
   // A short human-readable text for an error number.
   virtual std::string ErrorText(int error) const = 0;
+
+  // Files that this run made and must not leave behind when it is interrupted (its busy
+  // flag, a temporary file): an interrupt removes every name registered here and not taken
+  // off again. Platforms without interrupts ignore both.
+  virtual void RemoveOnInterrupt(const std::string& /*name*/) {}
+  virtual void KeepOnInterrupt(const std::string& /*name*/) {}
 
   // One line of the progress log; the platform adds its own line end and shows it at once.
   virtual void WriteConsoleLine(std::string_view line) = 0;

@@ -26,6 +26,10 @@ auto Retry(Call call) {
   return result;
 }
 
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 std::string DirectoryOf(const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -115,6 +119,20 @@ class PosixPlatform final : public Platform {
     const int error = ::fsync(fd) == 0 ? 0 : LastError();
     ::close(fd);
     return error;
+  }
+
+  int IdentifyFile(FileHandle file, FileIdentity& identity) override {
+    struct stat info;
+    if (::fstat(static_cast<int>(file), &info) != 0) return LastError();
+    identity = IdentityOf(info);
+    return 0;
+  }
+
+  int IdentifyName(const std::string& name, FileIdentity& identity) override {
+    struct stat info;
+    if (::stat(name.c_str(), &info) != 0) return LastError();
+    identity = IdentityOf(info);
+    return 0;
   }
 
   bool IsAlreadyExists(int error) const override { return error == EEXIST; }

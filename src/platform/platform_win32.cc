@@ -106,6 +106,14 @@ bool MoveAsideAndRename(const std::string& from, const std::string& to) {
   return true;
 }
 
+int IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return LastError();
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return 0;
+}
+
 int OpenWith(const std::string& name, DWORD access, DWORD disposition, FileHandle& file) {
   const HANDLE handle = ::CreateFileA(name.c_str(), access, kShareAll, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -211,6 +219,20 @@ class Win32Platform final : public Platform {
   int SyncDirectoryOf(const std::string& name) override {
     static_cast<void>(name);
     return 0;
+  }
+
+  int IdentifyFile(FileHandle file, FileIdentity& identity) override {
+    return IdentityOfHandle(ToHandle(file), identity);
+  }
+
+  // Opened without access rights (backup semantics reach directories too), only to ask.
+  int IdentifyName(const std::string& name, FileIdentity& identity) override {
+    const HANDLE handle = ::CreateFileA(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    const int error = IdentityOfHandle(handle, identity);
+    ::CloseHandle(handle);
+    return error;
   }
 
   bool IsAlreadyExists(int error) const override {
