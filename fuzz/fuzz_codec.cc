@@ -65,6 +65,14 @@ std::string MakeDescription(FuzzedDataProvider& input) {
   return text;
 }
 
+// The line as marking leaves it.
+std::string Marked(const std::string& line) {
+  std::string marked = line;
+  const std::size_t at = kestrune::MarkedDigitOf(line);
+  if (at != kestrune::kLineUnchanged) marked[at] = kestrune::MarkedDigit(line[at]);
+  return marked;
+}
+
 void CheckArbitraryLine(const std::string& line) {
   const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(line);
   Require(record.fileName.size() <= kestrune::kMaxRecordName, "file name within 100");
@@ -75,7 +83,7 @@ void CheckArbitraryLine(const std::string& line) {
   Require(kestrune::FormatAnnounceLine(record).size() <= kestrune::kMaxRecordLine,
           "a formatted line holds at most 3001 characters");
 
-  const std::string marked = kestrune::MarkAnnounceLine(line);
+  const std::string marked = Marked(line);
   Require(marked.size() == line.size(), "marking keeps the line's length");
   std::size_t changed = line.size();
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -114,7 +122,7 @@ void CheckWellFormedLine(FuzzedDataProvider& input) {
   Require(kestrune::FormatAnnounceLine(record) == line, "a well-formed line comes back exactly");
   std::string expected = line;
   expected.replace(flagsAt, 2, TwoDigits(flags | 1));
-  Require(kestrune::MarkAnnounceLine(line) == expected, "marking sets bit 0 of the flags only");
+  Require(Marked(line) == expected, "marking sets bit 0 of the flags only");
 }
 
 }  // namespace

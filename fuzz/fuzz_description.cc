@@ -26,7 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryPlatform platform;
   platform.files["qiv.que"] = input.ConsumeRemainingBytesAsString();
-  const kestrune::LineStore store = kestrune::LoadLineStore(platform, "qiv.que");
+  kestrune::LineStore store;
+  kestrune::TextReader reader(platform, kestrune::CtrlZRule::kOnlyAsLastByte);
+  Require(reader.Open("qiv.que") == 0, "query file opens");
+  std::string text;
+  for (std::uint32_t n = 1; reader.ReadLine(text, kestrune::kMaxStoredLine); ++n) {
+    kestrune::AppendQueueLine(store, n, text);
+  }
+  reader.Close();
 
   kestrune::TextWriter out(platform);
   Require(out.Create("kestrune.out") == 0, "output created");

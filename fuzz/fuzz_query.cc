@@ -1,7 +1,8 @@
-// Fuzz target: the query reader, the area ordering, the line store and the query rewrite over
-// any query file. The table must stay within its bounds, every filed file must find its own
-// Announce line in the line store, and the rewrite must give back every line, changed at
-// most in two digits of its flags.
+// Fuzz target: the one read of the query file, the area ordering and both ways of marking
+// over any query file. The table must stay within its bounds, every filed file must find its
+// own Announce line in the line store, every mark must stand on an even flags digit, both
+// ways of marking must give the same bytes, and every line must come back whole, changed at
+// most in its flags digit.
 
 #include <algorithm>
 #include <cstddef>
@@ -17,41 +18,43 @@
 #include "query/line_store.h"
 #include "query/query_reader.h"
 #include "query/query_rewrite.h"
+#include "query/queue_record.h"
 
 using kestrune::fuzzing::Require;
 using kestrune::testing::MemoryPlatform;
 
 namespace {
 
-// The lines of a text file by the program's rules, written independently of its reader: a
-// carriage return ends a line and takes a line feed behind it along, a Ctrl-Z ends the text.
-std::vector<std::string> SplitLines(std::string_view text) {
-  text = text.substr(0, std::min(text.find('\x1a'), text.size()));
+// The lines of the query file by the program's rules, written independently of its reader:
+// only a Ctrl-Z that is the last byte ends the text; a text with a carriage return has CR
+// line ends (a line feed right behind one belongs to it), a text without one has LF line
+// ends when it has a line feed.
+std::vector<std::string> SplitLines(std::string_view text, bool& lineFeedEnds) {
+  if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
+  lineFeedEnds = text.find('\r') == std::string_view::npos && text.find('\n') != text.npos;
+  const char end = lineFeedEnds ? '\n' : '\r';
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\r', start), text.size());
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
+    const std::size_t stop = std::min(text.find(end, start), text.size());
+    lines.emplace_back(text.substr(start, stop - start));
+    start = stop + 1;
+    if (!lineFeedEnds && start < text.size() && text[start] == '\n') ++start;
   }
   return lines;
 }
 
-// True when `after` equals `before` or differs from it in one character only: the units
-// digit of a two-digit number, even before and raised by one (bit 0 set).
-bool ChangedAtMostInFlagsDigits(const std::string& before, const std::string& after) {
-  if (before.size() != after.size()) return false;
-  std::size_t changed = before.size();
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    if (before[i] == after[i]) continue;
-    if (changed != before.size()) return false;
-    changed = i;
+// The lines of a marked query file, each ended by `lineEnd`.
+std::vector<std::string> MarkedLines(const std::string& text, std::string_view lineEnd) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find(lineEnd, start);
+    Require(end != std::string::npos, "every marked line ends with the file's line end");
+    lines.push_back(text.substr(start, end - start));
+    start = end + lineEnd.size();
   }
-  if (changed == before.size()) return true;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  return changed >= 1 && isDigit(before[changed - 1]) && isDigit(before[changed]) &&
-         (before[changed] - '0') % 2 == 0 && after[changed] == before[changed] + 1;
+  return lines;
 }
 
 }  // namespace
@@ -66,51 +69,65 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kestrune::QueryScan scan = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
   const kestrune::AreaTable table =
       kestrune::OrderAreas(scan.areaTable, kestrune::SortMethod::kSize, false);
-  const kestrune::LineStore store = kestrune::LoadLineStore(platform, "qiv.que");
+  const kestrune::LineStore& store = scan.lineStore;
 
-  const std::vector<std::string> lines = SplitLines(query);
+  bool lineFeedEnds = false;
+  const std::vector<std::string> lines = SplitLines(query, lineFeedEnds);
+  Require(scan.file.lineFeedEnds == lineFeedEnds, "the line ends are told right");
   const auto& areas = table.areas;
   Require(areas.size() <= kestrune::kMaxAreas, "at most 60 areas");
   Require(areas.size() == scan.areaTable.areas.size(), "ordering keeps every area");
-  Require(store.lineStarts.size() == lines.size() + 1, "one stored line per line");
+  std::size_t filed = 0;
   for (const auto& area : areas) {
     Require(!area.name.empty() && area.name.size() <= kestrune::kMaxAreaName, "area name");
     Require(!area.entries.empty() && area.entries.size() <= kestrune::kMaxEntries, "entries");
     for (const auto& entry : area.entries) {
+      ++filed;
       Require(entry.origin.size() <= kestrune::kMaxOrigin, "origin within its maximum");
       Require(entry.queueLine >= 1 && entry.queueLine <= lines.size(), "queueLine in range");
-      const kestrune::QueueLine stored = kestrune::FindQueueLine(store, entry.queueLine);
+      const kestrune::QueueLine& stored = kestrune::FindQueueLine(store, entry.queueLine);
       Require(stored.lineNumber == entry.queueLine, "the store finds the entry's line");
       Require(stored.text == std::string_view(lines[entry.queueLine - 1]).substr(0, 2999),
               "the stored line is the line's first 2999 characters");
-      Require(kestrune::NthWord(stored.text.substr(0, 255), 1) == "Announce",
+      Require(kestrune::NthWord(std::string_view(stored.text).substr(0, 255), 1) == "Announce",
               "a filed line is an Announce line");
     }
   }
-  Require(std::is_sorted(scan.leftOutLines.begin(), scan.leftOutLines.end()),
-          "lines left out are in ascending order");
-
-  kestrune::RewriteQueryFile(platform, "qiv.que", scan.leftOutLines);
-  Require(platform.files.count("kestrune.tmp") == 0, "no temporary file is left");
-  const std::string& rewritten = platform.files["qiv.que"];
-  std::vector<std::string> after;
-  std::size_t start = 0;
-  while (start < rewritten.size()) {
-    const std::size_t end = rewritten.find("\r\n", start);
-    Require(end != std::string::npos, "every rewritten line ends with CR LF");
-    after.push_back(rewritten.substr(start, end - start));
-    start = end + 2;
+  Require(store.lines.size() == filed, "the store holds the filed lines");
+  for (std::size_t i = 0; i < scan.marks.size(); ++i) {
+    const kestrune::QueueMark& mark = scan.marks[i];
+    Require(i == 0 || scan.marks[i - 1].lineNumber < mark.lineNumber, "marks in file order");
+    Require(mark.offset < query.size() && query[mark.offset] == mark.digit, "a mark's digit");
+    Require(mark.digit >= '0' && mark.digit <= '8' && (mark.digit - '0') % 2 == 0,
+            "a mark sets bit 0 of an even digit");
   }
-  Require(after.size() == lines.size(), "the rewrite keeps every line");
+
+  // The full rewrite, then the normal marking, which must give the same bytes.
+  kestrune::RewriteQueryFile(platform, "qiv.que", scan.marks);
+  Require(platform.files.size() == 1, "no new file is left");
+  const std::string rewritten = platform.files["qiv.que"];
+  platform.files["qiv.que"] = query;
+  const kestrune::QueryScan again = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
+  kestrune::MarkQueryFile(platform, "qiv.que", again);
+  Require(platform.files["qiv.que"] == rewritten, "both ways of marking give the same bytes");
+
+  const std::vector<std::string> after = MarkedLines(rewritten, lineFeedEnds ? "\n" : "\r\n");
+  Require(after.size() == lines.size(), "the marking keeps every line");
+  auto mark = scan.marks.begin();
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool leftOut = std::binary_search(scan.leftOutLines.begin(), scan.leftOutLines.end(),
-                                            static_cast<std::uint32_t>(i + 1));
-    if (leftOut) {
-      Require(after[i] == lines[i], "a line left out keeps its flags");
+    const bool marked = mark != scan.marks.end() && mark->lineNumber == i + 1;
+    if (marked) {
+      const auto at = static_cast<std::size_t>(mark->offset - mark->lineStart);
+      Require(at < lines[i].size() && after[i].size() == lines[i].size(), "a marked line's size");
+      Require(after[i].compare(0, at, lines[i], 0, at) == 0 &&
+                  after[i].compare(at + 1, std::string::npos, lines[i], at + 1) == 0 &&
+                  after[i][at] == kestrune::MarkedDigit(lines[i][at]),
+              "a marked line changes in its flags digit only");
+      ++mark;
     } else {
-      Require(ChangedAtMostInFlagsDigits(lines[i], after[i]),
-              "a line changes at most in its flags digits");
+      Require(after[i] == lines[i], "a line without a mark keeps every character");
     }
   }
+  Require(mark == scan.marks.end(), "every mark belongs to a line");
   return 0;
 }
