@@ -86,8 +86,13 @@ for path in in-place rewrite; do
 done
 
 # A pipe or a device is no query file: status 2 at once, nothing waits and nothing replaces it.
+# The devices are made here (as root), so that a fault could only ever replace these copies.
 mkfifo pipe.que
-for special in pipe.que /dev/null /dev/zero; do
+specials=(pipe.que)
+if [ "$(id -u)" -eq 0 ] && mknod null.que c 1 3 2>/dev/null && mknod zero.que c 1 5 2>/dev/null; then
+  specials+=(null.que zero.que)
+fi
+for special in "${specials[@]}"; do
   printf 'SRCFILENAME %s\r\nTPLFILENAME kestrune.tpl\r\n' "$special" >special.cfg
   status=0
   timeout 20 "$program" special.cfg >out.txt 2>err.txt || status=$?
@@ -96,7 +101,9 @@ for special in pipe.que /dev/null /dev/zero; do
   [ ! -s err.txt ] || fail "$special: standard error: $(cat err.txt)"
 done
 [ -p pipe.que ] || fail "the pipe was replaced"
-[ -c /dev/null ] || fail "/dev/null was replaced"
+for device in null.que zero.que; do
+  [ ! -e "$device" ] || [ -c "$device" ] || fail "$device was replaced"
+done
 [ -z "$(ls ./*.bsy dev 2>/dev/null)" ] || fail "a busy flag was left"
 
 # Two runs from one directory for two query files at the same moment: each file marked, each
