@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/text.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -35,6 +36,21 @@ std::string DirectoryOf(const std::string& name) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return name.substr(0, slash);
+}
+
+// Writes one line of the log, its control bytes masked, and shows it at once. A failed write
+// (a closed terminal, a reader that went away) is ignored: the log only informs, and must
+// never stop a run half-way. Written straight to the descriptor, so that nothing waits in a buffer.
+void WriteLineTo(int descriptor, std::string_view line) {
+  const std::string text = MaskControlBytes(line) + '\n';
+  const char* data = text.data();
+  std::size_t size = text.size();
+  while (size > 0) {
+    const ssize_t n = Retry([&] { return ::write(descriptor, data, size); });
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
 }
 
 class PosixPlatform final : public Platform {
@@ -139,17 +155,9 @@ class PosixPlatform final : public Platform {
   bool IsCrossDevice(int error) const override { return error == EXDEV; }
   std::string ErrorText(int error) const override { return std::strerror(error); }
 
-  void WriteConsoleLine(std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+  void WriteConsoleLine(std::string_view line) override { WriteLineTo(STDOUT_FILENO, line); }
 
-  void WriteErrorLine(std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-  }
+  void WriteErrorLine(std::string_view line) override { WriteLineTo(STDERR_FILENO, line); }
 
   void Sleep(unsigned milliseconds) override {
     timespec pause{static_cast<time_t>(milliseconds / 1000),

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -122,12 +123,14 @@ int OpenWith(const std::string& name, DWORD access, DWORD disposition, FileHandl
   return 0;
 }
 
-// Writes the line and CR LF in one call straight to the standard handle, so that nothing is
-// held in a buffer and the C runtime's text mode adds no second carriage return.
+// Writes the line, its control bytes masked, and CR LF in one call straight to the standard
+// handle, so that nothing is held in a buffer and the C runtime's text mode adds no second
+// carriage return. A failed write (a closed console, a pipe whose reader went away) is
+// ignored: the log only informs, and must never stop a run half-way.
 void WriteLineTo(DWORD standardHandle, std::string_view line) {
   const HANDLE handle = ::GetStdHandle(standardHandle);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  std::string text(line);
+  std::string text = MaskControlBytes(line);
   text += "\r\n";
   const char* data = text.data();
   std::size_t size = text.size();
