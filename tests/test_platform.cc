@@ -67,6 +67,9 @@ int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
 int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
   return Fails("identify name") ? failError : files_.IdentifyName(name, identity);
 }
+std::string TestPlatform::ComparableName(const std::string& name) const {
+  return files_.ComparableName(name);
+}
 bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
 bool TestPlatform::IsCrossDevice(int error) const { return files_.IsCrossDevice(error); }
 std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }

@@ -30,6 +30,7 @@ class TestPlatform : public Platform {
   int SyncDirectoryOf(const std::string& name) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;
   bool IsCrossDevice(int error) const override;
   std::string ErrorText(int error) const override;

@@ -57,6 +57,11 @@ class Platform {
   // The identity of an open file, and of the file that `name` reaches (links followed).
   virtual int IdentifyFile(FileHandle file, FileIdentity& identity) = 0;
   virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
+  // `name` spelled so that two names which this system takes for one file compare equal,
+  // whether or not the file exists yet. Windows gives the full path with "/" for every
+  // separator and the letters A to Z in lower case, since its names ignore letter case and
+  // take both separators; elsewhere every byte of a name counts and the name stays as it is.
+  virtual std::string ComparableName(const std::string& name) const { return name; }
 
   // Classifies error numbers that callers act upon.
   virtual bool IsAlreadyExists(int error) const = 0;

@@ -238,6 +238,22 @@ class Win32Platform final : public Platform {
     return error;
   }
 
+  // The full path as the system forms it ("." and ".." resolved, the current directory or
+  // drive put in front, trailing dots and blanks dropped), with one separator and one letter
+  // case, as the file system ignores case. Only A to Z are folded: two names that differ in
+  // other letters of the code page still compare unequal here, and only their identity shows
+  // them to be one file once it exists.
+  std::string ComparableName(const std::string& name) const override {
+    const DWORD length = ::GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return name;
+    std::string full(length, '\0');
+    const DWORD written = ::GetFullPathNameA(name.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return name;
+    full.resize(written);
+    std::replace(full.begin(), full.end(), '\\', '/');
+    return LowerCaseText(full);
+  }
+
   bool IsAlreadyExists(int error) const override {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
   }

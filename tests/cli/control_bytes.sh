@@ -87,6 +87,15 @@ expect_clean err.txt "hostile name in the error report"
 grep -qF '(creating no-such-dir/?]0;owned??.out)' err.txt ||
   fail "hostile name in the error report: $(cat err.txt)"
 
+# A file in two roles, named with control bytes: the fatal message names it masked.
+run_with "kestrune.cfg=OUTFILENAME a\x1b[5m\x9bb\r\nCREATEFLAGIFNEW a\x1b[5m\x9bb\r\n" \
+  'qiv.que=Received\r\n'
+expect_status 1 "hostile name in two roles"
+expect_clean out.txt "hostile name in two roles"
+expect_line " ! OUTFILENAME and CREATEFLAGIFNEW name the same file (a?[5m"$'\x9b'"b)." \
+  "hostile name in two roles" out.txt
+[ "$(wc -l <out.txt)" -eq 3 ] || fail "hostile name in two roles: $(wc -l <out.txt) lines"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2
   exit 1
