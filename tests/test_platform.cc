@@ -73,6 +73,16 @@ std::string TestPlatform::ComparableName(const std::string& name) const {
 bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
 bool TestPlatform::IsCrossDevice(int error) const { return files_.IsCrossDevice(error); }
 std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }
+void TestPlatform::RemoveOnInterrupt(const std::string& name) {
+  removedOnInterrupt.insert(name);
+  interruptLog.push_back("+" + name + (interruptsHeld > 0 ? " held" : ""));
+}
+void TestPlatform::KeepOnInterrupt(const std::string& name) {
+  removedOnInterrupt.erase(name);
+  interruptLog.push_back("-" + name + (interruptsHeld > 0 ? " held" : ""));
+}
+void TestPlatform::HoldInterrupts() { ++interruptsHeld; }
+void TestPlatform::ResumeInterrupts() { --interruptsHeld; }
 void TestPlatform::WriteConsoleLine(std::string_view line) { consoleLines.emplace_back(line); }
 void TestPlatform::WriteErrorLine(std::string_view line) { errorLines.emplace_back(line); }
 void TestPlatform::Sleep(unsigned milliseconds) {

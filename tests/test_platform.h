@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ class TestPlatform : public Platform {
   bool IsAlreadyExists(int error) const override;
   bool IsCrossDevice(int error) const override;
   std::string ErrorText(int error) const override;
+  void RemoveOnInterrupt(const std::string& name) override;
+  void KeepOnInterrupt(const std::string& name) override;
+  void HoldInterrupts() override;
+  void ResumeInterrupts() override;
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
@@ -45,6 +50,14 @@ class TestPlatform : public Platform {
   std::vector<unsigned> sleeps;
   // Called after each recorded sleep, for instance to remove a busy flag.
   std::function<void()> onSleep;
+
+  // The interrupt bookkeeping, recorded and not passed on: the names an interrupt would
+  // remove now, how deeply interrupts are held, and every registration in order ("+name"
+  // for RemoveOnInterrupt, "-name" for KeepOnInterrupt, each followed by " held" when
+  // interrupts were held at the time).
+  std::set<std::string> removedOnInterrupt;
+  int interruptsHeld = 0;
+  std::vector<std::string> interruptLog;
 
   // Fault injection: file operation number failAt (from 1) fails with failError without
   // reaching the system. 0 fails nothing. fileOperations counts every file operation tried;

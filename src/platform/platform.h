@@ -71,9 +71,18 @@ class Platform {
 
   // Files that this run made and must not leave behind when it is interrupted (its busy
   // flag, a temporary file): an interrupt removes every name registered here and not taken
-  // off again. Platforms without interrupts ignore both.
+  // off again, then ends the process at once with status 128 + the signal's number. Register
+  // a file right after creating it and take it off together with its removal or rename,
+  // both under InterruptsHeld, so that an interrupt never leaves a file of the run behind
+  // and never removes a file that is not the run's. A name that cannot be kept (very long,
+  // or too many at once) is left behind by an interrupt. Platforms without interrupts
+  // ignore these calls.
   virtual void RemoveOnInterrupt(const std::string& /*name*/) {}
   virtual void KeepOnInterrupt(const std::string& /*name*/) {}
+  // Hold interrupts back until the matching ResumeInterrupts; one that arrives in between
+  // takes effect then. Calls nest. Use InterruptsHeld rather than calling them directly.
+  virtual void HoldInterrupts() {}
+  virtual void ResumeInterrupts() {}
 
   // One line of the progress log; the platform adds its own line end and shows it at once.
   virtual void WriteConsoleLine(std::string_view line) = 0;
@@ -84,7 +93,23 @@ class Platform {
   virtual std::string_view VersionSuffix() const = 0;
 };
 
-// The implementation of the platform this program was built for.
+// Holds interrupts back for its lifetime, for instance from creating a file to registering
+// it with RemoveOnInterrupt.
+class InterruptsHeld {
+ public:
+  explicit InterruptsHeld(Platform& platform) : platform_(platform) { platform_.HoldInterrupts(); }
+  ~InterruptsHeld() { platform_.ResumeInterrupts(); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+// The implementation of the platform this program was built for. Its first use prepares the
+// process: from then on an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C, Ctrl-Break,
+// closing the console, shutting down) removes the registered files and ends the process,
+// and a write to a pipe whose reader is gone fails instead of ending the process.
 Platform& SystemPlatform();
 
 }  // namespace kestrune

@@ -5,6 +5,11 @@
 // the "A" functions of the system receive every name exactly as the user wrote it.
 // Error numbers are the system's GetLastError() codes (2 file not found, 3 path not found,
 // 5 access denied, 112 disk full, ...).
+//
+// Interrupts end the process at once with the statuses a POSIX shell gives for the nearest
+// signal: Ctrl-C 130 (SIGINT), Ctrl-Break 149 (128 + 21, the C runtime's SIGBREAK), closing
+// the console 129 (SIGHUP, the terminal went away), shutting down 143 (SIGTERM). Logging off
+// is left to the system, as that event does not tell whose session ends.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/interrupt_names.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -143,8 +149,49 @@ void WriteLineTo(DWORD standardHandle, std::string_view line) {
   }
 }
 
+// The files an interrupt removes, and the lock that keeps the console handler, which the
+// system runs in a thread of its own, from reading them while the run changes them or while
+// it holds interrupts back. The platform initialises the lock before it installs the handler.
+constinit InterruptNames interruptNames;
+CRITICAL_SECTION interruptLock;
+
+// The status of an interrupt, or 0 for an event that this program leaves to the system.
+UINT InterruptStatus(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return 130;
+    case CTRL_BREAK_EVENT:
+      return 149;
+    case CTRL_CLOSE_EVENT:
+      return 129;
+    case CTRL_SHUTDOWN_EVENT:
+      return 143;
+    default:
+      return 0;
+  }
+}
+
+// Waits until the run holds interrupts no longer, removes the registered files and ends the
+// process at once. TerminateProcess, unlike ExitProcess, runs no code of the libraries the
+// run may have been stopped in, so nothing can wait for a lock the run's thread held.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  const UINT status = InterruptStatus(event);
+  if (status == 0) return FALSE;
+  ::EnterCriticalSection(&interruptLock);
+  interruptNames.ForEach([](const char* name) { ::DeleteFileA(name); });
+  ::TerminateProcess(::GetCurrentProcess(), status);
+  return TRUE;
+}
+
 class Win32Platform final : public Platform {
  public:
+  // A Ctrl-C that was switched off for this process when it started stays off: the system
+  // then sends the handler no Ctrl-C event.
+  Win32Platform() {
+    ::InitializeCriticalSection(&interruptLock);
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  }
+
   // Opening a directory fails here (access denied), as CreateFile opens directories only
   // with backup semantics, which are not asked for.
   int OpenForReading(const std::string& name, FileHandle& file) override {
@@ -273,6 +320,20 @@ class Win32Platform final : public Platform {
     if (text.empty()) text = "Windows error " + std::to_string(error);
     return text;
   }
+
+  void RemoveOnInterrupt(const std::string& name) override {
+    InterruptsHeld held(*this);
+    interruptNames.Add(name);
+  }
+
+  void KeepOnInterrupt(const std::string& name) override {
+    InterruptsHeld held(*this);
+    interruptNames.Remove(name);
+  }
+
+  // The lock counts its own nesting.
+  void HoldInterrupts() override { ::EnterCriticalSection(&interruptLock); }
+  void ResumeInterrupts() override { ::LeaveCriticalSection(&interruptLock); }
 
   void WriteConsoleLine(std::string_view line) override { WriteLineTo(STD_OUTPUT_HANDLE, line); }
 

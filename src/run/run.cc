@@ -107,7 +107,11 @@ void RunSequence(Platform& platform, const std::vector<std::string>& arguments,
 // The fatal exit: removes the busy flag (a failure is ignored), writes the message and the
 // errorlevel line, and gives the status.
 int FatalExit(Platform& platform, const std::string& busyFlag, const FatalEnd& end) {
-  if (!busyFlag.empty()) platform.Delete(busyFlag);
+  if (!busyFlag.empty()) {
+    InterruptsHeld held(platform);
+    platform.KeepOnInterrupt(busyFlag);
+    platform.Delete(busyFlag);
+  }
   platform.WriteConsoleLine(end.message);
   platform.WriteConsoleLine("Exiting with errorlevel " + DecimalText(end.status));
   return end.status;
