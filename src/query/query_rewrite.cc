@@ -80,12 +80,29 @@ class ReadHandle {
   bool open_ = true;
 };
 
+// Creates a temporary file that an interrupt removes until it takes the query file's place;
+// interrupts are held from the create to the registration.
+void CreateTemporary(Platform& platform, TextWriter& file, const std::string& name) {
+  InterruptsHeld held(platform);
+  file.CreateGuarded(name);
+  platform.RemoveOnInterrupt(name);
+}
+
+// Gives the temporary file `from` the name `to`; once it has it, an interrupt no longer
+// removes `from`. Returns the rename's error number.
+int ReplaceByTemporary(Platform& platform, const std::string& from, const std::string& to) {
+  InterruptsHeld held(platform);
+  const int error = platform.Replace(from, to);
+  if (error == 0) platform.KeepOnInterrupt(from);
+  return error;
+}
+
 // Copies `from` byte for byte to `to`, synced to disk, with the query file's permissions.
 void CopyDurably(Platform& platform, const std::string& queryName, const std::string& from,
                  const std::string& to) {
   ReadHandle in(platform, from);
   TextWriter out(platform);
-  out.CreateGuarded(to);
+  CreateTemporary(platform, out, to);
   std::vector<char> block(kCopyBlock);
   std::size_t got = 0;
   while (in.Read(block, got)) out.Write(std::string_view(block.data(), got));
@@ -98,11 +115,13 @@ void CopyDurably(Platform& platform, const std::string& queryName, const std::st
 // Puts the finished "kestrune.tmp" in the query file's place. A rename cannot cross file
 // systems; then the content is first copied beside the query file and renamed from there.
 void ReplaceQueryFile(Platform& platform, const std::string& queryName) {
-  const int error = platform.Replace(kTemporaryName, queryName);
+  const int error = ReplaceByTemporary(platform, kTemporaryName, queryName);
   if (platform.IsCrossDevice(error)) {
     const std::string beside = queryName + kBesideSuffix;
     CopyDurably(platform, queryName, kTemporaryName, beside);
-    CheckIo(platform.Replace(beside, queryName), "renaming", beside);
+    CheckIo(ReplaceByTemporary(platform, beside, queryName), "renaming", beside);
+    InterruptsHeld held(platform);
+    platform.KeepOnInterrupt(kTemporaryName);
     CheckIo(platform.Delete(kTemporaryName), "deleting", kTemporaryName);
   } else {
     CheckIo(error, "renaming", kTemporaryName);
@@ -117,7 +136,7 @@ void RewriteQueryFile(Platform& platform, const std::string& queryName,
   TextReader query(platform);
   query.OpenGuarded(queryName);
   TextWriter temporary(platform);
-  temporary.CreateGuarded(kTemporaryName);
+  CreateTemporary(platform, temporary, kTemporaryName);
   WriteMarkedLines(query, leftOutLines, temporary);
   query.Close();
   // Durable before it takes the query file's place, so a power cut cannot leave the query

@@ -124,6 +124,10 @@ TEST_F(QueryRewriteTest, KeepsPermissionsAndLeavesNoTemporaryFile) {
   RewriteQueryFile(platform, queryName, {});
   EXPECT_EQ(fs::status("qiv.que").permissions(), before);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"qiv.que"});
+  // The temporary file was removed on an interrupt from its creation to its rename.
+  EXPECT_EQ(platform.interruptLog,
+            (std::vector<std::string>{"+kestrune.tmp held", "-kestrune.tmp held"}));
+  EXPECT_EQ(platform.interruptsHeld, 0);
 }
 
 TEST_F(QueryRewriteTest, ReachesAQueryFileInAnotherDirectory) {
@@ -147,6 +151,10 @@ TEST_F(QueryRewriteTest, CopiesBesideTheQueryFileAcrossFileSystems) {
   EXPECT_EQ(fs::status("inbound/qiv.que").permissions(), kept);
   EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"inbound"});
   EXPECT_EQ(std::distance(fs::directory_iterator("inbound"), fs::directory_iterator()), 1);
+  EXPECT_EQ(platform.interruptLog,
+            (std::vector<std::string>{"+kestrune.tmp held", "+inbound/qiv.que.kestrune-new held",
+                                      "-inbound/qiv.que.kestrune-new held", "-kestrune.tmp held"}));
+  EXPECT_EQ(platform.interruptsHeld, 0);
 }
 
 // Fails every file operation of the rewrite in turn. Each failure stops the run with the
