@@ -70,6 +70,15 @@ std::string WithPath(std::string text, const std::string& here) {
   return text;
 }
 
+// True when this system takes `other` for the file that `name` names: a file is made under
+// the one name and looked for under the other.
+bool OneFileByTheseNames(const std::string& name, const std::string& other) {
+  WriteFile(name, "");
+  const bool same = FileExists(other);
+  fs::remove(name);
+  return same;
+}
+
 bool MakeSymlink(const std::string& target, const std::string& link) {
   std::error_code error;
   fs::create_symlink(target, link, error);
@@ -201,6 +210,14 @@ TEST_F(FileRolesTest, FileInTwoRolesEndsTheRunBeforeAnyFileIsTouched) {
       {"one file yet to be made, by way of a directory",
        "OUTFILENAME sub/../done.flg\r\nCREATEFLAGIFNEW done.flg\r\n",
        " ! OUTFILENAME and CREATEFLAGIFNEW name the same file (sub/../done.flg)."},
+      {"another letter case of a file yet to be made", "TPLFILENAME KESTRUNE.OUT\r\n",
+       " ! OUTFILENAME and TPLFILENAME name the same file (kestrune.out).",
+       [] { return OneFileByTheseNames("probe", "PROBE"); }},
+      {"another separator, with a way back",
+       "OUTFILENAME sub\\..\\done.flg\r\n"
+       "CREATEFLAGIFNEW done.flg\r\n",
+       " ! OUTFILENAME and CREATEFLAGIFNEW name the same file (sub\\..\\done.flg).",
+       [] { return OneFileByTheseNames("sub/probe", "sub\\probe"); }},
       {"announcement over the processor's busy flag", "OUTFILENAME qiv.bsy\r\n",
        " ! OUTFILENAME and the busy flag name the same file (qiv.bsy).",
        [] {
@@ -240,7 +257,7 @@ TEST_F(FileRolesTest, FileInTwoRolesEndsTheRunBeforeAnyFileIsTouched) {
     const std::string here = fs::current_path().generic_string();
     WriteFile("kestrune.cfg", WithPath(c.configuration, here));
     if (!c.setUp()) {
-      std::cout << "[ skipped  ] " << c.label << ": cannot be made on this system\n";
+      std::cout << "[ skipped  ] " << c.label << ": not possible on this system\n";
       continue;
     }
     const auto before = Snapshot();
@@ -285,7 +302,7 @@ TEST_F(FileRolesTest, DifferentFilesAreNotRefused) {
     WriteWorkingSet();
     WriteFile("kestrune.cfg", c.configuration);
     if (!c.setUp()) {
-      std::cout << "[ skipped  ] " << c.label << ": cannot be made on this system\n";
+      std::cout << "[ skipped  ] " << c.label << ": not possible on this system\n";
       continue;
     }
     TestPlatform run;
