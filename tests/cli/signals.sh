@@ -2,15 +2,16 @@
 # Interrupts clean up after themselves: real runs on a query file of 100,000 lines get SIGINT,
 # SIGTERM or SIGHUP at random moments, also while they wait for the processor's busy flag.
 # After every one the run has ended with 128 + the signal's number (or had finished before
-# the signal came), left neither its busy flag nor a temporary file, left the processor's
-# flag alone, and the query file holds exactly its old or its complete new content. A run
+# the signal came), left neither its busy flag nor its new query file, left the processor's
+# flag alone, and each line of the query file is as it was or marked (the rewrite leaves
+# exactly the old or the complete new content), marked lines with their announcement. A run
 # whose console is a pipe that closes early, or a closed descriptor, still ends normally.
 # Arguments: the kestrune binary, the source directory. ROUNDS overrides the number of
-# interrupted runs per signal.
+# interrupted runs per signal and way of marking.
 set -euo pipefail
 
 program=$(realpath "$1")
-rounds=${ROUNDS:-50}
+rounds=${ROUNDS:-25}
 # A sanitizer build runs some fifteen times slower; a short series suffices there.
 if grep -qa __asan_report "$program"; then
   rounds=${ROUNDS:-8}
@@ -54,14 +55,10 @@ awk 'BEGIN {
   }
 }' >"$work/ref/old.que"
 
-# One complete run gives the new content and the run's duration.
-cp "$work/ref/old.que" qiv.que
-start=$(date +%s%N)
-"${start_program[@]}" >/dev/null 2>&1 || fail "clean run ended with status $?"
-duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
-old_sum=$(sha256sum <"$work/ref/old.que")
-new_sum=$(sha256sum <qiv.que)
-[ "$old_sum" != "$new_sum" ] || fail "the clean run did not mark the query file"
+# A copy whose last line has no line end takes the full rewrite through a new file beside
+# the query file; the file as generated is marked in place.
+cp "$work/ref/old.que" "$work/ref/rewrite-old.que"
+printf 'Poll without a line end' >>"$work/ref/rewrite-old.que"
 
 # The names in the run directory, sorted, on one line.
 names_here() {
@@ -77,6 +74,17 @@ expect_files() {
   local expected
   expected=$(echo $names | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
   [ "$(names_here)" = "$expected" ] || fail "$what: the directory holds '$(names_here)', expected '$expected'"
+}
+
+# Every byte of $1 is that of the old content $2 or of the new content $3, and the sizes agree:
+# each line as it was or marked, nothing else changed (what an end during the marking in
+# place may leave).
+lines_old_or_marked() {
+  [ "$(wc -c <"$1")" -eq "$(wc -c <"$2")" ] || return 1
+  [ "$(wc -c <"$2")" -eq "$(wc -c <"$3")" ] || return 1
+  comm -23 <(cmp -l "$2" "$1" | awk '{print $1, $3}' | sort) \
+    <(cmp -l "$2" "$3" | awk '{print $1, $3}' | sort) | grep -q . && return 1
+  return 0
 }
 
 random_ms() {
@@ -96,40 +104,78 @@ signal_number() {
   esac
 }
 
-# Interrupts at random moments of a run that works on the query file.
+# Interrupts runs on the query file $1 at random moments, $rounds per signal; $2 names the
+# way of marking for the report.
 interrupted=0
 finished=0
-for signal in INT TERM HUP; do
-  for ((i = 1; i <= rounds; i++)); do
-    cp "$work/ref/old.que" qiv.que
+interrupt_series() {
+  local old=$1 path=$2
+  # A complete run gives the new content and the announcement, a second one on the same
+  # input, with the files in the cache, the run's duration.
+  local start duration_ms
+  for start in 1 2; do
+    cp "$old" qiv.que
     rm -f kestrune.out
-    delay_ms=$(random_ms "$duration_ms")
-    what="SIG$signal after ${delay_ms} ms"
-    "${start_program[@]}" >"$work/out.txt" 2>"$work/err.txt" &
-    pid=$!
-    pause "$delay_ms"
-    kill -"$signal" "$pid" 2>/dev/null || true
-    status=0
-    wait "$pid" 2>/dev/null || status=$?
-
-    sum=$(sha256sum <qiv.que) || fail "$what: query file missing"
-    if [ "$status" -eq 0 ]; then
-      # The run was over before the signal came.
-      [ "$sum" = "$new_sum" ] || fail "$what: status 0 without the marked query file"
-      [ "$(tail -n 1 "$work/out.txt")" = "Kestrune end its not easy work." ] ||
-        fail "$what: status 0 without the closing line"
-      finished=$((finished + 1))
-    else
-      [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail "$what: exit status $status"
-      [ "$sum" = "$old_sum" ] || [ "$sum" = "$new_sum" ] ||
-        fail "$what: query file is neither old nor new ($(wc -c <qiv.que) bytes)"
-      [ ! -s "$work/err.txt" ] || fail "$what: standard error: $(cat "$work/err.txt")"
-      interrupted=$((interrupted + 1))
-    fi
-    expect_files "$what"
+    start=$(date +%s%N)
+    "${start_program[@]}" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
+    duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
   done
-done
+  cp qiv.que "$work/ref/new.que"
+  cp kestrune.out "$work/ref/announcement.out"
+  local old_sum new_sum
+  old_sum=$(sha256sum <"$old")
+  new_sum=$(sha256sum <"$work/ref/new.que")
+  [ "$old_sum" != "$new_sum" ] || fail "$path: the clean run did not mark the query file"
+
+  local signal i
+  for signal in INT TERM HUP; do
+    for ((i = 1; i <= rounds; i++)); do
+      cp "$old" qiv.que
+      rm -f kestrune.out
+      local delay_ms
+      delay_ms=$(random_ms "$duration_ms")
+      local what="$path, SIG$signal after ${delay_ms} ms"
+      "${start_program[@]}" >"$work/out.txt" 2>"$work/err.txt" &
+      local pid=$!
+      pause "$delay_ms"
+      kill -"$signal" "$pid" 2>/dev/null || true
+      local status=0
+      wait "$pid" 2>/dev/null || status=$?
+
+      local sum
+      sum=$(sha256sum <qiv.que) || fail "$what: query file missing"
+      if [ "$status" -eq 0 ]; then
+        # The run was over before the signal came.
+        [ "$sum" = "$new_sum" ] || fail "$what: status 0 without the marked query file"
+        [ "$(tail -n 1 "$work/out.txt")" = "Kestrune end its not easy work." ] ||
+          fail "$what: status 0 without the closing line"
+        finished=$((finished + 1))
+      else
+        [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail "$what: exit status $status"
+        [ ! -s "$work/err.txt" ] || fail "$what: standard error: $(cat "$work/err.txt")"
+        if [ "$sum" != "$old_sum" ]; then
+          [ "$sum" = "$new_sum" ] || lines_old_or_marked qiv.que "$old" "$work/ref/new.que" ||
+            fail "$what: a line of the query file is neither as it was nor marked"
+          # A marked line promises its announcement complete on disk.
+          cmp -s kestrune.out "$work/ref/announcement.out" ||
+            fail "$what: lines marked, announcement incomplete"
+        fi
+        interrupted=$((interrupted + 1))
+      fi
+      expect_files "$what"
+    done
+  done
+  echo "signals test, $path: $((3 * rounds)) signals over ${duration_ms} ms runs"
+}
+
+interrupt_series "$work/ref/old.que" "marked in place"
+interrupt_series "$work/ref/rewrite-old.que" "rewritten"
 [ "$interrupted" -gt 0 ] || fail "no run was interrupted; the runs are too short for this test"
+# The old and the new content of the query file that the remaining runs work on.
+old_sum=$(sha256sum <"$work/ref/old.que")
+cp "$work/ref/old.que" qiv.que
+"${start_program[@]}" >/dev/null 2>&1 || fail "clean run ended with status $?"
+new_sum=$(sha256sum <qiv.que)
 
 # Interrupts while the run waits for the processor's flag: the processor's flag stays as it
 # is, and nothing of the run is left.
@@ -205,5 +251,5 @@ status=0
 [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "closed console: query file not marked"
 expect_files "closed console"
 
-echo "signals test: $((3 * rounds)) signals over ${duration_ms} ms runs: $interrupted interrupted" \
-  "a run, $finished came after its end; 12 interrupted the wait"
+echo "signals test: $interrupted signals interrupted a run, $finished came after its end;" \
+  "12 interrupted the wait"
