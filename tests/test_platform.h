@@ -58,14 +58,6 @@ class TestPlatform : public Platform {
   // Called after each recorded sleep, for instance to remove a busy flag.
   std::function<void()> onSleep;
 
-  // The interrupt bookkeeping, only recorded (a test process leaves the system's interrupt
-  // handling alone): the names an interrupt would remove now, how deeply interrupts are
-  // held, and every registration in order ("+name" for RemoveOnInterrupt, "-name" for
-  // KeepOnInterrupt, each followed by " held" when interrupts were held at the time).
-  std::set<std::string> removedOnInterrupt;
-  int interruptsHeld = 0;
-  std::vector<std::string> interruptLog;
-
   // Fault injection: file operation number failAt (from 1) fails with failError without
   // reaching the files' platform. 0 fails nothing. fileOperations counts every file
   // operation tried; failedOperation names the one that failed.
@@ -76,6 +68,14 @@ class TestPlatform : public Platform {
   // fail.
   long writeBackHints = 0;
   std::string failedOperation;
+
+  // The interrupt bookkeeping, only recorded (a test process leaves the system's interrupt
+  // handling alone): the names an interrupt would remove now, how deeply interrupts are
+  // held, and every registration in order ("+name" for RemoveOnInterrupt, "-name" for
+  // KeepOnInterrupt, each followed by " held" when interrupts were held at the time).
+  std::set<std::string> removedOnInterrupt;
+  int interruptsHeld = 0;
+  std::vector<std::string> interruptLog;
 
  private:
   // Counts one file operation; true when it is the one to fail.
