@@ -196,6 +196,10 @@ class RecordingPlatform : public TestPlatform {
     log.push_back({"sync directory", name});
     return TestPlatform::SyncDirectoryOf(name);
   }
+  int IdentifyName(const std::string& name, FileIdentity& identity) override {
+    log.push_back({"identify name", name});
+    return TestPlatform::IdentifyName(name, identity);
+  }
 
   std::vector<Operation> log;
   std::map<std::string, std::string> deletedContent;
@@ -214,7 +218,8 @@ enum class Outcome {
   kStop,            // the run-time I/O error stop with the injected number
   kFatal,           // a fatal end with its own status
   kWarningOnly,     // a warning line, and the run ends normally
-  kCountsAsAbsent,  // the busy flag's look: nothing to notice, the run ends normally
+  kCountsAsAbsent,  // a look (for the busy flag, for a file's identity): nothing to notice,
+                    // the run ends normally
   kRewrites         // the open for marking in place: the rewrite marks, the run ends normally
 };
 
@@ -227,6 +232,9 @@ struct Expectation {
 // What the failure of `operation` must give. `queryOpens` counts the opens of the query file
 // up to this one: the query reader tests the first itself, the later ones are guarded.
 Expectation Expect(const Operation& operation, int queryOpens) {
+  // The look at each file's identity before the run, for files in two roles: a name that
+  // cannot be looked up is compared by its spelling, and this working set has no collision.
+  if (operation.kind == "identify name") return {Outcome::kCountsAsAbsent, 0, ""};
   if (operation.kind == "open") {
     if (operation.name == "kestrune.cfg") return {Outcome::kFatal, 1, " ! Config not found."};
     if (operation.name == "qiv.bsy") return {Outcome::kCountsAsAbsent, 0, ""};
@@ -249,9 +257,9 @@ Expectation Expect(const Operation& operation, int queryOpens) {
 struct Scenario {
   const char* name;
   const char* query;
-  // Operations whose failure the run tests itself (configuration, busy-flag look, query
-  // reader, template once per area, header, footer, completion flag), so that the walk meets
-  // them all.
+  // Operations whose failure the run tests itself (configuration, the identity of each of
+  // its eight files, busy-flag look, query reader, template once per area, header, footer,
+  // completion flag), so that the walk meets them all.
   int testedOperations;
 };
 
@@ -385,9 +393,9 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 10},
-                                           Scenario{"MarkedInPlace", kQueryInPlace, 11},
-                                           Scenario{"NothingDue", kQueryNothingDue, 5}),
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 18},
+                                           Scenario{"MarkedInPlace", kQueryInPlace, 19},
+                                           Scenario{"NothingDue", kQueryNothingDue, 13}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -81,14 +81,21 @@ int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
 int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
   return Fails("identify name") ? failError : files_.IdentifyName(name, identity);
 }
+std::string TestPlatform::ComparableName(const std::string& name) const {
+  return files_.ComparableName(name);
+}
 bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
 std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }
 void TestPlatform::RemoveOnInterrupt(const std::string& name) {
-  removedOnInterrupt.push_back(name);
+  removedOnInterrupt.insert(name);
+  interruptLog.push_back("+" + name + (interruptsHeld > 0 ? " held" : ""));
 }
 void TestPlatform::KeepOnInterrupt(const std::string& name) {
-  std::erase(removedOnInterrupt, name);
+  removedOnInterrupt.erase(name);
+  interruptLog.push_back("-" + name + (interruptsHeld > 0 ? " held" : ""));
 }
+void TestPlatform::HoldInterrupts() { ++interruptsHeld; }
+void TestPlatform::ResumeInterrupts() { --interruptsHeld; }
 void TestPlatform::WriteConsoleLine(std::string_view line) { consoleLines.emplace_back(line); }
 void TestPlatform::WriteErrorLine(std::string_view line) { errorLines.emplace_back(line); }
 void TestPlatform::Sleep(unsigned milliseconds) {

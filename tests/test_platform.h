@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,13 @@ class TestPlatform : public Platform {
   int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;
   std::string ErrorText(int error) const override;
   void RemoveOnInterrupt(const std::string& name) override;
   void KeepOnInterrupt(const std::string& name) override;
+  void HoldInterrupts() override;
+  void ResumeInterrupts() override;
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
@@ -64,9 +68,14 @@ class TestPlatform : public Platform {
   // fail.
   long writeBackHints = 0;
   std::string failedOperation;
-  // The names that an interrupt would remove now. They are only recorded: a test process
-  // leaves the system's interrupt handling alone.
-  std::vector<std::string> removedOnInterrupt;
+
+  // The interrupt bookkeeping, only recorded (a test process leaves the system's interrupt
+  // handling alone): the names an interrupt would remove now, how deeply interrupts are
+  // held, and every registration in order ("+name" for RemoveOnInterrupt, "-name" for
+  // KeepOnInterrupt, each followed by " held" when interrupts were held at the time).
+  std::set<std::string> removedOnInterrupt;
+  int interruptsHeld = 0;
+  std::vector<std::string> interruptLog;
 
  private:
   // Counts one file operation; true when it is the one to fail.

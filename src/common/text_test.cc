@@ -1,4 +1,4 @@
-// Words, letter case and field maxima.
+// Words, letter case, field maxima and control bytes.
 
 #include "common/text.h"
 
@@ -36,6 +36,18 @@ TEST(LetterCaseTest, TouchesOnlyAsciiLetters) {
   EXPECT_EQ(UpperCaseText(text), "AZ AZ 09 @[`{ \xe4\xc4\xff");
   EXPECT_EQ(LowerCaseText(text), "az az 09 @[`{ \xe4\xc4\xff");
   EXPECT_EQ(UpperCaseText(""), "");
+}
+
+TEST(MaskControlBytesTest, ShowsEveryControlByteAsAQuestionMark) {
+  std::string everyByte;
+  std::string expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    everyByte += static_cast<char>(byte);
+    expected += byte < 32 || byte == 127 ? '?' : static_cast<char>(byte);
+  }
+  EXPECT_EQ(MaskControlBytes(everyByte), expected);
+  EXPECT_EQ(MaskControlBytes("AREA\x1b[2J\x1b]0;x\x07\r\nNEXT"), "AREA?[2J?]0;x???NEXT");
+  EXPECT_EQ(MaskControlBytes(""), "");
 }
 
 TEST(CutToTest, CutsOnlyLongerValues) {

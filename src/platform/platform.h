@@ -78,6 +78,11 @@ class Platform {
   // The identity of an open file, and of the file that `name` reaches (links followed).
   virtual int IdentifyFile(FileHandle file, FileIdentity& identity) = 0;
   virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
+  // `name` spelled so that two names which this system takes for one file compare equal,
+  // whether or not the file exists yet. Windows gives the full path with "/" for every
+  // separator and the letters A to Z in lower case, since its names ignore letter case and
+  // take both separators; elsewhere every byte of a name counts and the name stays as it is.
+  virtual std::string ComparableName(const std::string& name) const { return name; }
 
   // Classifies error numbers that callers act upon.
   virtual bool IsAlreadyExists(int error) const = 0;
@@ -86,20 +91,48 @@ class Platform {
 
   // Files that this run made and must not leave behind when it is interrupted (its busy
   // flag, a temporary file): an interrupt removes every name registered here and not taken
-  // off again. Platforms without interrupts ignore both.
+  // off again, then ends the process at once with status 128 + the signal's number. Register
+  // a file right after creating it and take it off together with its removal or rename,
+  // both under InterruptsHeld, so that an interrupt never leaves a file of the run behind
+  // and never removes a file that is not the run's. A name that cannot be kept (very long,
+  // or too many at once) is left behind by an interrupt. Platforms without interrupts
+  // ignore these calls.
   virtual void RemoveOnInterrupt(const std::string& /*name*/) {}
   virtual void KeepOnInterrupt(const std::string& /*name*/) {}
+  // Hold interrupts back until the matching ResumeInterrupts; one that arrives in between
+  // takes effect then. Calls nest. Use InterruptsHeld rather than calling them directly.
+  virtual void HoldInterrupts() {}
+  virtual void ResumeInterrupts() {}
 
   // One line of the progress log; the platform adds its own line end and shows it at once.
+  // The system's platforms show every control byte of the line as "?" (MaskControlBytes),
+  // so that text from files cannot break the line or reach the terminal as an escape
+  // sequence, and ignore a write that fails: the log must never stop a run.
   virtual void WriteConsoleLine(std::string_view line) = 0;
-  // One line on standard error.
+  // One line on standard error, shown in the same way.
   virtual void WriteErrorLine(std::string_view line) = 0;
   virtual void Sleep(unsigned milliseconds) = 0;
   // The build's suffix of the start-up line, such as " (Linux Version)".
   virtual std::string_view VersionSuffix() const = 0;
 };
 
-// The implementation of the platform this program was built for.
+// Holds interrupts back for its lifetime, for instance from creating a file to registering
+// it with RemoveOnInterrupt.
+class InterruptsHeld {
+ public:
+  explicit InterruptsHeld(Platform& platform) : platform_(platform) { platform_.HoldInterrupts(); }
+  ~InterruptsHeld() { platform_.ResumeInterrupts(); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+// The implementation of the platform this program was built for. Its first use prepares the
+// process: from then on an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C, Ctrl-Break,
+// closing the console, shutting down) removes the registered files and ends the process,
+// and a write to a pipe whose reader is gone fails instead of ending the process.
 Platform& SystemPlatform();
 
 }  // namespace kestrune

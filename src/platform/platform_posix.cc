@@ -1,6 +1,7 @@
 // The POSIX implementation of the platform interface (Linux and other Unix systems).
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <ctime>
 #include <vector>
 
+#include "common/text.h"
+#include "platform/interrupt_names.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -39,8 +42,67 @@ std::string DirectoryOf(const std::string& name) {
   return name.substr(0, slash);
 }
 
+// Writes one line of the log, its control bytes masked, and shows it at once. A failed write
+// (a closed terminal, a reader that went away) is ignored: the log only informs, and must
+// never stop a run half-way. Written straight to the descriptor, so that nothing waits in a buffer.
+void WriteLineTo(int descriptor, std::string_view line) {
+  const std::string text = MaskControlBytes(line) + '\n';
+  const char* data = text.data();
+  std::size_t size = text.size();
+  while (size > 0) {
+    const ssize_t n = Retry([&] { return ::write(descriptor, data, size); });
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// The files an interrupt removes. Changed only while the interrupt signals are blocked, so
+// that the handler always finds whole names.
+constinit InterruptNames interruptNames;
+
+// The signals that end a run with clean-up: Ctrl-C, a stop (kill, systemctl stop, shutdown)
+// and a terminal that went away.
+sigset_t InterruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+// Removes the registered files and ends the process at once with 128 + the signal's number,
+// as a shell reports a process that a signal ended. Only async-signal-safe calls: unlink of
+// names stored beforehand, and _exit.
+void OnInterrupt(int number) {
+  interruptNames.ForEach([](const char* name) { ::unlink(name); });
+  ::_exit(128 + number);
+}
+
+// Catches the interrupt signals, each blocking the others while its handler runs. A signal
+// that was ignored when the program started (nohup, a background job of a script) stays
+// ignored. A write to a pipe whose reader has gone fails with EPIPE instead of ending the
+// process: the console log then goes nowhere, and the run goes on.
+void CatchInterrupts() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  action.sa_mask = InterruptSignals();
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous = {};
+    if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(number, &action, nullptr);
+  }
+}
+
 class PosixPlatform final : public Platform {
  public:
+  PosixPlatform() { CatchInterrupts(); }
+
   int OpenForReading(const std::string& name, FileHandle& file) override {
     const int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) return LastError();
@@ -202,17 +264,31 @@ class PosixPlatform final : public Platform {
   bool IsAlreadyExists(int error) const override { return error == EEXIST; }
   std::string ErrorText(int error) const override { return std::strerror(error); }
 
-  void WriteConsoleLine(std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+  void RemoveOnInterrupt(const std::string& name) override {
+    InterruptsHeld held(*this);
+    interruptNames.Add(name);
   }
 
-  void WriteErrorLine(std::string_view line) override {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+  void KeepOnInterrupt(const std::string& name) override {
+    InterruptsHeld held(*this);
+    interruptNames.Remove(name);
   }
+
+  // The program has one thread, so the process's signal mask is the one to set.
+  void HoldInterrupts() override {
+    if (holdDepth_++ > 0) return;
+    const sigset_t signals = InterruptSignals();
+    ::sigprocmask(SIG_BLOCK, &signals, &maskBeforeHold_);
+  }
+
+  void ResumeInterrupts() override {
+    if (holdDepth_ == 0 || --holdDepth_ > 0) return;
+    ::sigprocmask(SIG_SETMASK, &maskBeforeHold_, nullptr);
+  }
+
+  void WriteConsoleLine(std::string_view line) override { WriteLineTo(STDOUT_FILENO, line); }
+
+  void WriteErrorLine(std::string_view line) override { WriteLineTo(STDERR_FILENO, line); }
 
   void Sleep(unsigned milliseconds) override {
     timespec pause{static_cast<time_t>(milliseconds / 1000),
@@ -252,6 +328,9 @@ class PosixPlatform final : public Platform {
     file = fd;
     return 0;
   }
+
+  unsigned holdDepth_ = 0;
+  sigset_t maskBeforeHold_ = {};
 };
 
 }  // namespace

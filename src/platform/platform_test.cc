@@ -214,5 +214,34 @@ TEST_F(PlatformTest, FailuresReportTheSystemError) {
   EXPECT_NE(platform.CreateOrReplace("nodir/kestrune.out", created), 0);
 }
 
+// The identity by which two names are found to be one file: the same under every spelling
+// of a file or a directory (a directory's name may end in a slash), another for another
+// file, the same for a file open and by name; a name that reaches nothing has none.
+TEST_F(PlatformTest, IdentityIsTheSameUnderEverySpellingOfAFile) {
+  std::filesystem::create_directory("sub");
+  WriteFile("sub/qiv.que", "x");
+  WriteFile("other.que", "x");
+  FileIdentity file, sameFile, otherFile, directory, sameDirectory, here, sameHere, open;
+  ASSERT_EQ(platform.IdentifyName("sub/qiv.que", file), 0);
+  ASSERT_EQ(platform.IdentifyName("./sub//qiv.que", sameFile), 0);
+  ASSERT_EQ(platform.IdentifyName("other.que", otherFile), 0);
+  EXPECT_EQ(file, sameFile);
+  EXPECT_NE(file, otherFile);
+  ASSERT_EQ(platform.IdentifyName("sub", directory), 0);
+  ASSERT_EQ(platform.IdentifyName("sub/", sameDirectory), 0);
+  ASSERT_EQ(platform.IdentifyName(".", here), 0);
+  ASSERT_EQ(platform.IdentifyName("sub/../", sameHere), 0);
+  EXPECT_EQ(directory, sameDirectory);
+  EXPECT_EQ(here, sameHere);
+  EXPECT_NE(here, directory);
+  FileHandle handle = 0;
+  ASSERT_EQ(platform.OpenForReading("sub/qiv.que", handle), 0);
+  EXPECT_EQ(platform.IdentifyFile(handle, open), 0);
+  EXPECT_EQ(platform.Close(handle), 0);
+  EXPECT_EQ(open, file);
+  FileIdentity none;
+  EXPECT_NE(platform.IdentifyName("missing.que", none), 0);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -5,6 +5,11 @@
 // the "A" functions of the system receive every name exactly as the user wrote it.
 // Error numbers are the system's GetLastError() codes (2 file not found, 3 path not found,
 // 5 access denied, 112 disk full, ...).
+//
+// Interrupts end the process at once with the statuses a POSIX shell gives for the nearest
+// signal: Ctrl-C 130 (SIGINT), Ctrl-Break 149 (128 + 21, the C runtime's SIGBREAK), closing
+// the console 129 (SIGHUP, the terminal went away), shutting down 143 (SIGTERM). Logging off
+// is left to the system, as that event does not tell whose session ends.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -19,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+#include "platform/interrupt_names.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -161,12 +168,14 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
-// Writes the line and CR LF in one call straight to the standard handle, so that nothing is
-// held in a buffer and the C runtime's text mode adds no second carriage return.
+// Writes the line, its control bytes masked, and CR LF in one call straight to the standard
+// handle, so that nothing is held in a buffer and the C runtime's text mode adds no second
+// carriage return. A failed write (a closed console, a pipe whose reader went away) is
+// ignored: the log only informs, and must never stop a run half-way.
 void WriteLineTo(DWORD standardHandle, std::string_view line) {
   const HANDLE handle = ::GetStdHandle(standardHandle);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  std::string text(line);
+  std::string text = MaskControlBytes(line);
   text += "\r\n";
   const char* data = text.data();
   std::size_t size = text.size();
@@ -179,8 +188,49 @@ void WriteLineTo(DWORD standardHandle, std::string_view line) {
   }
 }
 
+// The files an interrupt removes, and the lock that keeps the console handler, which the
+// system runs in a thread of its own, from reading them while the run changes them or while
+// it holds interrupts back. The platform initialises the lock before it installs the handler.
+constinit InterruptNames interruptNames;
+CRITICAL_SECTION interruptLock;
+
+// The status of an interrupt, or 0 for an event that this program leaves to the system.
+UINT InterruptStatus(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return 130;
+    case CTRL_BREAK_EVENT:
+      return 149;
+    case CTRL_CLOSE_EVENT:
+      return 129;
+    case CTRL_SHUTDOWN_EVENT:
+      return 143;
+    default:
+      return 0;
+  }
+}
+
+// Waits until the run holds interrupts no longer, removes the registered files and ends the
+// process at once. TerminateProcess, unlike ExitProcess, runs no code of the libraries the
+// run may have been stopped in, so nothing can wait for a lock the run's thread held.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  const UINT status = InterruptStatus(event);
+  if (status == 0) return FALSE;
+  ::EnterCriticalSection(&interruptLock);
+  interruptNames.ForEach([](const char* name) { ::DeleteFileA(name); });
+  ::TerminateProcess(::GetCurrentProcess(), status);
+  return TRUE;
+}
+
 class Win32Platform final : public Platform {
  public:
+  // A Ctrl-C that was switched off for this process when it started stays off: the system
+  // then sends the handler no Ctrl-C event.
+  Win32Platform() {
+    ::InitializeCriticalSection(&interruptLock);
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  }
+
   // Opening a directory fails here (access denied), as CreateFile opens directories only
   // with backup semantics, which are not asked for.
   int OpenForReading(const std::string& name, FileHandle& file) override {
@@ -336,6 +386,22 @@ class Win32Platform final : public Platform {
     return error;
   }
 
+  // The full path as the system forms it ("." and ".." resolved, the current directory or
+  // drive put in front, trailing dots and blanks dropped), with one separator and one letter
+  // case, as the file system ignores case. Only A to Z are folded: two names that differ in
+  // other letters of the code page still compare unequal here, and only their identity shows
+  // them to be one file once it exists.
+  std::string ComparableName(const std::string& name) const override {
+    const DWORD length = ::GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return name;
+    std::string full(length, '\0');
+    const DWORD written = ::GetFullPathNameA(name.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return name;
+    full.resize(written);
+    std::replace(full.begin(), full.end(), '\\', '/');
+    return LowerCaseText(full);
+  }
+
   bool IsAlreadyExists(int error) const override {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
   }
@@ -353,6 +419,20 @@ class Win32Platform final : public Platform {
     if (text.empty()) text = "Windows error " + std::to_string(error);
     return text;
   }
+
+  void RemoveOnInterrupt(const std::string& name) override {
+    InterruptsHeld held(*this);
+    interruptNames.Add(name);
+  }
+
+  void KeepOnInterrupt(const std::string& name) override {
+    InterruptsHeld held(*this);
+    interruptNames.Remove(name);
+  }
+
+  // The lock counts its own nesting.
+  void HoldInterrupts() override { ::EnterCriticalSection(&interruptLock); }
+  void ResumeInterrupts() override { ::LeaveCriticalSection(&interruptLock); }
 
   void WriteConsoleLine(std::string_view line) override { WriteLineTo(STD_OUTPUT_HANDLE, line); }
 

@@ -145,8 +145,11 @@ void WriteMarkedLines(TextReader& query, const std::vector<QueueMark>& marks, Te
 // until it has taken the query file's place.
 class NewQueryFile {
  public:
+  // Interrupts are held from the create to the registration, so that an interrupt comes
+  // either before the file exists or when it is registered.
   NewQueryFile(Platform& platform, const std::string& target)
       : platform_(platform), out_(platform) {
+    InterruptsHeld held(platform);
     FileHandle file = 0;
     CheckIo(platform.CreateTemporaryBeside(target, file, name_), "creating a file beside", target);
     out_.Adopt(file, name_);

@@ -27,12 +27,19 @@ bool FlagFound(Platform& platform, const std::string& name) {
 }
 
 // Creates the flag empty, failing when it exists: a flag that another program made after
-// the look is not overwritten. True when the flag is now this run's.
+// the look is not overwritten. True when the flag is now this run's; it is then registered
+// for removal on an interrupt, with interrupts held from the create to the registration, so
+// that an interrupt comes either before the flag exists or when it is registered, and only a
+// flag that this run created is ever registered.
 bool CreateFlag(Platform& platform, const std::string& name) {
   FileHandle flag = 0;
-  const int error = platform.CreateExclusive(name, flag);
-  if (platform.IsAlreadyExists(error)) return false;
-  CheckIo(error, "creating", name);
+  {
+    InterruptsHeld held(platform);
+    const int error = platform.CreateExclusive(name, flag);
+    if (platform.IsAlreadyExists(error)) return false;
+    CheckIo(error, "creating", name);
+    platform.RemoveOnInterrupt(name);
+  }
   CheckIo(platform.Close(flag), "closing", name);
   return true;
 }
@@ -62,6 +69,10 @@ void TakeBusyFlag(Platform& platform, const std::string& busyFlagName) {
 }
 
 void ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName) {
+  // Taken off before it goes, with interrupts held: whatever becomes of the deletion, an
+  // interrupt afterwards must not remove a flag that the processor may have made since.
+  InterruptsHeld held(platform);
+  platform.KeepOnInterrupt(busyFlagName);
   CheckIo(platform.Delete(busyFlagName), "deleting", busyFlagName);
 }
 

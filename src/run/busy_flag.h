@@ -13,9 +13,9 @@ std::string BusyFlagName(std::string_view sourceFileName);
 
 // Waits while the processor's flag `busyFlagName` exists (up to six looks a minute apart,
 // each with its waiting line; ends the run with status 4 after the sixth) and creates the
-// run's own flag.
+// run's own flag, which an interrupt then removes.
 void TakeBusyFlag(Platform& platform, const std::string& busyFlagName);
-// Deletes the busy flag; a failure stops the run.
+// Deletes the busy flag, which an interrupt no longer removes; a failure stops the run.
 void ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName);
 // Creates the empty completion flag `flagName` (an existing file is emptied); a failure is
 // only a warning.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,49 @@ TEST_F(BusyFlagTest, FreeQueryFileIsTakenAtOnce) {
   EXPECT_EQ(ReadFile("qiv.bsy"), "");
   EXPECT_TRUE(platform.consoleLines.empty());
   EXPECT_TRUE(platform.sleeps.empty());
+}
+
+// Notes whether the flag exists at the moment it is registered for removal on an interrupt.
+class RegistrationPlatform : public TestPlatform {
+ public:
+  void RemoveOnInterrupt(const std::string& name) override {
+    existedWhenRegistered = FileExists(name);
+    TestPlatform::RemoveOnInterrupt(name);
+  }
+  bool existedWhenRegistered = false;
+};
+
+TEST(BusyFlagInterruptTest, TheRunsOwnFlagIsRemovedOnInterruptUntilItIsReleased) {
+  ScratchDir dir;
+  RegistrationPlatform platform;
+  TakeBusyFlag(platform, "qiv.bsy");
+  // Registered once the create succeeded, with interrupts held from the create on.
+  EXPECT_TRUE(platform.existedWhenRegistered);
+  EXPECT_EQ(platform.interruptLog, std::vector<std::string>{"+qiv.bsy held"});
+  EXPECT_EQ(platform.removedOnInterrupt, std::set<std::string>{"qiv.bsy"});
+  EXPECT_EQ(platform.interruptsHeld, 0);
+  ReleaseBusyFlag(platform, "qiv.bsy");
+  EXPECT_EQ(platform.interruptLog, (std::vector<std::string>{"+qiv.bsy held", "-qiv.bsy held"}));
+  EXPECT_TRUE(platform.removedOnInterrupt.empty());
+  EXPECT_EQ(platform.interruptsHeld, 0);
+}
+
+TEST(BusyFlagInterruptTest, AFlagThatIsNotTheRunsIsNeverRegistered) {
+  ScratchDir dir;
+  TestPlatform platform;
+  // The processor's flag, found at every look and at the create after the last one.
+  WriteFile("qiv.bsy", "theirs");
+  platform.failAt = 1;  // the first look cannot open it: the create finds it
+  platform.failError = kAccessDenied;
+  EXPECT_THROW(TakeBusyFlag(platform, "qiv.bsy"), FatalEnd);
+  EXPECT_TRUE(platform.interruptLog.empty());
+  EXPECT_EQ(platform.interruptsHeld, 0);
+  // A flag removed by another program cannot be released, and is taken off all the same.
+  std::filesystem::remove("qiv.bsy");
+  platform.RemoveOnInterrupt("qiv.bsy");
+  EXPECT_THROW(ReleaseBusyFlag(platform, "qiv.bsy"), IoErrorStop);
+  EXPECT_TRUE(platform.removedOnInterrupt.empty());
+  EXPECT_EQ(platform.interruptsHeld, 0);
 }
 
 TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
@@ -140,6 +184,10 @@ TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
       EXPECT_EQ(stop.fileName, "qiv.bsy");
     }
     EXPECT_TRUE(platform.sleeps.empty());
+    // A flag that could not be created is not registered; one that was created is the
+    // run's, and an interrupt still removes it.
+    EXPECT_EQ(platform.removedOnInterrupt.count("qiv.bsy"), failAt == 3 ? 1u : 0u);
+    EXPECT_EQ(platform.interruptsHeld, 0);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "query/query_reader.h"
 #include "query/query_rewrite.h"
 #include "run/busy_flag.h"
+#include "run/file_roles.h"
 #include "writer/announce_writer.h"
 
 namespace kestrune {
@@ -32,6 +33,15 @@ Settings ReadSettings(Platform& platform, const std::string& configurationName) 
   Settings settings = ReadConfiguration(file, platform);
   file.Close();
   return settings;
+}
+
+// Ends the run before any file is created, changed or deleted when a file that the run
+// writes is also another file of the run.
+void RequireOneRolePerFile(Platform& platform, const Settings& settings,
+                           const std::string& configurationName) {
+  const std::vector<FileRoleCollision> collisions =
+      FindFileRoleCollisions(platform, settings, configurationName);
+  if (!collisions.empty()) throw FatalEnd{FileRoleCollisionMessage(collisions.front()), 1};
 }
 
 // The announcement's three sections, made durable before the query file is marked, so that
@@ -70,7 +80,9 @@ void Finish(Platform& platform, const Settings& settings, const RunTotals& total
 void RunSequence(Platform& platform, const std::vector<std::string>& arguments,
                  std::string& busyFlag) {
   platform.WriteConsoleLine(IdentificationLine() + std::string(platform.VersionSuffix()));
-  const Settings settings = ReadSettings(platform, ConfigurationFileName(arguments));
+  const std::string configurationName = ConfigurationFileName(arguments);
+  const Settings settings = ReadSettings(platform, configurationName);
+  RequireOneRolePerFile(platform, settings, configurationName);
   const std::string& queryName = settings.sourceFileName;
 
   platform.WriteConsoleLine(" - Working with query file " + queryName);
@@ -96,7 +108,11 @@ void RunSequence(Platform& platform, const std::vector<std::string>& arguments,
 // The fatal exit: removes the busy flag (a failure is ignored), writes the message and the
 // errorlevel line, and gives the status.
 int FatalExit(Platform& platform, const std::string& busyFlag, const FatalEnd& end) {
-  if (!busyFlag.empty()) platform.Delete(busyFlag);
+  if (!busyFlag.empty()) {
+    InterruptsHeld held(platform);
+    platform.KeepOnInterrupt(busyFlag);
+    platform.Delete(busyFlag);
+  }
   platform.WriteConsoleLine(end.message);
   platform.WriteConsoleLine("Exiting with errorlevel " + DecimalText(end.status));
   return end.status;

@@ -116,6 +116,13 @@ TEST_F(RunTest, NormalRunWritesEveryStepLineInOrder) {
   EXPECT_NE(IdentificationLine().find("Kestrune"), std::string::npos);
   EXPECT_TRUE(FileExists("kestrune.out"));
   EXPECT_FALSE(FileExists("qiv.bsy"));
+  // The flag is removed on an interrupt from its creation to its release, around the
+  // files that the later steps register.
+  ASSERT_FALSE(platform.interruptLog.empty());
+  EXPECT_EQ(platform.interruptLog.front(), "+qiv.bsy held");
+  EXPECT_EQ(platform.interruptLog.back(), "-qiv.bsy held");
+  EXPECT_TRUE(platform.removedOnInterrupt.empty());
+  EXPECT_EQ(platform.interruptsHeld, 0);
 }
 
 TEST_F(RunTest, ConfigurationMessagesStandBeforeTheQueryFileLine) {
@@ -192,6 +199,8 @@ TEST_F(RunTest, FlagThatStaysEndsWithStatusFourAndIsRemoved) {
                    " ! .que file was busy in 5 min. Exiting.", "Exiting with errorlevel 4"}));
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
   EXPECT_FALSE(FileExists("qiv.bsy"));
+  // The flag was the processor's: an interrupt would never have removed it.
+  EXPECT_EQ(platform.interruptLog, Lines{"-qiv.bsy held"});
   EXPECT_FALSE(FileExists("kestrune.out"));
   EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
 }
@@ -216,6 +225,8 @@ TEST_F(RunTest, MissingQueryFileEndsWithStatusTwoAndRemovesTheFlag) {
             (Lines{StartUpLine(), " - Working with query file qiv.que", " - Reading .que file.",
                    "QIV/tz sourcefile not found", "Exiting with errorlevel 2"}));
   EXPECT_FALSE(FileExists("qiv.bsy"));
+  EXPECT_EQ(platform.interruptLog, (Lines{"+qiv.bsy held", "-qiv.bsy held"}));
+  EXPECT_EQ(platform.interruptsHeld, 0);
 }
 
 TEST_F(RunTest, CompletionFlagNeedsAFileUnderNew) {

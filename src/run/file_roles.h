@@ -1,0 +1,65 @@
+// One file, one role: the files a run reads and writes, and the pairs of them that are one
+// file under two roles (an announcement written over the query file, a completion flag that
+// empties the template), found before the run touches any file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+#include "platform/platform.h"
+
+namespace kestrune {
+
+// The files of a run. The announcement, the completion flag and the busy flag are the ones
+// the run creates, empties or deletes; the others it only reads (the query file is rewritten
+// through a file of its own and keeps its place).
+enum class FileRole {
+  kQueryFile,          // SRCFILENAME
+  kConfigurationFile,  // named on the command line
+  kTemplate,           // TPLFILENAME
+  kHeader,             // HEADER
+  kFooter,             // FOOTER
+  kAnnouncement,       // OUTFILENAME
+  kCompletionFlag,     // CREATEFLAGIFNEW
+  kBusyFlag,           // formed from SRCFILENAME
+};
+
+// How messages name a role: the keyword of its setting, or "the configuration file" and
+// "the busy flag" for the two files that no keyword names.
+std::string_view FileRoleText(FileRole role);
+
+// Two roles of one file. `first` is a file the run creates, empties or deletes; `name` is the
+// name that the first role's setting gives it.
+struct FileRoleCollision {
+  FileRole first;
+  FileRole second;
+  std::string name;
+  bool operator==(const FileRoleCollision&) const = default;
+};
+
+// `name` with what never changes the file it names left out: "." components before a further
+// component ("./qiv.que" is "qiv.que", "a/./b" is "a/b") and repeated slashes ("a//b" is
+// "a/b"). ".." stays, since "dir/../x" leaves "x" only when dir is no link to a directory
+// elsewhere; a name that begins with exactly two slashes stays whole, since such a name may
+// mean another root (a network share on Windows).
+std::string NormalFileName(std::string_view name);
+
+// Every pair of roles that name the same file, where at least one of the two is created,
+// emptied or deleted by the run; in the order: the announcement with each other role, the
+// completion flag with the roles after the announcement, the busy flag with the rest. Two
+// names are one file when they are spelled the same after NormalFileName and the platform's
+// ComparableName; when both reach existing files that are one file (a link, a hard link,
+// another spelling); or, when neither exists yet, when they end in the same name in one
+// existing directory. A role whose setting is empty (no header, no footer, no completion
+// flag) names no file and takes no part. Only looks: creates, changes and deletes nothing,
+// and a name that cannot be looked up is compared by its spelling alone.
+std::vector<FileRoleCollision> FindFileRoleCollisions(Platform& platform, const Settings& settings,
+                                                      const std::string& configurationName);
+
+// The fatal message for a collision, for instance
+// " ! OUTFILENAME and SRCFILENAME name the same file (qiv.que)."
+std::string FileRoleCollisionMessage(const FileRoleCollision& collision);
+
+}  // namespace kestrune

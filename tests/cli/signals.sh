@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# Interrupts clean up after themselves: real runs on a query file of 100,000 lines get SIGINT,
+# SIGTERM or SIGHUP at random moments, also while they wait for the processor's busy flag.
+# After every one the run has ended with 128 + the signal's number (or had finished before
+# the signal came), left neither its busy flag nor its new query file, left the processor's
+# flag alone, and each line of the query file is as it was or marked (the rewrite leaves
+# exactly the old or the complete new content), marked lines with their announcement. A run
+# whose console is a pipe that closes early, or a closed descriptor, still ends normally.
+# Arguments: the kestrune binary, the source directory. ROUNDS overrides the number of
+# interrupted runs per signal and way of marking.
+set -euo pipefail
+
+program=$(realpath "$1")
+rounds=${ROUNDS:-25}
+# A sanitizer build runs some fifteen times slower; a short series suffices there.
+if grep -qa __asan_report "$program"; then
+  rounds=${ROUNDS:-8}
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/run" "$work/ref"
+cd "$work/run"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A shell starts background commands with SIGINT ignored, and an ignored signal stays
+# ignored in the program; every interrupted run is started with the three signals (and
+# SIGPIPE) at their default, as from a terminal or a service manager.
+if ! env --default-signal=INT true 2>/dev/null; then
+  echo "signals test skipped: env --default-signal is not available"
+  exit 0
+fi
+# (env executes the program in its own place, so that $! is the program's process.)
+start_program=(env --default-signal=INT,TERM,HUP,PIPE "$program")
+
+printf 'TPLFILENAME kestrune.tpl\r\nHEADER header.txt\r\nFOOTER footer.txt\r\n' >kestrune.cfg
+printf 'New files\r\n' >header.txt
+printf '@a @t @T\r\n@l( @f,14 @s,10,r @d,50@n)\r\n' >kestrune.tpl
+printf '@A areas, @F files.\r\n' >footer.txt
+
+# The files of the run directory; a run may leave its announcement, and nothing else.
+inputs="footer.txt header.txt kestrune.cfg kestrune.tpl qiv.que"
+
+awk 'BEGIN {
+  for (n = 1; n <= 100000; n++) {
+    if (n % 25 == 0)
+      printf "Announce FILE%06d.ZIP AREA%02d + %d 2:240/%d 00 00 \"    File number %d.\"\r\n", n, (n / 25) % 40, n * 7, n % 9, n
+    else if (n % 3 == 0)
+      printf "Announce OLD%06d.ZIP AREA%02d + %d 2:240/1 01 00 \"    Announced before.\"\r\n", n, n % 40, n
+    else
+      printf "Poll 2:240/%d 00 line %d\r\n", n % 50, n
+  }
+}' >"$work/ref/old.que"
+
+# A copy whose last line has no line end takes the full rewrite through a new file beside
+# the query file; the file as generated is marked in place.
+cp "$work/ref/old.que" "$work/ref/rewrite-old.que"
+printf 'Poll without a line end' >>"$work/ref/rewrite-old.que"
+
+# The names in the run directory, sorted, on one line.
+names_here() {
+  ls -A | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+# Checks the directory after a round: exactly the inputs, the announcement if any, and
+# `extra` (a name that must be there).
+expect_files() {
+  local what=$1 extra=${2:-}
+  local names="$inputs $extra"
+  if [ -e kestrune.out ]; then names+=" kestrune.out"; fi
+  local expected
+  expected=$(echo $names | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
+  [ "$(names_here)" = "$expected" ] || fail "$what: the directory holds '$(names_here)', expected '$expected'"
+}
+
+# Every byte of $1 is that of the old content $2 or of the new content $3, and the sizes agree:
+# each line as it was or marked, nothing else changed (what an end during the marking in
+# place may leave).
+lines_old_or_marked() {
+  [ "$(wc -c <"$1")" -eq "$(wc -c <"$2")" ] || return 1
+  [ "$(wc -c <"$2")" -eq "$(wc -c <"$3")" ] || return 1
+  comm -23 <(cmp -l "$2" "$1" | awk '{print $1, $3}' | sort) \
+    <(cmp -l "$2" "$3" | awk '{print $1, $3}' | sort) | grep -q . && return 1
+  return 0
+}
+
+random_ms() {
+  local limit=$1
+  echo $(((RANDOM * 32768 + RANDOM) % (limit + 1)))
+}
+
+pause() {
+  sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"
+}
+
+signal_number() {
+  case $1 in
+    INT) echo 2 ;;
+    TERM) echo 15 ;;
+    HUP) echo 1 ;;
+  esac
+}
+
+# Interrupts runs on the query file $1 at random moments, $rounds per signal; $2 names the
+# way of marking for the report.
+interrupted=0
+finished=0
+interrupt_series() {
+  local old=$1 path=$2
+  # A complete run gives the new content and the announcement, a second one on the same
+  # input, with the files in the cache, the run's duration.
+  local start duration_ms
+  for start in 1 2; do
+    cp "$old" qiv.que
+    rm -f kestrune.out
+    start=$(date +%s%N)
+    "${start_program[@]}" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
+    duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
+  done
+  cp qiv.que "$work/ref/new.que"
+  cp kestrune.out "$work/ref/announcement.out"
+  local old_sum new_sum
+  old_sum=$(sha256sum <"$old")
+  new_sum=$(sha256sum <"$work/ref/new.que")
+  [ "$old_sum" != "$new_sum" ] || fail "$path: the clean run did not mark the query file"
+
+  local signal i
+  for signal in INT TERM HUP; do
+    for ((i = 1; i <= rounds; i++)); do
+      cp "$old" qiv.que
+      rm -f kestrune.out
+      local delay_ms
+      delay_ms=$(random_ms "$duration_ms")
+      local what="$path, SIG$signal after ${delay_ms} ms"
+      "${start_program[@]}" >"$work/out.txt" 2>"$work/err.txt" &
+      local pid=$!
+      pause "$delay_ms"
+      kill -"$signal" "$pid" 2>/dev/null || true
+      local status=0
+      wait "$pid" 2>/dev/null || status=$?
+
+      local sum
+      sum=$(sha256sum <qiv.que) || fail "$what: query file missing"
+      if [ "$status" -eq 0 ]; then
+        # The run was over before the signal came.
+        [ "$sum" = "$new_sum" ] || fail "$what: status 0 without the marked query file"
+        [ "$(tail -n 1 "$work/out.txt")" = "Kestrune end its not easy work." ] ||
+          fail "$what: status 0 without the closing line"
+        finished=$((finished + 1))
+      else
+        [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail "$what: exit status $status"
+        [ ! -s "$work/err.txt" ] || fail "$what: standard error: $(cat "$work/err.txt")"
+        if [ "$sum" != "$old_sum" ]; then
+          [ "$sum" = "$new_sum" ] || lines_old_or_marked qiv.que "$old" "$work/ref/new.que" ||
+            fail "$what: a line of the query file is neither as it was nor marked"
+          # A marked line promises its announcement complete on disk.
+          cmp -s kestrune.out "$work/ref/announcement.out" ||
+            fail "$what: lines marked, announcement incomplete"
+        fi
+        interrupted=$((interrupted + 1))
+      fi
+      expect_files "$what"
+    done
+  done
+  echo "signals test, $path: $((3 * rounds)) signals over ${duration_ms} ms runs"
+}
+
+interrupt_series "$work/ref/old.que" "marked in place"
+interrupt_series "$work/ref/rewrite-old.que" "rewritten"
+[ "$interrupted" -gt 0 ] || fail "no run was interrupted; the runs are too short for this test"
+# The old and the new content of the query file that the remaining runs work on.
+old_sum=$(sha256sum <"$work/ref/old.que")
+cp "$work/ref/old.que" qiv.que
+"${start_program[@]}" >/dev/null 2>&1 || fail "clean run ended with status $?"
+new_sum=$(sha256sum <qiv.que)
+
+# Interrupts while the run waits for the processor's flag: the processor's flag stays as it
+# is, and nothing of the run is left.
+cp "$work/ref/old.que" qiv.que
+rm -f kestrune.out
+for signal in INT TERM HUP; do
+  for ((i = 1; i <= 4; i++)); do
+    printf 'processor\n' >qiv.bsy
+    delay_ms=$(random_ms 300)
+    what="SIG$signal after ${delay_ms} ms while waiting"
+    "${start_program[@]}" >"$work/out.txt" 2>"$work/err.txt" &
+    pid=$!
+    pause "$delay_ms"
+    kill -"$signal" "$pid"
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail "$what: exit status $status"
+    [ "$(cat qiv.bsy)" = processor ] || fail "$what: the processor's flag was touched"
+    [ "$(sha256sum <qiv.que)" = "$old_sum" ] || fail "$what: the query file changed"
+    [ ! -e kestrune.out ] || fail "$what: an announcement was written"
+    expect_files "$what" qiv.bsy
+  done
+done
+rm qiv.bsy
+# The last of them stood at the waiting line, as the flag was found at once.
+grep -qxF " - .bsy flag found, waiting ... (remain 5 min)." "$work/out.txt" ||
+  fail "the waiting runs never reached the waiting line: $(cat "$work/out.txt")"
+
+# A signal that was ignored when the run started (nohup, a background job of a script) stays
+# ignored, while the others still interrupt: a run that waits for the processor's flag
+# outlives a SIGINT and ends on the SIGTERM that follows.
+printf 'processor\n' >qiv.bsy
+env --ignore-signal=INT --default-signal=TERM,HUP,PIPE "$program" >"$work/out.txt" 2>&1 &
+pid=$!
+for ((i = 0; i < 100; i++)); do
+  grep -q 'waiting' "$work/out.txt" && break
+  sleep 0.05
+done
+grep -q 'waiting' "$work/out.txt" || fail "ignored SIGINT: the run never reached the waiting line"
+kill -INT "$pid"
+sleep 0.2
+kill -0 "$pid" 2>/dev/null || fail "ignored SIGINT: the run ended on it"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 143 ] || fail "ignored SIGINT, then SIGTERM: exit status $status"
+[ "$(cat qiv.bsy)" = processor ] || fail "ignored SIGINT: the processor's flag was touched"
+rm qiv.bsy
+expect_files "ignored SIGINT"
+
+# The console is a pipe whose reader stops after the first line: the writes that follow fail
+# and are ignored, and the run ends normally.
+cp "$work/ref/old.que" qiv.que
+set +e
+"${start_program[@]}" 2>"$work/err.txt" | head -n 1 >"$work/first.txt"
+status=${PIPESTATUS[0]}
+set -e
+first=$(cat "$work/first.txt")
+[ "$status" -eq 0 ] || fail "console closed by head: exit status $status"
+case $first in
+  Kestrune*) ;;
+  *) fail "console closed by head: first line '$first'" ;;
+esac
+[ ! -s "$work/err.txt" ] || fail "console closed by head: standard error: $(cat "$work/err.txt")"
+[ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "console closed by head: query file not marked"
+expect_files "console closed by head"
+
+# No console at all: standard output and standard error closed.
+cp "$work/ref/old.que" qiv.que
+status=0
+"${start_program[@]}" >&- 2>&- || status=$?
+[ "$status" -eq 0 ] || fail "closed console: exit status $status"
+[ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "closed console: query file not marked"
+expect_files "closed console"
+
+echo "signals test: $interrupted signals interrupted a run, $finished came after its end;" \
+  "12 interrupted the wait"
