@@ -65,13 +65,20 @@ AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target
 }
 
 // Files one line (at most kShortStringMax characters) if it is a due Announce line.
-void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea, std::string_view line,
+void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea,
+                      const AreaSelection& selection, std::string_view line,
                       std::uint32_t lineNumber) {
   if (NthWord(line, 1) != kAnnounceKeyword) return;
-  // Word 3 of the whole line is the area tag of a well-formed line.
-  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return;
   const std::string_view fields = line.substr(std::min(kAnnouncePrefixLength, line.size()));
   if (IsAnnounced(ReadNumber(NthWord(fields, kFlagsWord)))) return;
+  // A line of an area this configuration does not take is left for another configuration's
+  // run, whatever the rules below would do with it: not filed, not marked, no room taken.
+  if (!IsAreaSelected(selection, NthWord(fields, kAreaTagWord))) {
+    scan.leftOutLines.push_back(lineNumber);
+    return;
+  }
+  // Word 3 of the whole line is the area tag of a well-formed line.
+  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return;
 
   const bool good = IsGood(fields);
   const std::string_view target = good ? NthWord(fields, kAreaTagWord) : kBadAreaName;
@@ -88,7 +95,8 @@ void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea, std:
 
 }  // namespace
 
-QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea) {
+QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
+                        const AreaSelection& selection) {
   TextReader file(platform);
   if (file.Open(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
   QueryScan scan;
@@ -97,7 +105,7 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   std::uint32_t lineNumber = 0;
   while (file.ReadLineView(line, kShortStringMax)) {
     ++lineNumber;
-    FileAnnounceLine(platform, scan, showNewArea, line, lineNumber);
+    FileAnnounceLine(platform, scan, showNewArea, selection, line, lineNumber);
   }
   file.Close();
   return scan;
