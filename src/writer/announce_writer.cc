@@ -1,5 +1,6 @@
-// The announcement sections: the header copied, the body template rendered once for every
-// area with its area codes and per-file lists, and the footer rendered with the run totals.
+// The announcement sections: the header copied (or rendered with the footer's codes when
+// asked), the body template rendered once for every area with its area codes and per-file
+// lists, and the footer rendered with the run totals.
 // Body lines, list patterns and footer lines are scanned alike; each section has its own
 // table of codes and its own rule for an "@" pair that is none of them.
 
@@ -130,6 +131,7 @@ struct BodyLine {
   WriterContext& context;
   const AreaRecord& area;
   const LineStore& store;
+  std::string_view dateText;  // what "@D" writes
 
   void Plain(char c) { context.out.Put(c); }
   void NoCode(char letter) { context.out.Put(letter); }
@@ -151,7 +153,7 @@ void RenderList(BodyLine& line, std::string_view text, std::size_t& pos) {
   pos = close;
 }
 
-constexpr std::array<Code<BodyLine>, 4> kBodyLineCodes = {{
+constexpr std::array<Code<BodyLine>, 5> kBodyLineCodes = {{
     {'a',
      [](BodyLine& b, std::string_view text, std::size_t& pos) {
        b.context.format = ParseFieldFormat(text, pos);
@@ -168,18 +170,25 @@ constexpr std::array<Code<BodyLine>, 4> kBodyLineCodes = {{
        WriteNumberField(b.context, static_cast<std::int64_t>(b.area.entries.size()));
      }},
     {'l', RenderList},
+    {'D',
+     [](BodyLine& b, std::string_view text, std::size_t& pos) {
+       b.context.format = ParseFieldFormat(text, pos);
+       WriteTextField(b.context, b.dateText);
+     }},
 }};
 
-// One footer line. A pair that is no footer code writes nothing.
+// One footer line, or a header line when the header is rendered. A pair that is no footer
+// code writes nothing.
 struct FooterLine {
   WriterContext& context;
   const RunTotals& totals;
+  std::string_view dateText;  // what "@D" writes
 
   void Plain(char c) { context.out.Put(c); }
   void NoCode(char) {}
 };
 
-constexpr std::array<Code<FooterLine>, 5> kFooterLineCodes = {{
+constexpr std::array<Code<FooterLine>, 6> kFooterLineCodes = {{
     {'A',
      [](FooterLine& f, std::string_view text, std::size_t& pos) {
        f.context.format = ParseFieldFormat(text, pos);
@@ -203,6 +212,11 @@ constexpr std::array<Code<FooterLine>, 5> kFooterLineCodes = {{
     // The identification line takes no options: what follows it is ordinary text.
     {'V', [](FooterLine& f, std::string_view,
              std::size_t&) { f.context.out.Write(IdentificationLine()); }},
+    {'D',
+     [](FooterLine& f, std::string_view text, std::size_t& pos) {
+       f.context.format = ParseFieldFormat(text, pos);
+       WriteTextField(f.context, f.dateText);
+     }},
 }};
 
 // Renders every line of `file` (open) through `renderLine` and ends each with a line end.
@@ -218,18 +232,26 @@ void RenderLines(TextReader& file, TextWriter& out, RenderLine renderLine) {
 
 }  // namespace
 
-void WriteHeader(Platform& platform, const std::string& headerName, TextWriter& out) {
-  if (headerName.empty()) return;
+void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
+                 std::string_view dateText, TextWriter& out) {
+  if (settings.headerFileName.empty()) return;
   TextReader header(platform);
-  if (header.Open(headerName) != 0) {
+  if (header.Open(settings.headerFileName) != 0) {
     platform.WriteConsoleLine(" ? Header not found.");
     return;
   }
-  RenderLines(header, out, [&](std::string_view line) { out.Write(line); });
+  if (!settings.headerCodes) {
+    RenderLines(header, out, [&](std::string_view line) { out.Write(line); });
+    return;
+  }
+  WriterContext context{out, settings, {}, 0};
+  FooterLine line{context, totals, dateText};
+  RenderLines(header, out,
+              [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
 }
 
 void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
-               const LineStore& store, TextWriter& out) {
+               const LineStore& store, std::string_view dateText, TextWriter& out) {
   WriterContext context{out, settings, {}, 0};
   for (const AreaRecord& area : table.areas) {
     // The template is opened for every area, also for one that is left out.
@@ -241,13 +263,13 @@ void WriteBody(Platform& platform, const Settings& settings, const AreaTable& ta
       body.Close();
       continue;
     }
-    BodyLine line{context, area, store};
+    BodyLine line{context, area, store, dateText};
     RenderLines(body, out, [&](std::string_view text) { RenderCodes(line, kBodyLineCodes, text); });
   }
 }
 
 void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& totals,
-                 TextWriter& out) {
+                 std::string_view dateText, TextWriter& out) {
   if (settings.footerFileName.empty()) return;
   TextReader footer(platform);
   if (footer.Open(settings.footerFileName) != 0) {
@@ -255,7 +277,7 @@ void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& 
     return;
   }
   WriterContext context{out, settings, {}, 0};
-  FooterLine line{context, totals};
+  FooterLine line{context, totals, dateText};
   RenderLines(footer, out,
               [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
 }
