@@ -126,6 +126,13 @@ constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
      }},
 }};
 
+// "@D" in a body or footer line: the run's date and time as a text field.
+template <typename Section>
+void RenderDate(Section& section, std::string_view text, std::size_t& pos) {
+  section.context.format = ParseFieldFormat(text, pos);
+  WriteTextField(section.context, section.dateText);
+}
+
 // One template line for one area. A pair that is no body code writes its letter alone.
 struct BodyLine {
   WriterContext& context;
@@ -170,11 +177,7 @@ constexpr std::array<Code<BodyLine>, 5> kBodyLineCodes = {{
        WriteNumberField(b.context, static_cast<std::int64_t>(b.area.entries.size()));
      }},
     {'l', RenderList},
-    {'D',
-     [](BodyLine& b, std::string_view text, std::size_t& pos) {
-       b.context.format = ParseFieldFormat(text, pos);
-       WriteTextField(b.context, b.dateText);
-     }},
+    {'D', RenderDate<BodyLine>},
 }};
 
 // One footer line, or a header line when the header is rendered. A pair that is no footer
@@ -212,11 +215,7 @@ constexpr std::array<Code<FooterLine>, 6> kFooterLineCodes = {{
     // The identification line takes no options: what follows it is ordinary text.
     {'V', [](FooterLine& f, std::string_view,
              std::size_t&) { f.context.out.Write(IdentificationLine()); }},
-    {'D',
-     [](FooterLine& f, std::string_view text, std::size_t& pos) {
-       f.context.format = ParseFieldFormat(text, pos);
-       WriteTextField(f.context, f.dateText);
-     }},
+    {'D', RenderDate<FooterLine>},
 }};
 
 // Renders every line of `file` (open) through `renderLine` and ends each with a line end.
@@ -230,6 +229,14 @@ void RenderLines(TextReader& file, TextWriter& out, RenderLine renderLine) {
   file.Close();
 }
 
+// Renders every line of `file` (open) with the footer's codes.
+void RenderFooterLines(TextReader& file, const Settings& settings, const RunTotals& totals,
+                       std::string_view dateText, TextWriter& out) {
+  WriterContext context{out, settings, {}, 0};
+  FooterLine line{context, totals, dateText};
+  RenderLines(file, out, [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
+}
+
 }  // namespace
 
 void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
@@ -240,14 +247,11 @@ void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& 
     platform.WriteConsoleLine(" ? Header not found.");
     return;
   }
-  if (!settings.headerCodes) {
+  if (settings.headerCodes) {
+    RenderFooterLines(header, settings, totals, dateText, out);
+  } else {
     RenderLines(header, out, [&](std::string_view line) { out.Write(line); });
-    return;
   }
-  WriterContext context{out, settings, {}, 0};
-  FooterLine line{context, totals, dateText};
-  RenderLines(header, out,
-              [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
 }
 
 void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
@@ -276,10 +280,7 @@ void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& 
     platform.WriteConsoleLine(" ? Footer not found.");
     return;
   }
-  WriterContext context{out, settings, {}, 0};
-  FooterLine line{context, totals, dateText};
-  RenderLines(footer, out,
-              [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
+  RenderFooterLines(footer, settings, totals, dateText, out);
 }
 
 }  // namespace kestrune
