@@ -56,7 +56,7 @@ TEST(AreaMaskTest, MatchesWholeNames) {
       {"<*>", "<NEW>", true},
       {"<*>", "<BAD>", true},
       {"*", "<NEW>", true},
-      {"\"MY*", "\"MY", true},  // a quoted area field keeps its quote
+      {"\"MY*", "\"MY", true},         // a quoted area field keeps its quote
       {"\xC4RGER", "\xC4RGER", true},  // bytes beyond ASCII compare as they are
       {"\xC4RGER", "\xE4RGER", false},
       {"[AB]", "A", false},  // brackets are ordinary characters

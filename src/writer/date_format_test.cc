@@ -30,8 +30,9 @@ TEST(DateFormatTest, WritesTheConversionsOfTheCLocale) {
       {kSunday, "%d.%m.%y %H:%M:%S", "03.03.24 14:05:09"},
       {kSunday, "%a %A %b %B %h", "Sun Sunday Mar March Mar"},
       {kSunday, "%c", "Sun Mar  3 14:05:09 2024"},
-      {kSunday, "%x|%X|%D|%F|%T|%R|%r", "03/03/24|14:05:09|03/03/24|2024-03-03|14:05:09|14:05|"
-                                        "02:05:09 PM"},
+      {kSunday, "%x|%X|%D|%F|%T|%R|%r",
+       "03/03/24|14:05:09|03/03/24|2024-03-03|14:05:09|14:05|"
+       "02:05:09 PM"},
       {kSunday, "[%e] %C %j %I%p", "[ 3] 20 063 02PM"},
       {kSunday, "%u %w %U %W %V %G %g", "7 0 09 09 09 2024 24"},
       {kSunday, "%z %Z", "+0100 CET"},
@@ -53,14 +54,14 @@ TEST(DateFormatTest, WritesTheConversionsOfTheCLocale) {
 }
 
 TEST(DateFormatTest, ValidPatternsUseKnownConversionsOnly) {
-  for (const char* pattern : {"%Y-%m-%d", "Posted %A, %e %B %Y at %H:%M %Z", "%%", "plain text",
-                              "%Ec %EC %Ex %EX %Ey %EY", "%Od %Oe %OH %OI %Om %OM %OS %Ou %OU",
-                              "%OV %Ow %OW %Oy", "%a%A%b%B%c%C%d%D%e%F%g%G%h%H%I%j%m%M%n%p",
-                              "%r%R%S%t%T%u%U%V%w%W%x%X%y%Y%z%Z"}) {
+  for (const char* pattern :
+       {"%Y-%m-%d", "Posted %A, %e %B %Y at %H:%M %Z", "%%", "plain text",
+        "%Ec %EC %Ex %EX %Ey %EY", "%Od %Oe %OH %OI %Om %OM %OS %Ou %OU", "%OV %Ow %OW %Oy",
+        "%a%A%b%B%c%C%d%D%e%F%g%G%h%H%I%j%m%M%n%p", "%r%R%S%t%T%u%U%V%w%W%x%X%y%Y%z%Z"}) {
     EXPECT_TRUE(IsValidDateFormat(pattern)) << pattern;
   }
-  for (const char* pattern : {"", "%", "%Y-%m-%", "%Q", "%-d", "%s", "%P", "%k", "%Ed", "%Oa",
-                              "%E", "%O", "%E%"}) {
+  for (const char* pattern :
+       {"", "%", "%Y-%m-%", "%Q", "%-d", "%s", "%P", "%k", "%Ed", "%Oa", "%E", "%O", "%E%"}) {
     EXPECT_FALSE(IsValidDateFormat(pattern)) << pattern;
   }
 }
