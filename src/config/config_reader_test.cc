@@ -256,8 +256,9 @@ TEST(ConfigReaderFailureTest, ReadFailureStopsAtOnce) {
   platform.failAt = 2;  // the open, then the first read
   platform.failError = 5;
   TextReader file(platform);
-  ASSERT_EQ(file.Open("test.cfg"), 0);
   try {
+    // The open reads the file's start already.
+    file.Open("test.cfg");
     ReadConfiguration(file, platform);
     FAIL() << "no I/O error stop";
   } catch (const IoErrorStop& stop) {

@@ -79,6 +79,8 @@ void RunSequence(Platform& platform, const std::vector<std::string>& arguments,
   platform.WriteConsoleLine(" - Working with query file " + queryName);
   busyFlag = BusyFlagName(queryName);
   TakeBusyFlag(platform, busyFlag);
+  // The one read of the query file collects the due lines, keeps the filed lines for their
+  // descriptions and notes the marks.
   platform.WriteConsoleLine(" - Reading .que file.");
   QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
                                  AreaSelection{settings.announceAreas, settings.skipAreas});
@@ -87,12 +89,11 @@ void RunSequence(Platform& platform, const std::vector<std::string>& arguments,
       OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
   platform.WriteConsoleLine(" - Compiling .que file into memory.");
-  const LineStore store = LoadLineStore(platform, queryName);
 
   TextWriter out(platform);
-  WriteAnnouncement(platform, settings, areas, store, totals, out);
+  WriteAnnouncement(platform, settings, areas, scan.lineStore, totals, out);
   platform.WriteConsoleLine(" - Updating .que file.");
-  RewriteQueryFile(platform, queryName, scan.leftOutLines);
+  MarkQueryFile(platform, queryName, scan);
   Finish(platform, settings, totals, busyFlag, out);
 }
 
