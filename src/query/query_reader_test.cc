@@ -374,7 +374,8 @@ TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
   std::vector<std::string> lines;
   for (int a = 0; a < 60; ++a) {
     for (int f = 0; f < 150; ++f) {
-      lines.push_back(Announce(InArea("A" + std::to_string(a), "f" + std::to_string(f))));
+      lines.push_back(Announce(InArea(std::string("A").append(std::to_string(a)),
+                                      std::string("f").append(std::to_string(f)))));
     }
   }
   Fields bad = InArea("A0", "bad.zip");
