@@ -182,9 +182,9 @@ const std::vector<ConfigCase>& Cases() {
        [](Settings& s) { s.footerFileName = "y"; },
        {Unknown(1)}},
       {"ctrl-z ends the file",
-       "HEADER x\r\n\x1a"
+       "HEADER head.txt\r\n\x1a"
        "FOOTER y\r\n",
-       [](Settings& s) { s.headerFileName = "x"; },
+       [](Settings& s) { s.headerFileName = "head.txt"; },
        {}},
       {"area masks: every word of every line, in file order, case kept",
        "ANNOUNCEAREAS games*\tNODE?\r\nskipareas GAMES.OLD\r\nANNOUNCEAREAS <NEW>  \r\n",
