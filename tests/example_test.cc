@@ -1,5 +1,6 @@
 // Whole runs over a copy of the example set in examples/: the announcement it gives is pinned
-// byte for byte by tests/golden/example.out.
+// byte for byte by tests/golden/example.out, whose footer shows the date of the test
+// platform's clock (2024-03-03).
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_F(ExampleTest, EmptyAnnouncementKeptWhenAsked) {
                "=============================================================================\r\n"
                " 0 areas, 0 files, 0 bytes (0K) in this announcement.\r\n"
                " Written by " +
-               IdentificationLine() + ".\r\n" +
+               IdentificationLine() + " on 2024-03-03.\r\n" +
                "=============================================================================\r\n");
 }
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fixed_clock.h"
+
 namespace kestrune::testing {
 
 int MemoryPlatform::Open(const std::string& name, FileHandle& file) {
@@ -144,6 +146,7 @@ std::string MemoryPlatform::ErrorText(int error) const { return "error " + std::
 void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }
 void MemoryPlatform::Sleep(unsigned) {}
+LocalTime MemoryPlatform::LocalTimeNow() { return kTestMoment; }
 std::string_view MemoryPlatform::VersionSuffix() const { return " (Fuzz Version)"; }
 
 }  // namespace kestrune::testing

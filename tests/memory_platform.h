@@ -38,6 +38,7 @@ class MemoryPlatform : public Platform {
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
+  LocalTime LocalTimeNow() override;  // always kTestMoment
   std::string_view VersionSuffix() const override;
 
   // The files by name, and how many console and error lines were written (the lines

@@ -102,6 +102,10 @@ void TestPlatform::Sleep(unsigned milliseconds) {
   sleeps.push_back(milliseconds);
   if (onSleep) onSleep();
 }
+LocalTime TestPlatform::LocalTimeNow() {
+  ++clockReadings;
+  return now;
+}
 std::string_view TestPlatform::VersionSuffix() const { return files_.VersionSuffix(); }
 
 }  // namespace kestrune::testing

@@ -1,6 +1,7 @@
 // A platform for tests over the files of another platform (the system's real files, or a
 // MemoryPlatform), with the console and standard error captured, sleeps recorded instead of
-// slept, and an optional failure of the N-th file operation with a chosen error number.
+// slept, a clock that shows a fixed moment, and an optional failure of the N-th file
+// operation with a chosen error number.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_clock.h"
 #include "platform/platform.h"
 
 namespace kestrune::testing {
@@ -49,6 +51,7 @@ class TestPlatform : public Platform {
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
+  LocalTime LocalTimeNow() override;
   std::string_view VersionSuffix() const override;
 
   // What the run showed.
@@ -57,6 +60,9 @@ class TestPlatform : public Platform {
   std::vector<unsigned> sleeps;
   // Called after each recorded sleep, for instance to remove a busy flag.
   std::function<void()> onSleep;
+  // What the clock shows; every reading is counted.
+  LocalTime now = kTestMoment;
+  int clockReadings = 0;
 
   // Fault injection: file operation number failAt (from 1) fails with failError without
   // reaching the files' platform. 0 fails nothing. fileOperations counts every file

@@ -1,5 +1,6 @@
 // Reading the configuration file: every recognised keyword line overwrites one setting, in
-// file order, so that the last line of a keyword wins. Nothing here ends the run.
+// file order, so that the last line of a keyword wins (the area lists, to which every line
+// adds, excepted). Nothing here ends the run.
 
 #include "config/config_reader.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/numbers.h"
 #include "common/text.h"
@@ -82,6 +84,28 @@ void ReadSeparator(const ConfigLine& line, Settings& settings) {
   if (!value.empty()) settings.separator = value.front();
 }
 
+// ANNOUNCEAREAS, SKIPAREAS: every word behind the keyword is one more mask of the list; a
+// line without one adds nothing.
+void AddMasks(const ConfigLine& line, std::vector<std::string>& masks) {
+  for (std::uint32_t n = 2;; ++n) {
+    const std::string_view mask = NthWord(line.text, n);
+    if (mask.empty()) return;
+    masks.emplace_back(mask);
+  }
+}
+
+// DATEFORMAT: the line from the first character of its second word to its last character
+// other than blank or tab, so that a pattern may hold blanks; a line without a value keeps
+// the format.
+void ReadDateFormat(const ConfigLine& line, Settings& settings) {
+  const std::string_view value = NthWord(line.text, 2);
+  if (value.empty()) return;
+  const std::string_view rest = line.text.substr(value.data() - line.text.data());
+  std::size_t end = rest.size();
+  while (IsWordSeparator(rest[end - 1])) --end;
+  settings.dateFormat = std::string(rest.substr(0, end));
+}
+
 // Each keyword with what its line does to the settings. The reader knows exactly these.
 struct KeywordRule {
   std::string_view keyword;
@@ -111,6 +135,14 @@ constexpr std::array kKeywordRules = {
     KeywordRule{"FILENAMEREGISTER", ReadRegisterMethod},
     KeywordRule{"WRITEEMPTYANNOUNCES", [](const ConfigLine& l, Settings& s,
                                           Platform&) { s.writeEmptyAnnounces = l.Switch(); }},
+    KeywordRule{"ANNOUNCEAREAS",
+                [](const ConfigLine& l, Settings& s, Platform&) { AddMasks(l, s.announceAreas); }},
+    KeywordRule{"SKIPAREAS",
+                [](const ConfigLine& l, Settings& s, Platform&) { AddMasks(l, s.skipAreas); }},
+    KeywordRule{"DATEFORMAT",
+                [](const ConfigLine& l, Settings& s, Platform&) { ReadDateFormat(l, s); }},
+    KeywordRule{"HEADERCODES",
+                [](const ConfigLine& l, Settings& s, Platform&) { s.headerCodes = l.Switch(); }},
 };
 
 const KeywordRule* FindKeywordRule(std::string_view keyword) {

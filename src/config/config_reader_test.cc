@@ -22,7 +22,11 @@ void PrintTo(const Settings& s, std::ostream* out) {
        << " reversed=" << s.sortReversed << " flag=" << s.completionFlagName
        << " showNew=" << s.showNewArea << " bad=[" << s.badAreaName << "] separator=" << s.separator
        << " register=" << static_cast<int>(s.fileNameRegister)
-       << " writeEmpty=" << s.writeEmptyAnnounces << "}";
+       << " writeEmpty=" << s.writeEmptyAnnounces << " announce=[";
+  for (const std::string& mask : s.announceAreas) *out << mask << ";";
+  *out << "] skip=[";
+  for (const std::string& mask : s.skipAreas) *out << mask << ";";
+  *out << "] date=[" << s.dateFormat << "] headerCodes=" << s.headerCodes << "}";
 }
 
 namespace {
@@ -182,6 +186,27 @@ const std::vector<ConfigCase>& Cases() {
        "FOOTER y\r\n",
        [](Settings& s) { s.headerFileName = "head.txt"; },
        {}},
+      {"area masks: every word of every line, in file order, case kept",
+       "ANNOUNCEAREAS games*\tNODE?\r\nskipareas GAMES.OLD\r\nANNOUNCEAREAS <NEW>  \r\n",
+       [](Settings& s) {
+         s.announceAreas = {"games*", "NODE?", "<NEW>"};
+         s.skipAreas = {"GAMES.OLD"};
+       },
+       {}},
+      {"area mask line without a mask adds nothing",
+       "ANNOUNCEAREAS\r\nSKIPAREAS \t \r\n",
+       NoChange,
+       {}},
+      {"date format keeps inner blanks, drops trailing ones",
+       "DATEFORMAT  %d %B %Y, %H:%M \t\r\n",
+       [](Settings& s) { s.dateFormat = "%d %B %Y, %H:%M"; },
+       {}},
+      {"date format without value keeps the format",
+       "DATEFORMAT %F\r\nDATEFORMAT\r\ndateformat \t\r\n",
+       [](Settings& s) { s.dateFormat = "%F"; },
+       {}},
+      {"header codes switch", "HEADERCODES yes\r\n", [](Settings& s) { s.headerCodes = true; }, {}},
+      {"header codes other than yes stay off", "HEADERCODES on\r\n", NoChange, {}},
   };
   return cases;
 }

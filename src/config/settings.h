@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kestrune {
 
@@ -27,6 +28,12 @@ struct Settings {
   char separator = ',';                           // SEPARATOR: between digit groups
   FileNameRegister fileNameRegister = FileNameRegister::kMixed;  // FILENAMEREGISTER
   bool writeEmptyAnnounces = true;                               // WRITEEMPTYANNOUNCES
+  // ANNOUNCEAREAS and SKIPAREAS: area masks in file order, every line adding its own; no
+  // announceAreas takes every area.
+  std::vector<std::string> announceAreas;
+  std::vector<std::string> skipAreas;
+  std::string dateFormat = "%Y-%m-%d";  // DATEFORMAT: what "@D" writes
+  bool headerCodes = false;             // HEADERCODES: the header rendered with footer codes
 
   bool operator==(const Settings&) const = default;
 };

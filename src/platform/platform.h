@@ -1,4 +1,5 @@
-// The one door to the operating system: files by name, console, standard error and sleep.
+// The one door to the operating system: files by name, console, standard error, sleep and
+// the clock.
 // Every other file of the program reaches the system through this interface; each platform
 // has one implementation (platform_posix.cc, platform_win32.cc) and the build picks it.
 #pragma once
@@ -19,6 +20,22 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t file = 0;
   bool operator==(const FileIdentity&) const = default;
+};
+
+// A moment in local time, as the system's clock and time zone give it.
+struct LocalTime {
+  int year = 1970;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int hour = 0;   // 0 to 23
+  int minute = 0;
+  int second = 0;  // 0 to 60 (a leap second)
+  // Local time minus universal time, in minutes (+60 for central European winter time).
+  int utcOffsetMinutes = 0;
+  // The zone's name or abbreviation as the system gives it ("CET"); empty when unknown.
+  std::string zoneName;
+
+  bool operator==(const LocalTime&) const = default;
 };
 
 // File operations return 0 on success or the system's error number of the failure; they
@@ -112,6 +129,8 @@ class Platform {
   // One line on standard error, shown in the same way.
   virtual void WriteErrorLine(std::string_view line) = 0;
   virtual void Sleep(unsigned milliseconds) = 0;
+  // The local date and time now.
+  virtual LocalTime LocalTimeNow() = 0;
   // The build's suffix of the start-up line, such as " (Linux Version)".
   virtual std::string_view VersionSuffix() const = 0;
 };

@@ -297,6 +297,24 @@ class PosixPlatform final : public Platform {
     }
   }
 
+  // The system's time zone rules decide, as the TZ variable or /etc/localtime set them.
+  LocalTime LocalTimeNow() override {
+    ::tzset();  // a changed zone takes effect in a long-lived process too
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) return {};
+    LocalTime time;
+    time.year = local.tm_year + 1900;
+    time.month = local.tm_mon + 1;
+    time.day = local.tm_mday;
+    time.hour = local.tm_hour;
+    time.minute = local.tm_min;
+    time.second = local.tm_sec;
+    time.utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+    if (local.tm_zone != nullptr) time.zoneName = local.tm_zone;
+    return time;
+  }
+
   std::string_view VersionSuffix() const override { return " (Linux Version)"; }
 
  private:

@@ -1,12 +1,14 @@
 // The system platform's file contract, the same on every build: files shared with other
 // handles, the exclusive create of the busy flag, marks written into a file held open, the
-// new file beside the query file and the atomic replace.
+// new file beside the query file and the atomic replace; and its clock.
 
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -241,6 +243,26 @@ TEST_F(PlatformTest, IdentityIsTheSameUnderEverySpellingOfAFile) {
   EXPECT_EQ(open, file);
   FileIdentity none;
   EXPECT_NE(platform.IdentifyName("missing.que", none), 0);
+}
+
+// The local time, taken back by its offset, is the universal time of the moment: the fields
+// and the sign of the offset agree with the standard library's clock.
+TEST(PlatformClockTest, LocalTimeAndOffsetGiveTheUniversalTime) {
+  using namespace std::chrono;
+  const auto before = floor<seconds>(system_clock::now());
+  const LocalTime local = SystemPlatform().LocalTimeNow();
+  const auto after = floor<seconds>(system_clock::now());
+  const year_month_day date{year{local.year}, month{static_cast<unsigned>(local.month)},
+                            day{static_cast<unsigned>(local.day)}};
+  ASSERT_TRUE(date.ok()) << local.year << "-" << local.month << "-" << local.day;
+  EXPECT_LT(local.hour, 24);
+  EXPECT_LT(local.minute, 60);
+  EXPECT_LE(local.second, 60);
+  EXPECT_LE(std::abs(local.utcOffsetMinutes), 14 * 60);
+  const auto universal = sys_days{date} + hours{local.hour} + minutes{local.minute} +
+                         seconds{std::min(local.second, 59)} - minutes{local.utcOffsetMinutes};
+  EXPECT_GE(universal, before - seconds{1});
+  EXPECT_LE(universal, after);
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ bool IsPlainFile(const std::string& name) {
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
+// A UTF-16 text in the ANSI code page; empty when it cannot be converted.
+std::string AnsiText(const WCHAR* wide) {
+  const int length = ::WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, -1, text.data(), length, nullptr, nullptr);
+  text.pop_back();  // the terminating zero
+  return text;
+}
+
 // The full path of an ANSI name as UTF-16; empty when it cannot be formed.
 std::wstring FullWidePath(const std::string& name) {
   const int length = ::MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
@@ -439,6 +449,34 @@ class Win32Platform final : public Platform {
   void WriteErrorLine(std::string_view line) override { WriteLineTo(STD_ERROR_HANDLE, line); }
 
   void Sleep(unsigned milliseconds) override { ::Sleep(milliseconds); }
+
+  // The clock and the zone as the system's settings give them; the zone's name comes in the
+  // ANSI code page, like every other text of the program.
+  LocalTime LocalTimeNow() override {
+    SYSTEMTIME local{};
+    ::GetLocalTime(&local);
+    TIME_ZONE_INFORMATION zone{};
+    const DWORD kind = ::GetTimeZoneInformation(&zone);
+    LocalTime time;
+    time.year = local.wYear;
+    time.month = local.wMonth;
+    time.day = local.wDay;
+    time.hour = local.wHour;
+    time.minute = local.wMinute;
+    time.second = local.wSecond;
+    if (kind == TIME_ZONE_ID_INVALID) return time;
+    LONG bias = zone.Bias;
+    const WCHAR* name = zone.StandardName;
+    if (kind == TIME_ZONE_ID_DAYLIGHT) {
+      bias += zone.DaylightBias;
+      name = zone.DaylightName;
+    } else if (kind == TIME_ZONE_ID_STANDARD) {
+      bias += zone.StandardBias;
+    }
+    time.utcOffsetMinutes = static_cast<int>(-bias);
+    time.zoneName = AnsiText(name);
+    return time;
+  }
 
   std::string_view VersionSuffix() const override { return " (W32 Version)"; }
 };

@@ -69,17 +69,21 @@ AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target
 enum class Filing {
   kNotDue,   // no Announce line, announced before, or a "<NEW>" line passed over
   kFiled,    // filed in the table
-  kLeftOut,  // due, but the table has no room for it
+  kLeftOut,  // due, but not taken: the table has no room for it, or its area is not selected
 };
 
 // Files one line (its first kShortStringMax characters) if it is a due Announce line.
-Filing FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea, std::string_view line,
+Filing FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea,
+                        const AreaSelection& selection, std::string_view line,
                         std::uint32_t lineNumber) {
   if (NthWord(line, 1) != kAnnounceKeyword) return Filing::kNotDue;
-  // Word 3 of the whole line is the area tag of a well-formed line.
-  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return Filing::kNotDue;
   const std::string_view fields = line.substr(std::min(kAnnouncePrefixLength, line.size()));
   if (IsAnnounced(ReadNumber(NthWord(fields, kFlagsWord)))) return Filing::kNotDue;
+  // A line of an area this configuration does not take is left for another configuration's
+  // run, whatever the rules below would do with it: not filed, not marked, no room taken.
+  if (!IsAreaSelected(selection, NthWord(fields, kAreaTagWord))) return Filing::kLeftOut;
+  // Word 3 of the whole line is the area tag of a well-formed line.
+  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return Filing::kNotDue;
 
   const bool good = IsGood(fields);
   const std::string_view target = good ? NthWord(fields, kAreaTagWord) : kBadAreaName;
@@ -134,7 +138,8 @@ LineEnd OwnLineEnd(bool lineFeedEnds) { return lineFeedEnds ? LineEnd::kLf : Lin
 
 }  // namespace
 
-QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea) {
+QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
+                        const AreaSelection& selection) {
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
   if (file.OpenRegular(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
   QueryScan scan;
@@ -150,8 +155,8 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   for (FlagsWordFinder finder; file.ReadLineView(line, kMaxRecordLine, &extent, &finder);
        finder = FlagsWordFinder()) {
     ++lineNumber;
-    const Filing filing =
-        FileAnnounceLine(platform, scan, showNewArea, line.substr(0, kShortStringMax), lineNumber);
+    const Filing filing = FileAnnounceLine(platform, scan, showNewArea, selection,
+                                           line.substr(0, kShortStringMax), lineNumber);
     if (filing == Filing::kFiled) AppendQueueLine(scan.lineStore, lineNumber, line);
     if (filing != Filing::kLeftOut && IsLineToMark(line)) {
       NoteMark(platform, scan, line, extent, lineNumber, finder, filing == Filing::kFiled,

@@ -8,6 +8,7 @@
 
 #include "model/area_table.h"
 #include "platform/platform.h"
+#include "query/area_selection.h"
 #include "query/line_store.h"
 
 namespace kestrune {
@@ -41,7 +42,8 @@ struct QueryScan {
   // The lines of the filed files, for their descriptions.
   LineStore lineStore;
   // The marks of every Announce line to mark, in file order. A due line that found no room
-  // in the table has none, so that a later run announces it.
+  // in the table has none, nor has a due line whose area the selection leaves to another
+  // configuration, so that a later run announces it.
   std::vector<QueueMark> marks;
   QueryFileAsRead file;
 };
@@ -50,10 +52,12 @@ struct QueryScan {
 // for a later run, which the console is told.
 inline constexpr std::size_t kMaxMarksOfUnfiledLines = 1'000'000;
 
-// Reads the query file `queryName` once, to its end. Files every due Announce line; with
-// `showNewArea` off, "<NEW>" lines are passed over. Each line that finds no room is reported
-// on the console. Ends the run with status 2 when the file cannot be opened or is no
-// regular file; read and close failures stop the run.
-QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea);
+// Reads the query file `queryName` once, to its end. Files every due Announce line whose
+// area `selection` takes; with `showNewArea` off, "<NEW>" lines are passed over. A line not
+// selected is only left out; each line that finds no room is left out and reported on the
+// console. Ends the run with status 2 when the file cannot be opened or is no regular file;
+// read and close failures stop the run.
+QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
+                        const AreaSelection& selection = {});
 
 }  // namespace kestrune

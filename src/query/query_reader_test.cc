@@ -45,7 +45,7 @@ class QueryReaderTest : public ::testing::Test {
  protected:
   void Read(const std::string& content) {
     testing::WriteFile("qiv.que", content);
-    scan = ReadQueryFile(platform, "qiv.que", showNewArea);
+    scan = ReadQueryFile(platform, "qiv.que", showNewArea, selection);
   }
   void ReadLines(const std::vector<std::string>& lines) {
     std::string content;
@@ -71,6 +71,7 @@ class QueryReaderTest : public ::testing::Test {
   testing::ScratchDir dir;
   testing::TestPlatform platform;
   bool showNewArea = true;
+  AreaSelection selection;
   QueryScan scan;
 };
 
@@ -410,6 +411,75 @@ TEST_F(QueryReaderTest, FullAreaStillLetsOtherAreasFill) {
   const std::vector<std::uint32_t> marked = MarkedLines();
   EXPECT_EQ(marked.size(), 151u);
   EXPECT_EQ(std::count(marked.begin(), marked.end(), 151u), 0);
+}
+
+// The area field behind the first nine characters decides, for bad lines too; a line that
+// is not selected is only left out: no area, no warning, no "<NEW>" seen.
+TEST_F(QueryReaderTest, UnselectedLinesAreOnlyLeftOut) {
+  Fields badGame = InArea("GAMES.DOS", "bad.zip");
+  badGame.status = "03";
+  Fields badNode = InArea("NODELIST", "bad.arc");
+  badNode.mark = "-";
+  Fields announcedNode = InArea("NODELIST", "old.arc");
+  announcedNode.flags = "01";
+  selection.announceAreas = {"games*", "<NEW>"};
+  selection.skipAreas = {"GAMES.OLD"};
+  ReadLines({
+      Announce(InArea("GAMES.DOS", "a.zip")),          // 1
+      Announce(InArea("NODELIST", "b.arc")),           // 2: not announced here
+      Announce(badGame),                               // 3: bad, but of a games area
+      Announce(badNode),                               // 4: bad, of another area
+      Announce(InArea("GAMES.OLD", "c.zip")),          // 5: skipped
+      Announce(announcedNode),                         // 6: not due at all
+      "Announce",                                      // 7: no area field
+      "  Announce d.zip GAMES.DOS + 1 o 00 00 \"d\"",  // 8: the fields shift to "d.zip"
+      Announce(InArea("<NEW>", "e.zip")),              // 9
+  });
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{"GAMES.DOS", "<BAD>", "<NEW>"}));
+  EXPECT_EQ(Area(1).entries.at(0).fileName, "bad.zip");
+  EXPECT_EQ(Area(1).entries.size(), 1u);
+  EXPECT_TRUE(scan.newAreaSeen);
+  EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 3, 9}));
+  EXPECT_TRUE(platform.consoleLines.empty());
+}
+
+// An unselected line takes no room: the table fills with the selected lines alone, and only
+// they are marked.
+TEST_F(QueryReaderTest, UnselectedLinesTakeNoRoom) {
+  selection.skipAreas = {"OTHER*"};
+  std::vector<std::string> lines;
+  for (int a = 0; a < 61; ++a) {
+    lines.push_back(Announce(InArea("OTHER" + std::to_string(a))));
+    if (a < 60) lines.push_back(Announce(InArea("A" + std::to_string(a))));
+  }
+  for (int f = 0; f < 150; ++f) lines.push_back(Announce(InArea("A0")));
+  lines.push_back(Announce(InArea("OTHER")));
+  ReadLines(lines);
+  ASSERT_EQ(scan.areaTable.areas.size(), 60u);
+  EXPECT_EQ(Area(0).entries.size(), 150u);
+  EXPECT_EQ(platform.consoleLines.size(), 1u);  // the 151st file of A0 alone
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t line = 2; line <= 120; line += 2) expected.push_back(line);  // A0 to A59
+  for (std::uint32_t line = 122; line < 122 + 149; ++line) expected.push_back(line);
+  EXPECT_EQ(MarkedLines(), expected);  // not line 271, the 151st file of A0
+}
+
+// With SHOWNEWAREA off a "<NEW>" line of this configuration is dropped (and later marked);
+// one that the masks leave to another configuration is only left out, so that a
+// configuration that takes "<NEW>" still finds it due.
+TEST_F(QueryReaderTest, UnselectedNewLinesAreLeftOutEvenWhenNewAreasAreOff) {
+  showNewArea = false;
+  const std::vector<std::string> lines = {Announce(InArea("<NEW>")), Announce(InArea("GAMES"))};
+  selection.announceAreas = {"GAMES"};
+  ReadLines(lines);
+  EXPECT_EQ(AreaNames(), std::vector<std::string>{"GAMES"});
+  EXPECT_EQ(MarkedLines(), std::vector<std::uint32_t>{2});
+
+  selection.announceAreas = {"GAMES", "<NEW>"};
+  ReadLines(lines);
+  EXPECT_EQ(AreaNames(), std::vector<std::string>{"GAMES"});
+  EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_FALSE(scan.newAreaSeen);
 }
 
 // Beyond 65535 lines the reader and the store still number every line alike.

@@ -20,6 +20,7 @@
 #include "run/busy_flag.h"
 #include "run/file_roles.h"
 #include "writer/announce_writer.h"
+#include "writer/date_format.h"
 
 namespace kestrune {
 namespace {
@@ -45,16 +46,18 @@ void RequireOneRolePerFile(Platform& platform, const Settings& settings,
 }
 
 // The announcement's three sections, made durable before the query file is marked, so that
-// no file is marked whose announcement did not reach the disk.
+// no file is marked whose announcement did not reach the disk. The clock is read once, so
+// that every "@D" of the announcement writes the same moment.
 void WriteAnnouncement(Platform& platform, const Settings& settings, const AreaTable& areas,
                        const LineStore& store, const RunTotals& totals, TextWriter& out) {
+  const std::string dateText = FormatDate(settings.dateFormat, platform.LocalTimeNow());
   out.CreateGuarded(settings.outputFileName);
   platform.WriteConsoleLine(" - Writing header.");
-  WriteHeader(platform, settings.headerFileName, out);
+  WriteHeader(platform, settings, totals, dateText, out);
   platform.WriteConsoleLine(" - Writing announce.");
-  WriteBody(platform, settings, areas, store, out);
+  WriteBody(platform, settings, areas, store, dateText, out);
   platform.WriteConsoleLine(" - Writing footer.");
-  WriteFooter(platform, settings, totals, out);
+  WriteFooter(platform, settings, totals, dateText, out);
   out.Sync();
 }
 
@@ -91,7 +94,8 @@ void RunSequence(Platform& platform, const std::vector<std::string>& arguments,
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
   platform.WriteConsoleLine(" - Reading .que file.");
-  QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea);
+  QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
+                                 AreaSelection{settings.announceAreas, settings.skipAreas});
   platform.WriteConsoleLine(" - Sorting areas.");
   const AreaTable areas =
       OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);

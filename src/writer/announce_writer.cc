@@ -1,5 +1,6 @@
-// The announcement sections: the header copied, the body template rendered once for every
-// area with its area codes and per-file lists, and the footer rendered with the run totals.
+// The announcement sections: the header copied (or rendered with the footer's codes when
+// asked), the body template rendered once for every area with its area codes and per-file
+// lists, and the footer rendered with the run totals.
 // Body lines, list patterns and footer lines are scanned alike; each section has its own
 // table of codes and its own rule for an "@" pair that is none of them.
 
@@ -125,11 +126,19 @@ constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
      }},
 }};
 
+// "@D" in a body or footer line: the run's date and time as a text field.
+template <typename Section>
+void RenderDate(Section& section, std::string_view text, std::size_t& pos) {
+  section.context.format = ParseFieldFormat(text, pos);
+  WriteTextField(section.context, section.dateText);
+}
+
 // One template line for one area. A pair that is no body code writes its letter alone.
 struct BodyLine {
   WriterContext& context;
   const AreaRecord& area;
   const LineStore& store;
+  std::string_view dateText;  // what "@D" writes
 
   void Plain(char c) { context.out.Put(c); }
   void NoCode(char letter) { context.out.Put(letter); }
@@ -151,7 +160,7 @@ void RenderList(BodyLine& line, std::string_view text, std::size_t& pos) {
   pos = close;
 }
 
-constexpr std::array<Code<BodyLine>, 4> kBodyLineCodes = {{
+constexpr std::array<Code<BodyLine>, 5> kBodyLineCodes = {{
     {'a',
      [](BodyLine& b, std::string_view text, std::size_t& pos) {
        b.context.format = ParseFieldFormat(text, pos);
@@ -168,18 +177,21 @@ constexpr std::array<Code<BodyLine>, 4> kBodyLineCodes = {{
        WriteNumberField(b.context, static_cast<std::int64_t>(b.area.entries.size()));
      }},
     {'l', RenderList},
+    {'D', RenderDate<BodyLine>},
 }};
 
-// One footer line. A pair that is no footer code writes nothing.
+// One footer line, or a header line when the header is rendered. A pair that is no footer
+// code writes nothing.
 struct FooterLine {
   WriterContext& context;
   const RunTotals& totals;
+  std::string_view dateText;  // what "@D" writes
 
   void Plain(char c) { context.out.Put(c); }
   void NoCode(char) {}
 };
 
-constexpr std::array<Code<FooterLine>, 5> kFooterLineCodes = {{
+constexpr std::array<Code<FooterLine>, 6> kFooterLineCodes = {{
     {'A',
      [](FooterLine& f, std::string_view text, std::size_t& pos) {
        f.context.format = ParseFieldFormat(text, pos);
@@ -203,6 +215,7 @@ constexpr std::array<Code<FooterLine>, 5> kFooterLineCodes = {{
     // The identification line takes no options: what follows it is ordinary text.
     {'V', [](FooterLine& f, std::string_view,
              std::size_t&) { f.context.out.Write(IdentificationLine()); }},
+    {'D', RenderDate<FooterLine>},
 }};
 
 // Renders every line of `file` (open) through `renderLine` and ends each with a line end.
@@ -216,20 +229,33 @@ void RenderLines(TextReader& file, TextWriter& out, RenderLine renderLine) {
   file.Close();
 }
 
+// Renders every line of `file` (open) with the footer's codes.
+void RenderFooterLines(TextReader& file, const Settings& settings, const RunTotals& totals,
+                       std::string_view dateText, TextWriter& out) {
+  WriterContext context{out, settings, {}, 0};
+  FooterLine line{context, totals, dateText};
+  RenderLines(file, out, [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
+}
+
 }  // namespace
 
-void WriteHeader(Platform& platform, const std::string& headerName, TextWriter& out) {
-  if (headerName.empty()) return;
+void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
+                 std::string_view dateText, TextWriter& out) {
+  if (settings.headerFileName.empty()) return;
   TextReader header(platform);
-  if (header.Open(headerName) != 0) {
+  if (header.Open(settings.headerFileName) != 0) {
     platform.WriteConsoleLine(" ? Header not found.");
     return;
   }
-  RenderLines(header, out, [&](std::string_view line) { out.Write(line); });
+  if (settings.headerCodes) {
+    RenderFooterLines(header, settings, totals, dateText, out);
+  } else {
+    RenderLines(header, out, [&](std::string_view line) { out.Write(line); });
+  }
 }
 
 void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
-               const LineStore& store, TextWriter& out) {
+               const LineStore& store, std::string_view dateText, TextWriter& out) {
   WriterContext context{out, settings, {}, 0};
   for (const AreaRecord& area : table.areas) {
     // The template is opened for every area, also for one that is left out.
@@ -241,23 +267,20 @@ void WriteBody(Platform& platform, const Settings& settings, const AreaTable& ta
       body.Close();
       continue;
     }
-    BodyLine line{context, area, store};
+    BodyLine line{context, area, store, dateText};
     RenderLines(body, out, [&](std::string_view text) { RenderCodes(line, kBodyLineCodes, text); });
   }
 }
 
 void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& totals,
-                 TextWriter& out) {
+                 std::string_view dateText, TextWriter& out) {
   if (settings.footerFileName.empty()) return;
   TextReader footer(platform);
   if (footer.Open(settings.footerFileName) != 0) {
     platform.WriteConsoleLine(" ? Footer not found.");
     return;
   }
-  WriterContext context{out, settings, {}, 0};
-  FooterLine line{context, totals};
-  RenderLines(footer, out,
-              [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
+  RenderFooterLines(footer, settings, totals, dateText, out);
 }
 
 }  // namespace kestrune

@@ -53,9 +53,10 @@ class AnnounceWriterTest : public ::testing::Test {
   std::string Announcement() {
     TextWriter out(platform);
     out.CreateGuarded("out.txt");
-    WriteHeader(platform, settings.headerFileName, out);
-    WriteBody(platform, settings, table, store, out);
-    WriteFooter(platform, settings, CountRunTotals(table, false), out);
+    const RunTotals totals = CountRunTotals(table, false);
+    WriteHeader(platform, settings, totals, dateText, out);
+    WriteBody(platform, settings, table, store, dateText, out);
+    WriteFooter(platform, settings, totals, dateText, out);
     out.Close();
     return memory.files["out.txt"];
   }
@@ -73,6 +74,7 @@ class AnnounceWriterTest : public ::testing::Test {
   Settings settings;
   AreaTable table;
   LineStore store;
+  std::string dateText = "2024-03-03";  // what "@D" writes
 };
 
 TEST_F(AnnounceWriterTest, AreaCodesAndAListLinePerFile) {
@@ -193,6 +195,35 @@ TEST_F(AnnounceWriterTest, HeaderCopiedUnchangedAndMissingSectionsWarn) {
   WriteFile("foot.txt", "@F\r\n");
   EXPECT_EQ(Announcement(), "UTILS\r\n1\r\n");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Header not found."});
+}
+
+// "@D" in body and footer lines is a text field of the run's date; in a list pattern it is
+// no code.
+TEST_F(AnnounceWriterTest, DateCodeInBodyAndFooter) {
+  AddArea("UTILS", {"A"});
+  dateText = "Sun, 3 March";
+  WriteFile("kestrune.tpl", "[@D] [@D,14,R] [@D,14,c] [@D,5] [@D,R] @l([@D])\r\n");
+  WriteFile("head.txt", "");
+  WriteFile("foot.txt", "[@D,,r] [@D,14] @D@D\r\n");
+  EXPECT_EQ(Announcement(),
+            "[Sun, 3 March] [  Sun, 3 March] [ Sun, 3 March ] [Sun, ] [Sun, 3 MarchR] []\r\n"
+            "[Sun, 3 March] [Sun, 3 March  ] Sun, 3 MarchSun, 3 March\r\n");
+  dateText = std::string(300, 'd');  // a field holds at most 255 characters
+  EXPECT_EQ(Body("@D\r\n"), std::string(255, 'd') + "\r\n");
+}
+
+// With HEADERCODES the header is rendered with the footer's codes; without it, it is copied.
+TEST_F(AnnounceWriterTest, HeaderCodesRenderTheHeaderLikeAFooter) {
+  AddArea("UTILS", {"A", "B"});
+  dateText = "2024-03-03";
+  WriteFile("kestrune.tpl", "");
+  WriteFile("foot.txt", "");
+  const std::string header = "@F files in @A,3,R areas, @s,,,S bytes (@D) @@ @a @V\r\n";
+  WriteFile("head.txt", header);
+  EXPECT_EQ(Announcement(), header);
+  settings.headerCodes = true;
+  EXPECT_EQ(Announcement(),
+            "2 files in   1 areas, 3,000 bytes (2024-03-03)   " + IdentificationLine() + "\r\n");
 }
 
 TEST_F(AnnounceWriterTest, TotalsBeyondThirtyTwoBits) {

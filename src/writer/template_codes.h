@@ -9,11 +9,14 @@
 
 namespace kestrune {
 
-// Body template lines: area name, byte total, file count, the list, and "@@" for an "@".
-inline constexpr std::array<std::string_view, 5> kBodyCodes = {"@a", "@T", "@t", "@l(", "@@"};
+// Body template lines: area name, byte total, file count, the list, the run's date, and
+// "@@" for an "@".
+inline constexpr std::array<std::string_view, 6> kBodyCodes = {"@a", "@T", "@t", "@l(", "@D", "@@"};
 // Inside a list pattern "@l(...)": per-file codes.
 inline constexpr std::array<std::string_view, 6> kListCodes = {"@f", "@s", "@S", "@O", "@d", "@n"};
-// Footer lines: run totals and the identification line.
-inline constexpr std::array<std::string_view, 5> kFooterCodes = {"@A", "@s", "@S", "@F", "@V"};
+// Footer lines (and header lines with HEADERCODES): run totals, the identification line and
+// the run's date.
+inline constexpr std::array<std::string_view, 6> kFooterCodes = {"@A", "@s", "@S",
+                                                                 "@F", "@V", "@D"};
 
 }  // namespace kestrune
