@@ -162,15 +162,15 @@ TEST(UserGuide, DescribesEveryTemplateCode) {
   const std::string reference = Section(ReadGuide(), "## Template reference");
   ASSERT_FALSE(reference.empty());
   const std::vector<std::string> bodyRows = FirstCells(Section(reference, "### Body template"));
-  for (const std::string_view code : kBodyCodes) {
-    EXPECT_TRUE(AnyCellNames(bodyRows, code)) << "body code " << code;
+  for (const TemplateCode& code : kBodyCodes) {
+    EXPECT_TRUE(AnyCellNames(bodyRows, code.text)) << "body code " << code.text;
   }
-  for (const std::string_view code : kListCodes) {
-    EXPECT_TRUE(AnyCellNames(bodyRows, code)) << "list code " << code;
+  for (const TemplateCode& code : kListCodes) {
+    EXPECT_TRUE(AnyCellNames(bodyRows, code.text)) << "list code " << code.text;
   }
   const std::vector<std::string> footerRows = FirstCells(Section(reference, "### Footer"));
-  for (const std::string_view code : kFooterCodes) {
-    EXPECT_TRUE(AnyCellNames(footerRows, code)) << "footer code " << code;
+  for (const TemplateCode& code : kFooterCodes) {
+    EXPECT_TRUE(AnyCellNames(footerRows, code.text)) << "footer code " << code.text;
   }
 }
 

@@ -31,6 +31,12 @@ int MemoryPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
   return CreateOrReplace(name, file);
 }
 
+int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
+  file = nextHandle_++;
+  open_[file] = OpenFile{"", 0, true};
+  return 0;
+}
+
 int MemoryPlatform::Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
   const auto handle = open_.find(file);
   if (handle == open_.end()) return EBADF;
@@ -47,7 +53,8 @@ int MemoryPlatform::Read(FileHandle file, char* buffer, std::size_t size, std::s
 int MemoryPlatform::Write(FileHandle file, const char* data, std::size_t size) {
   const auto handle = open_.find(file);
   if (handle == open_.end()) return EBADF;
-  files[handle->second.name].append(data, size);
+  std::string& target = handle->second.standardOutput ? standardOutput : files[handle->second.name];
+  target.append(data, size);
   return 0;
 }
 

@@ -14,6 +14,7 @@ class MemoryPlatform : public Platform {
   int OpenForReading(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
+  int OpenStandardOutput(FileHandle& file) override;
   int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
   int Sync(FileHandle file) override;
@@ -36,6 +37,8 @@ class MemoryPlatform : public Platform {
   // themselves are dropped; a TestPlatform over this one captures them). Each name is a file
   // of its own: there are no links.
   std::map<std::string, std::string> files;
+  // What was written through OpenStandardOutput.
+  std::string standardOutput;
   std::size_t consoleLines = 0;
   std::size_t errorLines = 0;
 
@@ -43,6 +46,7 @@ class MemoryPlatform : public Platform {
   struct OpenFile {
     std::string name;
     std::size_t position = 0;
+    bool standardOutput = false;
   };
   int Open(const std::string& name, FileHandle& file);
   std::map<FileHandle, OpenFile> open_;

@@ -3,7 +3,15 @@
 
 #include "test_platform.h"
 
+#include <limits>
+
 namespace kestrune::testing {
+namespace {
+
+// The handle of the captured standard output: a value that no platform hands out for a file.
+constexpr FileHandle kCapturedOutput = std::numeric_limits<FileHandle>::min();
+
+}  // namespace
 
 int TestPlatform::CrossDeviceError() const {
   for (int error = 1; error < 100000; ++error) {
@@ -28,18 +36,34 @@ int TestPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
 int TestPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
   return Fails("create exclusive") ? failError : files_.CreateExclusive(name, file);
 }
+int TestPlatform::OpenStandardOutput(FileHandle& file) {
+  if (Fails("open standard output")) return failError;
+  file = kCapturedOutput;
+  standardOutputOpen = true;
+  return 0;
+}
 int TestPlatform::Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
   return Fails("read") ? failError : files_.Read(file, buffer, size, got);
 }
 int TestPlatform::Write(FileHandle file, const char* data, std::size_t size) {
-  return Fails("write") ? failError : files_.Write(file, data, size);
+  if (Fails("write")) return failError;
+  if (file != kCapturedOutput) return files_.Write(file, data, size);
+  standardOutput.append(data, size);
+  return 0;
 }
-int TestPlatform::Sync(FileHandle file) { return Fails("sync") ? failError : files_.Sync(file); }
+int TestPlatform::Sync(FileHandle file) {
+  if (Fails("sync")) return failError;
+  return file == kCapturedOutput ? 0 : files_.Sync(file);
+}
 void TestPlatform::StartWriteBack(FileHandle file) {
   ++writeBackHints;
-  files_.StartWriteBack(file);
+  if (file != kCapturedOutput) files_.StartWriteBack(file);
 }
 int TestPlatform::Close(FileHandle file) {
+  if (file == kCapturedOutput) {
+    standardOutputOpen = false;
+    return Fails("close") ? failError : 0;
+  }
   // A failed close still releases the descriptor, as the system's close does.
   if (Fails("close")) {
     files_.Close(file);

@@ -19,6 +19,8 @@ class TestPlatform : public Platform {
   int OpenForReading(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
+  // Captured into standardOutput, never written to the process's own standard output.
+  int OpenStandardOutput(FileHandle& file) override;
   int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
   int Sync(FileHandle file) override;
@@ -41,6 +43,9 @@ class TestPlatform : public Platform {
   // What the run showed.
   std::vector<std::string> consoleLines;
   std::vector<std::string> errorLines;
+  // The bytes written through OpenStandardOutput, and whether that handle is still open.
+  std::string standardOutput;
+  bool standardOutputOpen = false;
   std::vector<unsigned> sleeps;
   // Called after each recorded sleep, for instance to remove a busy flag.
   std::function<void()> onSleep;

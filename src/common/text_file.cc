@@ -144,6 +144,15 @@ int TextWriter::Create(const std::string& name) {
 
 void TextWriter::CreateGuarded(const std::string& name) { CheckIo(Create(name), "creating", name); }
 
+void TextWriter::OpenStandardOutputGuarded() {
+  name_ = "standard output";
+  buffer_.clear();
+  notWrittenBack_ = 0;
+  const int error = platform_.OpenStandardOutput(file_);
+  open_ = error == 0;
+  CheckIo(error, "opening", name_);
+}
+
 void TextWriter::Write(std::string_view text) {
   if (buffer_.size() + text.size() > kBlockSize) {
     Flush();

@@ -84,6 +84,8 @@ class TextWriter {
   int Create(const std::string& name);
   // Creates `name`; a failure stops the run.
   void CreateGuarded(const std::string& name);
+  // Writes to the standard output instead of a named file; a failure stops the run.
+  void OpenStandardOutputGuarded();
 
   void Write(std::string_view text);
   void Put(char c);

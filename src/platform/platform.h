@@ -36,6 +36,9 @@ class Platform {
   // Creates a file that must not exist yet; an existing one fails with an error for which
   // IsAlreadyExists() is true.
   virtual int CreateExclusive(const std::string& name, FileHandle& file) = 0;
+  // The process's standard output as a file open for writing: bytes go out unchanged, with
+  // no line-end translation. Closing the handle leaves the standard output itself open.
+  virtual int OpenStandardOutput(FileHandle& file) = 0;
   // Reads up to `size` bytes; `got` is 0 only at the end of the file.
   virtual int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Writes all `size` bytes or fails.

@@ -65,6 +65,14 @@ class PosixPlatform final : public Platform {
     return OpenWith(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, file);
   }
 
+  // A copy of descriptor 1, so that closing it leaves the standard output open.
+  int OpenStandardOutput(FileHandle& file) override {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return LastError();
+    file = fd;
+    return 0;
+  }
+
   int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     const ssize_t n = Retry([&] { return ::read(static_cast<int>(file), buffer, size); });
     if (n < 0) return LastError();

@@ -156,6 +156,22 @@ class Win32Platform final : public Platform {
     return OpenWith(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, file);
   }
 
+  // A duplicate of the standard output handle, so that closing it leaves the standard output
+  // open. WriteFile on it passes the bytes as they are: the C runtime's text mode, which
+  // would add a carriage return before each line feed, is not involved.
+  int OpenStandardOutput(FileHandle& file) override {
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE) return LastError();
+    if (output == nullptr) return ERROR_INVALID_HANDLE;  // started without a standard output
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), output, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+      return LastError();
+    }
+    file = FromHandle(copy);
+    return 0;
+  }
+
   int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     DWORD count = 0;
     const DWORD piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
