@@ -1,0 +1,123 @@
+// The run's console: which lines a quiet run keeps, where the log goes, and that every
+// operation still reaches the system.
+
+#include "run/run_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "memory_platform.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::MemoryPlatform;
+using testing::TestPlatform;
+
+using Lines = std::vector<std::string>;
+
+TEST(RunConsoleTest, QuietKeepsWarningsAndFatalMessagesOnly) {
+  const struct {
+    std::string line;
+    bool kept;
+  } rows[] = {
+      {"Kestrune 1.0.0, the file announcer (Linux Version)", false},
+      {" - Working with query file qiv.que", false},
+      {" - .bsy flag found, waiting ... (remain 5 min).", false},
+      {" - Preview: nothing marked.", false},
+      {"Kestrune end its not easy work.", false},
+      {" ? Header not found.", true},
+      {" ? Unknown method date on keyword \"SortAreasBy\"", true},
+      {"? Unknown keyword on string 3", true},
+      {" ! Config not found.", true},
+      {"?Unknown", false},
+      {"", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(IsWarningOrFatalLine(row.line), row.kept) << row.line;
+  }
+
+  TestPlatform system;
+  RunConsole console(system, ConsoleMode{true, false});
+  console.WriteConsoleLine(" - Reading .que file.");
+  console.WriteConsoleLine(" ? Footer not found.");
+  console.WriteFatalLine("QIV/tz sourcefile not found");
+  console.WriteFatalLine("Exiting with errorlevel 2");
+  console.WriteErrorLine("Run-time error 5: Input/output error");
+  EXPECT_EQ(system.consoleLines, (Lines{" ? Footer not found.", "QIV/tz sourcefile not found",
+                                        "Exiting with errorlevel 2"}));
+  EXPECT_EQ(system.errorLines, Lines{"Run-time error 5: Input/output error"});
+}
+
+TEST(RunConsoleTest, LogOnStandardErrorLeavesStandardOutputAlone) {
+  TestPlatform system;
+  RunConsole console(system, ConsoleMode{false, true});
+  console.WriteConsoleLine(" - Reading .que file.");
+  console.WriteFatalLine("Exiting with errorlevel 3");
+  console.WriteErrorLine("Run-time error 5: Input/output error");
+  EXPECT_TRUE(system.consoleLines.empty());
+  EXPECT_EQ(system.errorLines, (Lines{" - Reading .que file.", "Exiting with errorlevel 3",
+                                      "Run-time error 5: Input/output error"}));
+}
+
+// The operations that the platform interface gives a default body must reach the system
+// too, or an interrupt would not clean up and write-back hints would be lost.
+class InterruptRecorder : public TestPlatform {
+ public:
+  using TestPlatform::TestPlatform;
+  void RemoveOnInterrupt(const std::string& name) override { calls.push_back("remove " + name); }
+  void KeepOnInterrupt(const std::string& name) override { calls.push_back("keep " + name); }
+  Lines calls;
+};
+
+TEST(RunConsoleTest, EveryOperationReachesTheSystem) {
+  MemoryPlatform memory;
+  InterruptRecorder system(memory);
+  RunConsole console(system, ConsoleMode{true, true});
+  console.RemoveOnInterrupt("qiv.bsy");
+  console.KeepOnInterrupt("qiv.bsy");
+  EXPECT_EQ(system.calls, (Lines{"remove qiv.bsy", "keep qiv.bsy"}));
+
+  FileHandle file = 0;
+  ASSERT_EQ(console.CreateExclusive("a.txt", file), 0);
+  ASSERT_EQ(console.Write(file, "abc", 3), 0);
+  console.StartWriteBack(file);
+  ASSERT_EQ(console.Sync(file), 0);
+  FileIdentity identity;
+  ASSERT_EQ(console.IdentifyFile(file, identity), 0);
+  ASSERT_EQ(console.Close(file), 0);
+  EXPECT_EQ(system.writeBackHints, 1);
+  ASSERT_EQ(console.OpenStandardOutput(file), 0);
+  ASSERT_EQ(console.Write(file, "out", 3), 0);
+  ASSERT_EQ(console.Close(file), 0);
+  EXPECT_EQ(system.standardOutput, "out");
+  ASSERT_EQ(console.Replace("a.txt", "b.txt"), 0);
+  ASSERT_EQ(console.CopyPermissions("b.txt", "b.txt"), 0);
+  ASSERT_EQ(console.SyncDirectoryOf("b.txt"), 0);
+  ASSERT_EQ(console.IdentifyName("b.txt", identity), 0);
+  ASSERT_EQ(console.OpenForReading("b.txt", file), 0);
+  char buffer[8];
+  std::size_t got = 0;
+  ASSERT_EQ(console.Read(file, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "abc");
+  ASSERT_EQ(console.Close(file), 0);
+  ASSERT_EQ(console.CreateOrReplace("b.txt", file), 0);
+  ASSERT_EQ(console.Close(file), 0);
+  ASSERT_EQ(console.Delete("b.txt"), 0);
+  EXPECT_TRUE(memory.files.empty());
+  const int missing = console.Delete("b.txt");
+  EXPECT_EQ(console.ErrorText(missing), system.ErrorText(missing));
+  EXPECT_TRUE(console.IsAlreadyExists(EEXIST));
+  EXPECT_TRUE(console.IsCrossDevice(EXDEV));
+  console.Sleep(60000);
+  EXPECT_EQ(system.sleeps, std::vector<unsigned>{60000});
+  EXPECT_EQ(console.VersionSuffix(), system.VersionSuffix());
+  EXPECT_EQ(system.fileOperations, 19);
+}
+
+}  // namespace
+}  // namespace kestrune
