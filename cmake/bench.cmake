@@ -5,10 +5,11 @@ option(KESTRUNE_BENCH "Build the benchmark tools" OFF)
 if(KESTRUNE_BENCH)
   add_library(kestrune_working_set STATIC bench/working_set.cc)
   target_include_directories(kestrune_working_set PUBLIC bench)
+  target_link_libraries(kestrune_working_set PRIVATE kestrune_warnings)
 
   add_executable(kestrune-generate bench/generate.cc)
-  target_link_libraries(kestrune-generate PRIVATE kestrune_working_set)
+  target_link_libraries(kestrune-generate PRIVATE kestrune_working_set kestrune_warnings)
 
   add_executable(kestrune-collect-bench bench/collect_bench.cc)
-  target_link_libraries(kestrune-collect-bench PRIVATE kestrune_working_set kestrune_core)
+  target_link_libraries(kestrune-collect-bench PRIVATE kestrune_working_set kestrune_core kestrune_warnings)
 endif()

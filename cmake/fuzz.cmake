@@ -12,6 +12,7 @@ if(KESTRUNE_FUZZ)
   # The program's library built again with coverage instrumentation for the fuzzer.
   add_library(kestrune_fuzz_core STATIC ${kestrune_sources} tests/memory_platform.cc)
   target_include_directories(kestrune_fuzz_core PUBLIC src tests fuzz)
+  target_link_libraries(kestrune_fuzz_core PRIVATE kestrune_warnings)
   # Text files in blocks of a few bytes: every line and line end crosses block boundaries.
   # Line store blocks of a few lines: every store opens several blocks.
   target_compile_definitions(kestrune_fuzz_core PRIVATE KESTRUNE_TEXT_BLOCK_SIZE=7
@@ -23,6 +24,6 @@ if(KESTRUNE_FUZZ)
     add_executable(fuzz-${target} fuzz/fuzz_${target}.cc)
     target_compile_options(fuzz-${target} PRIVATE ${kestrune_fuzz_flags})
     target_link_options(fuzz-${target} PRIVATE ${kestrune_fuzz_flags})
-    target_link_libraries(fuzz-${target} PRIVATE kestrune_fuzz_core)
+    target_link_libraries(fuzz-${target} PRIVATE kestrune_fuzz_core kestrune_warnings)
   endforeach()
 endif()

@@ -15,7 +15,30 @@ else()
   set(kestrune_bin_dir ${CMAKE_INSTALL_BINDIR})
   set(kestrune_doc_dir ${CMAKE_INSTALL_DOCDIR})
   set(kestrune_examples_dir ${CMAKE_INSTALL_DOCDIR}/examples)
-  install(FILES doc/kestrune.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  # The manual page and the change log compressed as Debian installs them (gzip -9n: no
+  # name, no time stamp); uncompressed where there is no gzip.
+  find_program(KESTRUNE_GZIP gzip)
+  set(kestrune_man_page ${CMAKE_CURRENT_SOURCE_DIR}/doc/kestrune.1)
+  set(kestrune_changelog ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog)
+  if(KESTRUNE_GZIP)
+    set(kestrune_compressed)
+    foreach(file kestrune.1 changelog)
+      add_custom_command(
+        OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/${file}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/${file} doc/${file}
+        COMMAND ${KESTRUNE_GZIP} -9nf doc/${file}
+        DEPENDS doc/${file}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        VERBATIM)
+      list(APPEND kestrune_compressed ${CMAKE_CURRENT_BINARY_DIR}/doc/${file}.gz)
+    endforeach()
+    add_custom_target(kestrune-compressed-docs ALL DEPENDS ${kestrune_compressed})
+    set(kestrune_man_page ${CMAKE_CURRENT_BINARY_DIR}/doc/kestrune.1.gz)
+    set(kestrune_changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
+  endif()
+  install(FILES ${kestrune_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
+  install(FILES ${kestrune_changelog} doc/copyright DESTINATION ${kestrune_doc_dir}
           COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 endif()
 
@@ -23,34 +46,48 @@ install(TARGETS kestrune RUNTIME DESTINATION ${kestrune_bin_dir}
         COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 install(FILES README.md DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
-  # cron and systemd have no place on Windows.
+  # Each system gets its own scheduling examples: the Task Scheduler on Windows, cron and
+  # systemd elsewhere.
   if(WIN32)
-    set(kestrune_examples_skip PATTERN schedule EXCLUDE)
+    set(kestrune_examples_skip PATTERN *.cron EXCLUDE PATTERN *.service EXCLUDE
+                               PATTERN *.timer EXCLUDE)
+  else()
+    set(kestrune_examples_skip PATTERN *.cmd EXCLUDE)
   endif()
   install(DIRECTORY examples/ DESTINATION ${kestrune_examples_dir}
           COMPONENT ${KESTRUNE_INSTALL_COMPONENT}
           PATTERN .gitattributes EXCLUDE ${kestrune_examples_skip})
 endif()
 
+# The maintainer named in the Debian package. The project has no mail address of its own;
+# whoever builds packages for others gives theirs, as "Name <address>".
+set(KESTRUNE_PACKAGE_MAINTAINER "Kestrune developers"
+    CACHE STRING "Maintainer field of the Debian package")
+
 set(CPACK_PACKAGE_NAME kestrune)
 set(CPACK_PACKAGE_VENDOR "Kestrune developers")
-set(CPACK_PACKAGE_CONTACT "Kestrune developers <kestrune@example.org>")
+set(CPACK_PACKAGE_CONTACT ${KESTRUNE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Announces the files that a file-distribution processor received")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Kestrune reads the processor's query file, files the newly arrived files by area and \
-writes an announcement text from a header, a body template and a footer; then it marks \
-the announced files in the query file.")
+# Lines of at most 80 characters, as Debian's package tools show them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Kestrune reads the query file of a file-distribution processor, files the\n"
+    "newly arrived files by area and orders the areas, and writes an announcement\n"
+    "text from a header, a body template rendered once for every area, and a\n"
+    "footer. It then marks the announced files in the query file, which it\n"
+    "replaces in one atomic step, and keeps out of the processor's way through\n"
+    "its busy flag file. One run does one pass; cron or a systemd timer runs it.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+# Packages carry stripped programs: the Release build's kestrune and kestrune.exe.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};${KESTRUNE_INSTALL_COMPONENT};/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Kestrune developers <kestrune@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KESTRUNE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/kestrune")
 find_program(KESTRUNE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KESTRUNE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -318,6 +318,15 @@ class ReadOnlyPlatform : public TestPlatform {
     ADD_FAILURE() << "creates " << name;
     return TestPlatform::CreateExclusive(name, file);
   }
+  int OpenForUpdate(const std::string& name, FileHandle& file) override {
+    ADD_FAILURE() << "opens for update " << name;
+    return TestPlatform::OpenForUpdate(name, file);
+  }
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override {
+    ADD_FAILURE() << "creates a temporary file beside " << beside;
+    return TestPlatform::CreateTemporaryBeside(beside, file, name);
+  }
   int Delete(const std::string& name) override {
     ADD_FAILURE() << "deletes " << name;
     return TestPlatform::Delete(name);
@@ -410,14 +419,15 @@ TEST(CheckTest, GoesOnAfterAFileThatCannotBeRead) {
   class FailingTemplateRead : public ReadOnlyPlatform {
    public:
     using ReadOnlyPlatform::ReadOnlyPlatform;
-    int OpenForReading(const std::string& name, FileHandle& file) override {
-      const int error = ReadOnlyPlatform::OpenForReading(name, file);
+    int OpenRegularForReading(const std::string& name, FileHandle& file) override {
+      const int error = ReadOnlyPlatform::OpenRegularForReading(name, file);
       if (error == 0 && name == "kestrune.tpl") templateHandle = file;
       return error;
     }
-    int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
+    int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+               std::size_t& got) override {
       if (file == templateHandle) return 5;
-      return ReadOnlyPlatform::Read(file, buffer, size, got);
+      return ReadOnlyPlatform::ReadAt(file, offset, buffer, size, got);
     }
     FileHandle templateHandle = -1;
   };

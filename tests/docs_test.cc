@@ -122,7 +122,7 @@ std::vector<std::string> FirstCells(const std::string& section) {
 }
 
 bool AnyCellNames(const std::vector<std::string>& cells, std::string_view code) {
-  const std::string quoted = "`" + std::string(code);
+  const std::string quoted = std::string("`").append(code);
   for (const std::string& cell : cells) {
     if (cell.find(quoted) != std::string::npos) return true;
   }
@@ -285,7 +285,7 @@ TEST(UserGuide, CodeExamplesWriteWhatTheGuideSays) {
     const std::string templateText = CodeSpan(cells[1]);
     std::string expected = CodeSpan(cells[2]);
     for (std::size_t at; (at = expected.find("↵")) != std::string::npos;) {
-      expected.replace(at, std::string("↵").size(), "\n");
+      expected.replace(at, std::string("↵").size(), 1, '\n');
     }
     SCOPED_TRACE(cells[0] + " " + templateText);
 

@@ -1,12 +1,14 @@
 // A whole run on a realistic working set, with every one of its file operations failing in
-// turn. After each failure the run must end with the right status and message, the query
-// file must hold exactly its old or its complete new content, and the files the run leaves
-// behind must be the ones its failure model promises.
+// turn. After each failure the run must end with the right status and message, every line
+// of the query file must be as it was or marked (the rewrite gives the old or the complete
+// new content), a marked line must have its announcement complete on disk, and the files the
+// run leaves behind must be the ones its failure model promises.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <ostream>
@@ -65,6 +67,16 @@ constexpr char kQuery[] =
     "Announce  broken   spacing here\r\n"
     "Announce MAPS.ZIP GAMES + 310422 2:240/7 65 00 \"    Announced before.\"";
 
+// The same kind of files with CR LF line ends throughout: the run marks them in place.
+constexpr char kQueryInPlace[] =
+    "Poll 2:240/1 00\r\n"
+    "Announce pkzip204.zip UTILS + 202574 2:240/1 00 00 \"    PKZIP archiver.\"\r\n"
+    "Announce TETRIS3.ARJ GAMES + 58211 2:240/7 00 00 \"    Falling blocks.\"\r\n"
+    "Announce NODEDIFF.A38 NODELIST + 31877 2:240/1 01 00 \"    Announced before.\"\r\n"
+    "Announce BROKEN.ZIP UTILS + 1200 2:240/9 00 03 \"    CRC error on arrival.\"\r\n"
+    "Announce README.TXT <NEW> + 2048 2:240/3 00 00 \"    Welcome to the new area.\"\r\n"
+    "Request NODELIST.Z45 2:240/1 00\r\n";
+
 // The same files with nothing due: the run deletes its empty announcement again.
 constexpr char kQueryNothingDue[] =
     "Poll 2:240/1 00\r\n"
@@ -73,6 +85,28 @@ constexpr char kQueryNothingDue[] =
 const std::vector<int>& InjectedErrors() {
   static const std::vector<int> errors = {ENOSPC, EIO};
   return errors;
+}
+
+// True when every line of `query` is as in `before` or as in `after`: the whole new
+// content, or the old one with some of the marked digits set.
+bool LinesAsTheyWereOrMarked(const std::string& before, const std::string& query,
+                             const std::string& after) {
+  if (query == after || query == before) return true;
+  if (query.size() != before.size() || before.size() != after.size()) return false;
+  for (std::size_t i = 0; i < query.size(); ++i) {
+    if (query[i] != before[i] && query[i] != after[i]) return false;
+  }
+  return true;
+}
+
+// Files whose names begin with the query file's and are not the query file.
+std::vector<std::string> FilesBesideTheQueryFile() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "qiv.que" && name.rfind("qiv.que", 0) == 0) names.push_back(name);
+  }
+  return names;
 }
 
 // One file operation as the run tried it: its kind and the file it concerned.
@@ -97,9 +131,39 @@ class RecordingPlatform : public TestPlatform {
     const int error = TestPlatform::CreateExclusive(name, file);
     return Opened(name, "create exclusive", error, file);
   }
-  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
+  int OpenRegularForReading(const std::string& name, FileHandle& file) override {
+    const int error = TestPlatform::OpenRegularForReading(name, file);
+    return Opened(name, "open", error, file);
+  }
+  int OpenForUpdate(const std::string& name, FileHandle& file) override {
+    const int error = TestPlatform::OpenForUpdate(name, file);
+    return Opened(name, "open for update", error, file);
+  }
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override {
+    const int error = TestPlatform::CreateTemporaryBeside(beside, file, name);
+    return Opened(beside + " (new)", "create temporary", error, file);
+  }
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override {
     log.push_back({"read", names[file]});
-    return TestPlatform::Read(file, buffer, size, got);
+    return TestPlatform::ReadAt(file, offset, buffer, size, got);
+  }
+  int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override {
+    log.push_back({"write at", names[file]});
+    return TestPlatform::WriteAt(file, offset, data, size);
+  }
+  int SizeOf(FileHandle file, std::uint64_t& size) override {
+    log.push_back({"size", names[file]});
+    return TestPlatform::SizeOf(file, size);
+  }
+  int IdentifyFile(FileHandle file, FileIdentity& identity) override {
+    log.push_back({"identify", names[file]});
+    return TestPlatform::IdentifyFile(file, identity);
+  }
+  int ResolveLinks(const std::string& name, std::string& target) override {
+    log.push_back({"resolve links", name});
+    return TestPlatform::ResolveLinks(name, target);
   }
   int Write(FileHandle file, const char* data, std::size_t size) override {
     log.push_back({"write", names[file]});
@@ -124,9 +188,9 @@ class RecordingPlatform : public TestPlatform {
     log.push_back({"rename", from});
     return TestPlatform::Replace(from, to);
   }
-  int CopyPermissions(const std::string& from, const std::string& to) override {
-    log.push_back({"copy permissions", to});
-    return TestPlatform::CopyPermissions(from, to);
+  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override {
+    log.push_back({"copy owner and permissions", to});
+    return TestPlatform::CopyOwnerAndPermissions(from, to);
   }
   int SyncDirectoryOf(const std::string& name) override {
     log.push_back({"sync directory", name});
@@ -147,10 +211,11 @@ class RecordingPlatform : public TestPlatform {
 
 // How a run must end when one operation fails.
 enum class Outcome {
-  kStop,           // the run-time I/O error stop with the injected number
-  kFatal,          // a fatal end with its own status
-  kWarningOnly,    // a warning line, and the run ends normally
-  kCountsAsAbsent  // the busy flag's look: nothing to notice, the run ends normally
+  kStop,            // the run-time I/O error stop with the injected number
+  kFatal,           // a fatal end with its own status
+  kWarningOnly,     // a warning line, and the run ends normally
+  kCountsAsAbsent,  // the busy flag's look: nothing to notice, the run ends normally
+  kRewrites         // the open for marking in place: the rewrite marks, the run ends normally
 };
 
 struct Expectation {
@@ -174,6 +239,7 @@ Expectation Expect(const Operation& operation, int queryOpens) {
     if (operation.name == "header.txt") return {Outcome::kWarningOnly, 0, " ? Header not found."};
     if (operation.name == "footer.txt") return {Outcome::kWarningOnly, 0, " ? Footer not found."};
   }
+  if (operation.kind == "open for update") return {Outcome::kRewrites, 0, ""};
   if (operation.kind == "create" && operation.name == "newarea.flg") {
     return {Outcome::kWarningOnly, 0, " ? Unable to create flag."};
   }
@@ -183,7 +249,6 @@ Expectation Expect(const Operation& operation, int queryOpens) {
 struct Scenario {
   const char* name;
   const char* query;
-  bool crossesDevices;
   // Operations whose failure the run tests itself (configuration, busy-flag look, query
   // reader, template once per area, header, footer, completion flag), so that the walk meets
   // them all.
@@ -216,7 +281,6 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     ScratchDir scratch;
     WriteWorkingSet(scenario.query);
     RecordingPlatform platform;
-    platform.replaceCrossesDevices = scenario.crossesDevices;
     ASSERT_EQ(RunKestrune(platform, {"kestrune", "kestrune.cfg"}), 0);
     ASSERT_TRUE(platform.errorLines.empty());
     operations = platform.log;
@@ -253,7 +317,6 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
       ScratchDir scratch;
       WriteWorkingSet(scenario.query);
       TestPlatform platform;
-      platform.replaceCrossesDevices = scenario.crossesDevices;
       platform.failAt = static_cast<long>(n);
       platform.failError = error;
       const int status = RunKestrune(platform, {"kestrune", "kestrune.cfg"});
@@ -261,9 +324,9 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
 
       ASSERT_EQ(platform.failedOperation, operation.kind);
       const std::string query = ReadFile("qiv.que");
-      ASSERT_TRUE(query == oldQuery || query == newQuery) << query;
-      // A marked query file promises a complete announcement on disk.
-      if (query == newQuery && expected.outcome != Outcome::kWarningOnly &&
+      ASSERT_TRUE(LinesAsTheyWereOrMarked(oldQuery, query, newQuery)) << query;
+      // A marked line promises a complete announcement on disk.
+      if (query != oldQuery && expected.outcome != Outcome::kWarningOnly &&
           FileExists("kestrune.out")) {
         EXPECT_EQ(ReadFile("kestrune.out"), announcement);
       }
@@ -295,6 +358,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
           break;
         case Outcome::kWarningOnly:
         case Outcome::kCountsAsAbsent:
+        case Outcome::kRewrites:
           EXPECT_EQ(status, 0);
           EXPECT_TRUE(platform.errorLines.empty());
           EXPECT_EQ(platform.consoleLines.back(), "Kestrune end its not easy work.");
@@ -309,10 +373,8 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
           EXPECT_FALSE(FileExists("qiv.bsy"));
           break;
       }
-      if (status == 0) {
-        EXPECT_FALSE(FileExists("kestrune.tmp"));
-        EXPECT_FALSE(FileExists("qiv.que.kestrune-new"));
-      }
+      // No new file is ever left beside the query file.
+      EXPECT_EQ(FilesBesideTheQueryFile(), std::vector<std::string>{}) << where;
     }
   }
   EXPECT_EQ(tested, scenario.testedOperations);
@@ -323,9 +385,9 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, false, 10},
-                                           Scenario{"AcrossFileSystems", kQuery, true, 10},
-                                           Scenario{"NothingDue", kQueryNothingDue, false, 5}),
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 10},
+                                           Scenario{"MarkedInPlace", kQueryInPlace, 11},
+                                           Scenario{"NothingDue", kQueryNothingDue, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

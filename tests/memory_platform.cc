@@ -5,14 +5,28 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 namespace kestrune::testing {
 
 int MemoryPlatform::Open(const std::string& name, FileHandle& file) {
   file = nextHandle_++;
   open_[file] = OpenFile{name, 0};
+  IdentityOf(name);
   return 0;
+}
+
+std::string* MemoryPlatform::ContentOf(FileHandle file) {
+  const auto handle = open_.find(file);
+  if (handle == open_.end()) return nullptr;
+  if (handle->second.standardOutput) return &standardOutput;
+  const auto content = files.find(handle->second.name);
+  return content == files.end() ? nullptr : &content->second;
+}
+
+std::uint64_t MemoryPlatform::IdentityOf(const std::string& name) {
+  const auto [identity, added] = identities_.try_emplace(name, nextIdentity_);
+  if (added) ++nextIdentity_;
+  return identity->second;
 }
 
 int MemoryPlatform::OpenForReading(const std::string& name, FileHandle& file) {
@@ -20,8 +34,17 @@ int MemoryPlatform::OpenForReading(const std::string& name, FileHandle& file) {
   return Open(name, file);
 }
 
+int MemoryPlatform::OpenRegularForReading(const std::string& name, FileHandle& file) {
+  return OpenForReading(name, file);
+}
+
+int MemoryPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
+  return OpenForReading(name, file);
+}
+
 int MemoryPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
   if (name.empty()) return ENOENT;
+  if (files.find(name) == files.end()) identities_.erase(name);
   files[name].clear();
   return Open(name, file);
 }
@@ -33,28 +56,49 @@ int MemoryPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
 
 int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
   file = nextHandle_++;
-  open_[file] = OpenFile{"", 0, true};
+  open_[file] = OpenFile{"", standardOutput.size(), true};
   return 0;
 }
 
-int MemoryPlatform::Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
-  const auto handle = open_.find(file);
-  if (handle == open_.end()) return EBADF;
-  const auto content = files.find(handle->second.name);
-  if (content == files.end()) return EIO;
-  const std::string& data = content->second;
-  const std::size_t position = std::min(handle->second.position, data.size());
-  got = std::min(size, data.size() - position);
-  std::memcpy(buffer, data.data() + position, got);
-  handle->second.position = position + got;
+int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                                          std::string& name) {
+  do {
+    name = beside + ".kestrune-" + std::to_string(++temporaries_);
+  } while (files.find(name) != files.end());
+  return CreateExclusive(name, file);
+}
+
+int MemoryPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                           std::size_t& got) {
+  const std::string* data = ContentOf(file);
+  if (data == nullptr) return EBADF;
+  const std::size_t position =
+      static_cast<std::size_t>(std::min<std::uint64_t>(offset, data->size()));
+  got = std::min(size, data->size() - position);
+  std::memcpy(buffer, data->data() + position, got);
   return 0;
 }
 
 int MemoryPlatform::Write(FileHandle file, const char* data, std::size_t size) {
-  const auto handle = open_.find(file);
-  if (handle == open_.end()) return EBADF;
-  std::string& target = handle->second.standardOutput ? standardOutput : files[handle->second.name];
-  target.append(data, size);
+  const int error = WriteAt(file, open_[file].written, data, size);
+  if (error == 0) open_[file].written += size;
+  return error;
+}
+
+int MemoryPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* data,
+                            std::size_t size) {
+  std::string* content = ContentOf(file);
+  if (content == nullptr) return EBADF;
+  const std::size_t at = static_cast<std::size_t>(offset);
+  if (content->size() < at + size) content->resize(at + size, '\0');
+  content->replace(at, size, data, size);
+  return 0;
+}
+
+int MemoryPlatform::SizeOf(FileHandle file, std::uint64_t& size) {
+  const std::string* content = ContentOf(file);
+  if (content == nullptr) return EBADF;
+  size = content->size();
   return 0;
 }
 
@@ -62,7 +106,10 @@ int MemoryPlatform::Sync(FileHandle file) { return open_.count(file) != 0 ? 0 : 
 
 int MemoryPlatform::Close(FileHandle file) { return open_.erase(file) != 0 ? 0 : EBADF; }
 
-int MemoryPlatform::Delete(const std::string& name) { return files.erase(name) != 0 ? 0 : ENOENT; }
+int MemoryPlatform::Delete(const std::string& name) {
+  identities_.erase(name);
+  return files.erase(name) != 0 ? 0 : ENOENT;
+}
 
 int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
   const auto source = files.find(from);
@@ -70,17 +117,23 @@ int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
   std::string content = std::move(source->second);
   files.erase(source);
   files[to] = std::move(content);
+  identities_[to] = IdentityOf(from);
+  identities_.erase(from);
   return 0;
 }
 
-int MemoryPlatform::CopyPermissions(const std::string& from, const std::string& to) {
+int MemoryPlatform::CopyOwnerAndPermissions(const std::string& from, const std::string& to) {
   return files.count(from) != 0 && files.count(to) != 0 ? 0 : ENOENT;
 }
 
 int MemoryPlatform::SyncDirectoryOf(const std::string&) { return 0; }
 
-// A file's identity is its name; a rename carries the content to another name, and with it
-// what the name identifies.
+int MemoryPlatform::ResolveLinks(const std::string& name, std::string& target) {
+  if (files.find(name) == files.end()) return ENOENT;
+  target = name;
+  return 0;
+}
+
 int MemoryPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
   const auto handle = open_.find(file);
   if (handle == open_.end()) return EBADF;
@@ -88,13 +141,12 @@ int MemoryPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
 }
 
 int MemoryPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
-  const auto found = files.find(name);
-  if (found == files.end()) return ENOENT;
-  identity = {1, std::hash<std::string>{}(name)};
+  if (files.find(name) == files.end()) return ENOENT;
+  identity = {1, IdentityOf(name)};
   return 0;
 }
+
 bool MemoryPlatform::IsAlreadyExists(int error) const { return error == EEXIST; }
-bool MemoryPlatform::IsCrossDevice(int error) const { return error == EXDEV; }
 std::string MemoryPlatform::ErrorText(int error) const { return "error " + std::to_string(error); }
 void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }

@@ -2,6 +2,7 @@
 // input through the program's own readers and writers without touching the disk.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -12,21 +13,28 @@ namespace kestrune::testing {
 class MemoryPlatform : public Platform {
  public:
   int OpenForReading(const std::string& name, FileHandle& file) override;
+  int OpenRegularForReading(const std::string& name, FileHandle& file) override;
+  int OpenForUpdate(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
   int OpenStandardOutput(FileHandle& file) override;
-  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override;
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
+  int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override;
+  int SizeOf(FileHandle file, std::uint64_t& size) override;
   int Sync(FileHandle file) override;
   int Close(FileHandle file) override;
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
-  int CopyPermissions(const std::string& from, const std::string& to) override;
+  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
+  int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   bool IsAlreadyExists(int error) const override;
-  bool IsCrossDevice(int error) const override;
   std::string ErrorText(int error) const override;
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
@@ -35,7 +43,8 @@ class MemoryPlatform : public Platform {
 
   // The files by name, and how many console and error lines were written (the lines
   // themselves are dropped; a TestPlatform over this one captures them). Each name is a file
-  // of its own: there are no links.
+  // of its own: there are no links. A file keeps its identity while it is written, emptied
+  // or renamed; a file made anew (by a name that did not exist) gets a new one.
   std::map<std::string, std::string> files;
   // What was written through OpenStandardOutput.
   std::string standardOutput;
@@ -45,12 +54,19 @@ class MemoryPlatform : public Platform {
  private:
   struct OpenFile {
     std::string name;
-    std::size_t position = 0;
+    std::uint64_t written = 0;  // where the next Write goes
     bool standardOutput = false;
   };
   int Open(const std::string& name, FileHandle& file);
+  // The content behind an open handle, or null when the handle or its file is gone.
+  std::string* ContentOf(FileHandle file);
+  std::uint64_t IdentityOf(const std::string& name);
+
   std::map<FileHandle, OpenFile> open_;
   FileHandle nextHandle_ = 1;
+  std::map<std::string, std::uint64_t> identities_;
+  std::uint64_t nextIdentity_ = 1;
+  unsigned temporaries_ = 0;
 };
 
 }  // namespace kestrune::testing

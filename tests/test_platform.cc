@@ -3,6 +3,7 @@
 
 #include "test_platform.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kestrune::testing {
@@ -13,13 +14,6 @@ constexpr FileHandle kCapturedOutput = std::numeric_limits<FileHandle>::min();
 
 }  // namespace
 
-int TestPlatform::CrossDeviceError() const {
-  for (int error = 1; error < 100000; ++error) {
-    if (files_.IsCrossDevice(error)) return error;
-  }
-  return 0;
-}
-
 bool TestPlatform::Fails(const char* operation) {
   ++fileOperations;
   if (failAt == 0 || fileOperations != failAt) return false;
@@ -29,6 +23,12 @@ bool TestPlatform::Fails(const char* operation) {
 
 int TestPlatform::OpenForReading(const std::string& name, FileHandle& file) {
   return Fails("open") ? failError : files_.OpenForReading(name, file);
+}
+int TestPlatform::OpenRegularForReading(const std::string& name, FileHandle& file) {
+  return Fails("open") ? failError : files_.OpenRegularForReading(name, file);
+}
+int TestPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
+  return Fails("open for update") ? failError : files_.OpenForUpdate(name, file);
 }
 int TestPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
   return Fails("create") ? failError : files_.CreateOrReplace(name, file);
@@ -42,14 +42,26 @@ int TestPlatform::OpenStandardOutput(FileHandle& file) {
   standardOutputOpen = true;
   return 0;
 }
-int TestPlatform::Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
-  return Fails("read") ? failError : files_.Read(file, buffer, size, got);
+int TestPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                                        std::string& name) {
+  return Fails("create temporary") ? failError : files_.CreateTemporaryBeside(beside, file, name);
+}
+int TestPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                         std::size_t& got) {
+  return Fails("read") ? failError : files_.ReadAt(file, offset, buffer, size, got);
 }
 int TestPlatform::Write(FileHandle file, const char* data, std::size_t size) {
   if (Fails("write")) return failError;
   if (file != kCapturedOutput) return files_.Write(file, data, size);
   standardOutput.append(data, size);
   return 0;
+}
+int TestPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* data,
+                          std::size_t size) {
+  return Fails("write at") ? failError : files_.WriteAt(file, offset, data, size);
+}
+int TestPlatform::SizeOf(FileHandle file, std::uint64_t& size) {
+  return Fails("size") ? failError : files_.SizeOf(file, size);
 }
 int TestPlatform::Sync(FileHandle file) {
   if (Fails("sync")) return failError;
@@ -64,7 +76,7 @@ int TestPlatform::Close(FileHandle file) {
     standardOutputOpen = false;
     return Fails("close") ? failError : 0;
   }
-  // A failed close still releases the descriptor, as the system's close does.
+  // A failed close still releases the handle, as the system's close does.
   if (Fails("close")) {
     files_.Close(file);
     return failError;
@@ -75,15 +87,16 @@ int TestPlatform::Delete(const std::string& name) {
   return Fails("delete") ? failError : files_.Delete(name);
 }
 int TestPlatform::Replace(const std::string& from, const std::string& to) {
-  if (Fails("rename")) return failError;
-  if (replaceCrossesDevices && from == "kestrune.tmp") return CrossDeviceError();
-  return files_.Replace(from, to);
+  return Fails("rename") ? failError : files_.Replace(from, to);
 }
-int TestPlatform::CopyPermissions(const std::string& from, const std::string& to) {
-  return Fails("copy permissions") ? failError : files_.CopyPermissions(from, to);
+int TestPlatform::CopyOwnerAndPermissions(const std::string& from, const std::string& to) {
+  return Fails("copy owner and permissions") ? failError : files_.CopyOwnerAndPermissions(from, to);
 }
 int TestPlatform::SyncDirectoryOf(const std::string& name) {
   return Fails("sync directory") ? failError : files_.SyncDirectoryOf(name);
+}
+int TestPlatform::ResolveLinks(const std::string& name, std::string& target) {
+  return Fails("resolve links") ? failError : files_.ResolveLinks(name, target);
 }
 int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return Fails("identify") ? failError : files_.IdentifyFile(file, identity);
@@ -92,8 +105,13 @@ int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) 
   return Fails("identify name") ? failError : files_.IdentifyName(name, identity);
 }
 bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
-bool TestPlatform::IsCrossDevice(int error) const { return files_.IsCrossDevice(error); }
 std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }
+void TestPlatform::RemoveOnInterrupt(const std::string& name) {
+  removedOnInterrupt.push_back(name);
+}
+void TestPlatform::KeepOnInterrupt(const std::string& name) {
+  std::erase(removedOnInterrupt, name);
+}
 void TestPlatform::WriteConsoleLine(std::string_view line) { consoleLines.emplace_back(line); }
 void TestPlatform::WriteErrorLine(std::string_view line) { errorLines.emplace_back(line); }
 void TestPlatform::Sleep(unsigned milliseconds) {

@@ -17,24 +17,33 @@ class TestPlatform : public Platform {
   explicit TestPlatform(Platform& files = SystemPlatform()) : files_(files) {}
 
   int OpenForReading(const std::string& name, FileHandle& file) override;
+  int OpenRegularForReading(const std::string& name, FileHandle& file) override;
+  int OpenForUpdate(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
   // Captured into standardOutput, never written to the process's own standard output.
   int OpenStandardOutput(FileHandle& file) override;
-  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override;
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
+  int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override;
+  int SizeOf(FileHandle file, std::uint64_t& size) override;
   int Sync(FileHandle file) override;
   void StartWriteBack(FileHandle file) override;  // counted apart from the file operations
   int Close(FileHandle file) override;
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
-  int CopyPermissions(const std::string& from, const std::string& to) override;
+  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
+  int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   bool IsAlreadyExists(int error) const override;
-  bool IsCrossDevice(int error) const override;
   std::string ErrorText(int error) const override;
+  void RemoveOnInterrupt(const std::string& name) override;
+  void KeepOnInterrupt(const std::string& name) override;
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
@@ -51,25 +60,24 @@ class TestPlatform : public Platform {
   std::function<void()> onSleep;
 
   // Fault injection: file operation number failAt (from 1) fails with failError without
-  // reaching the system. 0 fails nothing. fileOperations counts every file operation tried;
-  // failedOperation names the one that failed.
+  // reaching the files' platform. 0 fails nothing. fileOperations counts every file
+  // operation tried; failedOperation names the one that failed.
   long failAt = 0;
   int failError = 0;
   long fileOperations = 0;
-  // Write-back hints passed on to the system; they are no file operations and never fail.
+  // Write-back hints passed on to the files' platform; they are no file operations and never
+  // fail.
   long writeBackHints = 0;
   std::string failedOperation;
-  // When set, replacing a file by "kestrune.tmp" fails with the platform's cross-device
-  // error, as when the temporary file and the query file lie on different file systems.
-  bool replaceCrossesDevices = false;
-
-  // The error number by which the files' platform reports a rename across file systems.
-  int CrossDeviceError() const;
+  // The names that an interrupt would remove now. They are only recorded: a test process
+  // leaves the system's interrupt handling alone.
+  std::vector<std::string> removedOnInterrupt;
 
  private:
-  Platform& files_;
   // Counts one file operation; true when it is the one to fail.
   bool Fails(const char* operation);
+
+  Platform& files_;
 };
 
 }  // namespace kestrune::testing

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Win32 console program: cross-built with MinGW-w64, every test run under Wine through
-# CTest, the example set run by both programs with the results compared byte for byte, and
-# the program's imports checked to be system DLLs only.
+# The Win32 console program: cross-built in Release with MinGW-w64, every test run under Wine
+# through CTest, the program's imports checked to be system DLLs only, the ZIP built and its
+# contents checked, its Task Scheduler script run under Wine, and the example set run by both
+# programs with the results compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -35,6 +36,7 @@ wineboot -i >"$build/wineboot.log" 2>&1
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
   -DKESTRUNE_WINEPREFIX="$WINEPREFIX" -DKESTRUNE_WINE_TMPDIR="$TMPDIR"
 cmake --build "$build" -j"$jobs"
 # A failing test does not hide the checks below; the step fails at its end.
@@ -53,6 +55,56 @@ for dll in $imports; do
       ;;
   esac
 done
+
+# The ZIP: a stripped kestrune.exe, the guide, the examples with the Task Scheduler script
+# and without the cron and systemd files.
+rm -f "$build"/kestrune-*.zip
+(cd "$build" && cpack -G ZIP >/dev/null)
+zip_file=$(ls "$build"/kestrune-*-win64.zip)
+unzipped=$build/zip-contents
+rm -rf "$unzipped"
+mkdir -p "$unzipped"
+(cd "$unzipped" && cmake -E tar xf "$zip_file")
+echo "$(basename "$zip_file"):" $(cd "$unzipped" && find . -type f | sort)
+for file in kestrune.exe README.md examples/kestrune.cfg examples/schedule/kestrune-task.cmd; do
+  [ -f "$unzipped/$file" ] || { echo "the ZIP has no $file" >&2; failed=1; }
+done
+if compgen -G "$unzipped/examples/schedule/kestrune.*" >/dev/null; then
+  echo "the ZIP holds cron or systemd files" >&2
+  failed=1
+fi
+if [ -f "$unzipped/kestrune.exe" ]; then
+  echo "kestrune.exe in the ZIP: $(stat -c %s "$unzipped/kestrune.exe") bytes"
+  if x86_64-w64-mingw32-objdump -h "$unzipped/kestrune.exe" | grep -q '\.debug_' ||
+    [ -n "$(x86_64-w64-mingw32-nm "$unzipped/kestrune.exe" 2>/dev/null | head -1)" ]; then
+    echo "kestrune.exe in the ZIP is not stripped" >&2
+    failed=1
+  fi
+fi
+
+# The Task Scheduler script as it would run there: the ZIP's program, a copy of the example
+# set as the processor's directory, a log directory, the script's three paths set to them.
+task=$build/task-run
+rm -rf "$task"
+mkdir -p "$task/log"
+cp -r examples "$task/files"
+KESTRUNE_EXE=$(winepath -w "$unzipped/kestrune.exe") TASK_DIR=$(winepath -w "$task/files") \
+  TASK_LOG=$(winepath -w "$task/log")'\kestrune.log' awk '
+  /^set "KESTRUNE=/ { printf "set \"KESTRUNE=%s\"\r\n", ENVIRON["KESTRUNE_EXE"]; next }
+  /^set "PROCESSOR_DIR=/ { printf "set \"PROCESSOR_DIR=%s\"\r\n", ENVIRON["TASK_DIR"]; next }
+  /^set "LOG=/ { printf "set \"LOG=%s\"\r\n", ENVIRON["TASK_LOG"]; next }
+  { print }' examples/schedule/kestrune-task.cmd >"$task/kestrune-task.cmd"
+[ "$(grep -c '^set "' "$task/kestrune-task.cmd")" -eq 3 ] || { echo "kestrune-task.cmd: no three set lines" >&2; failed=1; }
+task_status=0
+(cd / && wine cmd /c "$(winepath -w "$task/kestrune-task.cmd")") || task_status=$?
+if [ "$task_status" != 0 ] || ! grep -q '^Kestrune end its not easy work' "$task/log/kestrune.log" ||
+  [ ! -s "$task/files/kestrune.out" ]; then
+  echo "kestrune-task.cmd did not run Kestrune in the processor's directory (status $task_status)" >&2
+  cat "$task/log/kestrune.log" >&2 || true
+  failed=1
+else
+  echo "kestrune-task.cmd ran Kestrune in the processor's directory"
+fi
 
 # The example set through both programs, each on its own copy.
 if [ ! -f examples/kestrune.cfg ]; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it as an operator would, checks that `kestrune` is on
-# the PATH and that `man kestrune` finds its page, and removes the package again.
+# Builds the Debian package from a Release build, checks what it holds (a stripped program,
+# a compressed manual page, no placeholder fields), runs lintian on it when lintian can be
+# installed, installs it as an operator would, checks that `kestrune` is on the PATH and that
+# `man kestrune` finds its page, and removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -17,7 +19,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 build=build-package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=OFF
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_TESTS=OFF -DKESTRUNE_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/kestrune_*.deb
 (cd "$build" && cpack -G DEB)
@@ -25,6 +27,38 @@ deb=$(ls "$build"/kestrune_*.deb)
 echo "Built $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
+
+fail() {
+  echo "package check failed: $*" >&2
+  exit 1
+}
+
+# What the package holds, before anything is installed.
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+readelf -S "$unpacked/usr/bin/kestrune" | grep -qE '\.symtab|\.debug_' &&
+  fail "usr/bin/kestrune is not stripped"
+for file in usr/share/man/man1/kestrune.1.gz usr/share/doc/kestrune/copyright \
+  usr/share/doc/kestrune/changelog.gz; do
+  [ -f "$unpacked/$file" ] || fail "the package has no $file"
+done
+gzip -t "$unpacked/usr/share/man/man1/kestrune.1.gz" || fail "the manual page is no gzip file"
+rm -rf "$unpacked"
+dpkg-deb --field "$deb" Homepage | grep -q . && fail "the package names a Homepage"
+dpkg-deb --field "$deb" Maintainer Homepage | grep -qi 'example\.' && fail "a placeholder field"
+
+# lintian's verdict, for the log: its tags do not fail the step (the Maintainer field has no
+# mail address, and lintian reads the change log of a native package as a Debian one).
+if ! command -v lintian >/dev/null; then
+  { "${sudo[@]}" apt-get update && "${sudo[@]}" apt-get install -y --no-install-recommends lintian; } \
+    >/dev/null 2>&1 || true
+fi
+if command -v lintian >/dev/null; then
+  echo "lintian $(realpath "$deb"):"
+  lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'root privileges' || true
+else
+  echo "lintian cannot be installed here: the package goes unchecked by it"
+fi
 
 # Slim images tell dpkg to leave out /usr/share/man; let our page in for this check.
 include_file=/etc/dpkg/dpkg.cfg.d/zz-kestrune-ci
@@ -42,11 +76,6 @@ trap cleanup EXIT
 
 "${sudo[@]}" apt-get install -y "$(realpath "$deb")"
 
-fail() {
-  echo "package check failed: $*" >&2
-  exit 1
-}
-
 program=$(command -v kestrune) || fail "kestrune is not on the PATH"
 echo "kestrune is $program"
 
@@ -60,6 +89,7 @@ grep -qxF ' ! Config not found.' <<<"$output" || fail "no ' ! Config not found.'
 
 page=$(man -w kestrune) || fail "man -w kestrune finds no page"
 echo "man page: $page"
+[ "$page" = /usr/share/man/man1/kestrune.1.gz ] || fail "the man page is not /usr/share/man/man1/kestrune.1.gz"
 man -P cat kestrune 2>/dev/null | grep -q 'EXIT STATUS' || fail "the man page does not render"
 
 [ -d /usr/share/doc/kestrune/examples ] || fail "the example set is not installed"

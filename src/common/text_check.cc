@@ -15,11 +15,12 @@ constexpr std::size_t kScanBlockSize = std::size_t{1} << 18;
 // right behind one belongs to that line end, any other is lone.
 class LineEndScanner {
  public:
-  // Takes the next bytes; false once a Ctrl-Z ended the text.
-  bool Take(const char* data, std::size_t size, bool ctrlZEndsText) {
+  // Takes the next bytes; false once a Ctrl-Z ended the text. A Ctrl-Z that does not end
+  // the text is an ordinary character and ends no line either.
+  bool Take(const char* data, std::size_t size, CtrlZRule ctrlZ) {
     for (std::size_t i = 0; i < size; ++i) {
       const char c = data[i];
-      if (c == '\x1a' && ctrlZEndsText) return false;
+      if (c == '\x1a' && ctrlZ == CtrlZRule::kEndsText) return false;
       if (c == '\n' && !afterCarriageReturn_) {
         if (loneLineFeeds_++ == 0) firstLine_ = carriageReturns_ + 1;
       }
@@ -61,17 +62,18 @@ CheckedLines ReadLinesForCheck(TextReader& file) {
   return result;
 }
 
-int FindLoneLineFeeds(Platform& platform, const std::string& name, bool ctrlZEndsText,
+int FindLoneLineFeeds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
                       LoneLineFeeds& found) {
   FileHandle file = 0;
-  if (const int error = platform.OpenForReading(name, file); error != 0) return error;
+  if (const int error = platform.OpenRegularForReading(name, file); error != 0) return error;
   std::vector<char> block(kScanBlockSize);
   LineEndScanner scanner;
   int error = 0;
-  for (;;) {
+  for (std::uint64_t offset = 0;;) {
     std::size_t got = 0;
-    error = platform.Read(file, block.data(), block.size(), got);
-    if (error != 0 || got == 0 || !scanner.Take(block.data(), got, ctrlZEndsText)) break;
+    error = platform.ReadAt(file, offset, block.data(), block.size(), got);
+    if (error != 0 || got == 0 || !scanner.Take(block.data(), got, ctrlZ)) break;
+    offset += got;
   }
   const int closeError = platform.Close(file);
   if (error == 0) error = closeError;

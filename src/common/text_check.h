@@ -29,9 +29,10 @@ struct LoneLineFeeds {
   std::uint32_t firstLine = 0;  // the line (from 1) that holds the first one
 };
 
-// Scans the bytes of the file `name`, up to its first Ctrl-Z when `ctrlZEndsText`, into
-// `found`. Returns 0, or the error number of the failed open, read or close.
-int FindLoneLineFeeds(Platform& platform, const std::string& name, bool ctrlZEndsText,
+// Scans the bytes of the file `name` (a regular file: a pipe or device fails at once) as far
+// as its text goes under `ctrlZ`, into `found`. Returns 0, or the error number of the failed
+// open, read or close.
+int FindLoneLineFeeds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
                       LoneLineFeeds& found);
 
 }  // namespace kestrune

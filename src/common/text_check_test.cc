@@ -34,17 +34,17 @@ TEST(TextCheckTest, LoneLineFeedsOnlyInFilesWithCarriageReturns) {
     MemoryPlatform memory;
     memory.files["f.txt"] = row.content;
     LoneLineFeeds found;
-    ASSERT_EQ(FindLoneLineFeeds(memory, "f.txt", true, found), 0);
+    ASSERT_EQ(FindLoneLineFeeds(memory, "f.txt", CtrlZRule::kEndsText, found), 0);
     EXPECT_EQ(found.count, row.count);
     EXPECT_EQ(found.firstLine, row.firstLine);
   }
   MemoryPlatform memory;
   memory.files["f.txt"] = "a\r\nb\x1a\nc\n";
   LoneLineFeeds found;
-  ASSERT_EQ(FindLoneLineFeeds(memory, "f.txt", false, found), 0);
+  ASSERT_EQ(FindLoneLineFeeds(memory, "f.txt", CtrlZRule::kOnlyAsLastByte, found), 0);
   EXPECT_EQ(found.count, 2u);
   EXPECT_EQ(found.firstLine, 2u);
-  EXPECT_NE(FindLoneLineFeeds(memory, "missing.txt", true, found), 0);
+  EXPECT_NE(FindLoneLineFeeds(memory, "missing.txt", CtrlZRule::kEndsText, found), 0);
 }
 
 TEST(TextCheckTest, LinesCutByTheLimitAreNamed) {

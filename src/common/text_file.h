@@ -1,10 +1,17 @@
-// Text files as the program reads and writes them. Reading: a carriage return ends a line, a
-// line feed right behind it belongs to the line end, a lone line feed is an ordinary
-// character, a Ctrl-Z ends the text, and a last line without a line end is still a line.
-// Writing: every line ends with carriage return and line feed. Both work in large blocks.
+// Text files as the program reads and writes them.
+//
+// Reading. A file that holds a carriage return (CR) anywhere in its text has CR line ends: a
+// CR ends a line, a line feed (LF) right behind it belongs to the line end, and a lone LF is
+// an ordinary character. A file that holds no CR at all has LF line ends: every LF ends a
+// line. A Ctrl-Z ends the text, or, under the query file's rule, only when it is the file's
+// very last byte (anywhere else it is an ordinary character). A last line without a line end
+// is still a line.
+// Writing: every line ends with CR LF, or with the line end the caller names.
+// Both work in large blocks.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,57 +20,112 @@
 
 namespace kestrune {
 
+// How a line ended in the file.
+enum class LineEnd : std::uint8_t {
+  kNone,  // the text ended: a last line without a line end
+  kCrLf,
+  kCr,
+  kLf,
+};
+
+// Where a line stood in the file and how it ended.
+struct LineExtent {
+  std::uint64_t start = 0;   // offset of its first character
+  std::uint64_t length = 0;  // its characters, the line end not counted
+  LineEnd end = LineEnd::kNone;
+};
+
+// What ends a text besides the end of the data.
+enum class CtrlZRule {
+  kEndsText,        // the first Ctrl-Z ends the text; nothing behind it is read
+  kOnlyAsLastByte,  // the query file: only a Ctrl-Z that is the file's last byte
+};
+
+// Receives every character of a line longer than the reader was asked to keep, in order and
+// with the offset of each piece, the kept characters included.
+class LongLineSink {
+ public:
+  virtual void Piece(std::string_view characters, std::uint64_t offset) = 0;
+
+ protected:
+  ~LongLineSink() = default;
+};
+
 // Reads one text file line by line. Read and close failures stop the run (IoErrorStop);
 // the open is left to the caller to test, since some missing files are only warnings.
 class TextReader {
  public:
-  explicit TextReader(Platform& platform) : platform_(platform) {}
+  explicit TextReader(Platform& platform, CtrlZRule ctrlZ = CtrlZRule::kEndsText)
+      : platform_(platform), ctrlZ_(ctrlZ) {}
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();  // closes a file still open, ignoring errors
 
-  // Opens `name` for reading; returns 0 or the system's error number.
+  // Opens `name` for reading; returns 0 or the system's error number. Reading the start of
+  // the file to tell its line ends stops the run on failure.
   int Open(const std::string& name);
+  // Opens `name`, which must be a regular file (links followed); returns 0 or an error
+  // number. Pipes and devices fail at once.
+  int OpenRegular(const std::string& name);
   // Opens `name`; a failure stops the run.
   void OpenGuarded(const std::string& name);
 
-  // True when no further line can be read: the data has ended, or a Ctrl-Z stands next.
-  bool AtEnd();
-  // Reads the next line into `line`, keeping at most `cap` characters and skipping the rest
-  // of the line and its line end. Returns false, leaving `line` empty, at the end of the text.
+  // Reads the next line into `line`, a view valid until the next call on this reader that
+  // keeps at most `cap` characters; the rest of the line and its line end are passed over
+  // (and shown to `rest`, when given, with the kept characters first). `extent`, when
+  // given, tells where the whole line stood. Returns false at the end of the text.
+  bool ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent = nullptr,
+                    LongLineSink* rest = nullptr);
+  // As ReadLineView, into a string of its own.
   bool ReadLine(std::string& line, std::size_t cap);
-  // As ReadLine, but hands the line out as a view that stays valid until the next call on
-  // this reader. A line that lies wholly in the current block is not copied.
-  bool ReadLineView(std::string_view& line, std::size_t cap);
+
+  // True when the file's lines end with LF (the file holds no CR).
+  bool HasLineFeedEnds() const { return lineFeedEnds_; }
+  // Under the query file's rule: true once the text has ended at a Ctrl-Z that was the
+  // file's last byte.
+  bool DroppedFinalCtrlZ() const { return droppedFinalCtrlZ_; }
+  // The bytes read from the file so far; at the end of the text, the file's size as read.
+  std::uint64_t BytesRead() const { return nextRead_; }
+  // The identity of the open file.
+  int Identify(FileIdentity& identity);
 
   // Closes the file; a failure stops the run.
   void Close();
 
  private:
-  // Makes at least one unread byte available; false at the end of the data.
+  int Opened(int error);
+  // Reads the first block and tells the file's line ends from it, reading ahead for a
+  // carriage return when the block holds none and the file goes on.
+  void DecideLineEnds();
+  // Reads the text from `offset` on, without keeping it, until it finds a CR; tells whether
+  // it found a CR and whether it found an LF.
+  void ScanAhead(std::uint64_t offset, bool& carriageReturn, bool& lineFeed);
+  // Reads the block at nextRead_ into buffer_; false at the end of the data.
+  bool ReadBlock();
+  // Makes at least one unread character of the text available; false at the end of it.
   bool Fill();
-  // The first carriage return or Ctrl-Z at or behind pos_ in the block, or the block's end.
+  // The first line end character at or behind pos_ in the block's text, or its end.
   const char* FindLineEnd() const;
-  // Consumes the line feed behind a carriage return that ended the previous block.
-  void SkipPendingLineFeed();
-  // Moves past the line end at pos_: a carriage return with the line feed right behind it,
-  // or nothing for a Ctrl-Z, which stays to end the text.
-  void PassLineEnd();
-  // Gathers into spill_ a line that runs past the end of the current block.
-  std::string_view ReadSpilledLine(std::size_t cap);
+  // Moves past the line end at pos_ and tells what it was. A CR that was the last byte of
+  // the block looks at the next block for its LF.
+  LineEnd PassLineEnd();
+  // Gathers into spill_ a line that does not lie wholly in the current block.
+  std::string_view ReadSpilledLine(std::size_t cap, LineExtent& extent, LongLineSink* rest);
 
   Platform& platform_;
+  CtrlZRule ctrlZ_;
   std::string name_;
   FileHandle file_ = 0;
   bool open_ = false;
+  bool lineFeedEnds_ = false;
   std::vector<char> buffer_;
+  std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
+  std::uint64_t nextRead_ = 0;     // the file offset of the next block
   std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  std::size_t textEnd_ = 0;  // the block's first Ctrl-Z, or end_ when it holds none
-  bool dataEnded_ = false;
-  // A carriage return was the last byte of a block; a line feed first in the next belongs
-  // to it.
-  bool lineFeedPending_ = false;
+  std::size_t end_ = 0;      // the block's bytes
+  std::size_t textEnd_ = 0;  // where the text ends in the block: end_, or at a Ctrl-Z
+  bool textEnded_ = false;   // no text follows the block's
+  bool droppedFinalCtrlZ_ = false;
   std::string spill_;
 };
 
@@ -84,8 +146,8 @@ class TextWriter {
   int Create(const std::string& name);
   // Creates `name`; a failure stops the run.
   void CreateGuarded(const std::string& name);
-  // Writes to the standard output instead of a named file; a failure stops the run.
-  void OpenStandardOutputGuarded();
+  // Writes into `file`, already created as `name`; the writer closes it.
+  void Adopt(FileHandle file, const std::string& name);
 
   void Write(std::string_view text);
   void Put(char c);
@@ -97,6 +159,9 @@ class TextWriter {
   void Sync();
   // Flushes and closes the file.
   void Close();
+  // Closes the file without writing what is buffered, ignoring a failure: for a file that
+  // is given up.
+  void Discard();
 
  private:
   // Hands `data` to the system unbuffered.

@@ -178,9 +178,9 @@ const std::vector<ConfigCase>& Cases() {
        [](Settings& s) { s.footerFileName = "y"; },
        {Unknown(1)}},
       {"ctrl-z ends the file",
-       "HEADER x\r\n\x1a"
+       "HEADER head.txt\r\n\x1a"
        "FOOTER y\r\n",
-       [](Settings& s) { s.headerFileName = "x"; },
+       [](Settings& s) { s.headerFileName = "head.txt"; },
        {}},
   };
   return cases;
@@ -231,8 +231,9 @@ TEST(ConfigReaderFailureTest, ReadFailureStopsAtOnce) {
   platform.failAt = 2;  // the open, then the first read
   platform.failError = 5;
   TextReader file(platform);
-  ASSERT_EQ(file.Open("test.cfg"), 0);
   try {
+    // The open reads the file's start already.
+    file.Open("test.cfg");
     ReadConfiguration(file, platform);
     FAIL() << "no I/O error stop";
   } catch (const IoErrorStop& stop) {

@@ -140,7 +140,8 @@ TEST(OrderAreasTest, ExchangeProcedureGivesTheseOrders) {
 
 TEST(OrderAreasTest, OrdersAllSixtySlots) {
   OrderCase row{"sixty", SortMethod::kFiles, false, {}, {}};
-  for (int i = 0; i < 60; ++i) row.areas.push_back(Files("A" + std::to_string(i), 1 + i % 7));
+  for (int i = 0; i < 60; ++i)
+    row.areas.push_back(Files(std::string("A").append(std::to_string(i)), 1 + i % 7));
   const std::vector<std::string> order = OrderOf(row);
   ASSERT_EQ(order.size(), 60u);
   EXPECT_EQ(order.front(), "A6");  // the first area with 7 files

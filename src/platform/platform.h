@@ -31,6 +31,12 @@ class Platform {
 
   // Opens an existing file for reading. A directory is not a file: opening one fails.
   virtual int OpenForReading(const std::string& name, FileHandle& file) = 0;
+  // Opens an existing regular file for reading, links followed. A directory, a pipe, a
+  // device or any other special file fails at once, without waiting for a writer.
+  virtual int OpenRegularForReading(const std::string& name, FileHandle& file) = 0;
+  // Opens an existing regular file for reading and writing in place, links followed; the
+  // content stays as it is.
+  virtual int OpenForUpdate(const std::string& name, FileHandle& file) = 0;
   // Creates a file for reading and writing, emptying an existing one.
   virtual int CreateOrReplace(const std::string& name, FileHandle& file) = 0;
   // Creates a file that must not exist yet; an existing one fails with an error for which
@@ -39,10 +45,21 @@ class Platform {
   // The process's standard output as a file open for writing: bytes go out unchanged, with
   // no line-end translation. Closing the handle leaves the standard output itself open.
   virtual int OpenStandardOutput(FileHandle& file) = 0;
-  // Reads up to `size` bytes; `got` is 0 only at the end of the file.
-  virtual int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
-  // Writes all `size` bytes or fails.
+  // Creates a new empty file in the directory of `beside`, under a name that no other file
+  // has and that is returned in `name`. Only this process knows the name.
+  virtual int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                                    std::string& name) = 0;
+  // Reads up to `size` bytes from `offset` on; `got` is 0 only at the end of the file.
+  virtual int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t& got) = 0;
+  // Writes all `size` bytes at the end of what this handle has written (from the start of
+  // the file), or fails.
   virtual int Write(FileHandle file, const char* data, std::size_t size) = 0;
+  // Writes all `size` bytes at `offset`, leaving every other byte of the file as it is.
+  virtual int WriteAt(FileHandle file, std::uint64_t offset, const char* data,
+                      std::size_t size) = 0;
+  // The file's size in bytes now.
+  virtual int SizeOf(FileHandle file, std::uint64_t& size) = 0;
   // Makes what was written to the file durable on disk.
   virtual int Sync(FileHandle file) = 0;
   // Asks the system to start writing the file's data to disk now, without waiting, so that
@@ -53,17 +70,20 @@ class Platform {
   virtual int Delete(const std::string& name) = 0;
   // Gives `from` the name `to` in one atomic step, replacing an existing `to`.
   virtual int Replace(const std::string& from, const std::string& to) = 0;
-  // Gives `to` the permission bits of `from`.
-  virtual int CopyPermissions(const std::string& from, const std::string& to) = 0;
+  // Gives `to` the permission bits of `from`, and its owner and group where this process
+  // may set them (a refusal of those is no failure).
+  virtual int CopyOwnerAndPermissions(const std::string& from, const std::string& to) = 0;
   // Makes the directory entry of `name` durable (a rename survives a power cut).
   virtual int SyncDirectoryOf(const std::string& name) = 0;
+  // The name of the file that `name` reaches once every symbolic link is followed; `name`
+  // itself when it is no link.
+  virtual int ResolveLinks(const std::string& name, std::string& target) = 0;
   // The identity of an open file, and of the file that `name` reaches (links followed).
   virtual int IdentifyFile(FileHandle file, FileIdentity& identity) = 0;
   virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
 
   // Classifies error numbers that callers act upon.
   virtual bool IsAlreadyExists(int error) const = 0;
-  virtual bool IsCrossDevice(int error) const = 0;
   // A short human-readable text for an error number.
   virtual std::string ErrorText(int error) const = 0;
 

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -57,6 +59,14 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
+  int OpenRegularForReading(const std::string& name, FileHandle& file) override {
+    return OpenRegular(name, O_RDONLY, file);
+  }
+
+  int OpenForUpdate(const std::string& name, FileHandle& file) override {
+    return OpenRegular(name, O_RDWR, file);
+  }
+
   int CreateOrReplace(const std::string& name, FileHandle& file) override {
     return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, file);
   }
@@ -73,8 +83,26 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
-  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
-    const ssize_t n = Retry([&] { return ::read(static_cast<int>(file), buffer, size); });
+  // The name is the file's own followed by ".kestrune-" and six characters that mkstemp
+  // chooses so that no existing file has the name; the file is created exclusively.
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override {
+    std::vector<char> pattern(beside.begin(), beside.end());
+    const std::string suffix = ".kestrune-XXXXXX";
+    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
+    pattern.push_back('\0');
+    const int fd = Retry([&] { return ::mkstemp(pattern.data()); });
+    if (fd < 0) return LastError();
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    file = fd;
+    name.assign(pattern.data());
+    return 0;
+  }
+
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override {
+    const ssize_t n = Retry(
+        [&] { return ::pread(static_cast<int>(file), buffer, size, static_cast<off_t>(offset)); });
     if (n < 0) return LastError();
     got = static_cast<std::size_t>(n);
     return 0;
@@ -88,6 +116,26 @@ class PosixPlatform final : public Platform {
       data += n;
       size -= static_cast<std::size_t>(n);
     }
+    return 0;
+  }
+
+  int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t n = Retry(
+          [&] { return ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset)); });
+      if (n < 0) return LastError();
+      if (n == 0) return ENOSPC;
+      data += n;
+      offset += static_cast<std::uint64_t>(n);
+      size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int SizeOf(FileHandle file, std::uint64_t& size) override {
+    struct stat info;
+    if (::fstat(static_cast<int>(file), &info) != 0) return LastError();
+    size = static_cast<std::uint64_t>(info.st_size);
     return 0;
   }
 
@@ -115,9 +163,17 @@ class PosixPlatform final : public Platform {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
   }
 
-  int CopyPermissions(const std::string& from, const std::string& to) override {
+  // Owner and group first, since a change of owner may clear the set-id bits. A process
+  // that may not give the file away may still give it a group it belongs to.
+  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override {
     struct stat info;
     if (::stat(from.c_str(), &info) != 0) return LastError();
+    if (::chown(to.c_str(), info.st_uid, info.st_gid) != 0) {
+      if (errno != EPERM) return LastError();
+      if (::chown(to.c_str(), static_cast<uid_t>(-1), info.st_gid) != 0 && errno != EPERM) {
+        return LastError();
+      }
+    }
     return ::chmod(to.c_str(), info.st_mode & 07777) == 0 ? 0 : LastError();
   }
 
@@ -127,6 +183,14 @@ class PosixPlatform final : public Platform {
     const int error = ::fsync(fd) == 0 ? 0 : LastError();
     ::close(fd);
     return error;
+  }
+
+  int ResolveLinks(const std::string& name, std::string& target) override {
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) return LastError();
+    target.assign(resolved);
+    std::free(resolved);
+    return 0;
   }
 
   int IdentifyFile(FileHandle file, FileIdentity& identity) override {
@@ -144,7 +208,6 @@ class PosixPlatform final : public Platform {
   }
 
   bool IsAlreadyExists(int error) const override { return error == EEXIST; }
-  bool IsCrossDevice(int error) const override { return error == EXDEV; }
   std::string ErrorText(int error) const override { return std::strerror(error); }
 
   void WriteConsoleLine(std::string_view line) override {
@@ -169,6 +232,28 @@ class PosixPlatform final : public Platform {
   std::string_view VersionSuffix() const override { return " (Linux Version)"; }
 
  private:
+  // Opens without waiting (a pipe with no writer would hold the open forever), refuses
+  // anything but a regular file, then reads and writes block as usual.
+  static int OpenRegular(const std::string& name, int access, FileHandle& file) {
+    const int fd = Retry([&] { return ::open(name.c_str(), access | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return LastError();
+    struct stat info;
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+      error = LastError();
+    } else if (!S_ISREG(info.st_mode)) {
+      error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    } else if (::fcntl(fd, F_SETFL, access) != 0) {
+      error = LastError();
+    }
+    if (error != 0) {
+      ::close(fd);
+      return error;
+    }
+    file = fd;
+    return 0;
+  }
+
   static int OpenWith(const std::string& name, int flags, FileHandle& file) {
     const int fd = Retry([&] { return ::open(name.c_str(), flags, 0666); });
     if (fd < 0) return LastError();

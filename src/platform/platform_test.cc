@@ -1,5 +1,6 @@
 // The system platform's file contract, the same on every build: files shared with other
-// handles, the exclusive create of the busy flag, the atomic replace of the query file.
+// handles, the exclusive create of the busy flag, marks written into a file held open, the
+// new file beside the query file and the atomic replace.
 
 #include "platform/platform.h"
 
@@ -26,7 +27,7 @@ std::string ReadAll(Platform& platform, FileHandle file) {
   char buffer[7];  // small, so that a file takes several reads
   for (;;) {
     std::size_t got = 0;
-    EXPECT_EQ(platform.Read(file, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(platform.ReadAt(file, text.size(), buffer, sizeof buffer, got), 0);
     if (got == 0) return text;
     text.append(buffer, got);
   }
@@ -61,12 +62,13 @@ TEST_F(PlatformTest, QueryFileHeldOpenByAnotherHandleDoesNotStopARun) {
   EXPECT_EQ(platform.Close(reader), 0);
 
   FileHandle temporary = 0;
-  ASSERT_EQ(platform.CreateOrReplace("kestrune.tmp", temporary), 0);
+  std::string temporaryName;
+  ASSERT_EQ(platform.CreateTemporaryBeside("qiv.que", temporary, temporaryName), 0);
   ASSERT_EQ(platform.Write(temporary, "Announce two\r\n", 14), 0);
   ASSERT_EQ(platform.Sync(temporary), 0);
   ASSERT_EQ(platform.Close(temporary), 0);
-  EXPECT_EQ(platform.CopyPermissions("qiv.que", "kestrune.tmp"), 0);
-  EXPECT_EQ(platform.Replace("kestrune.tmp", "qiv.que"), 0);
+  EXPECT_EQ(platform.CopyOwnerAndPermissions("qiv.que", temporaryName), 0);
+  EXPECT_EQ(platform.Replace(temporaryName, "qiv.que"), 0);
   EXPECT_EQ(platform.SyncDirectoryOf("qiv.que"), 0);
 
   // The holder goes on reading the old file; the name now gives the new one.
@@ -74,6 +76,59 @@ TEST_F(PlatformTest, QueryFileHeldOpenByAnotherHandleDoesNotStopARun) {
   EXPECT_EQ(platform.Close(held), 0);
   EXPECT_EQ(ReadFile("qiv.que"), "Announce two\r\n");
   EXPECT_EQ(FileNames(), std::vector<std::string>{"qiv.que"});
+}
+
+// The normal marking: single bytes written into the query file itself while the processor
+// holds it open; the file stays the same file, and the holder sees the change.
+TEST_F(PlatformTest, BytesWrittenInPlaceIntoAFileHeldOpen) {
+  WriteFile("qiv.que", "Announce a b + 1 o 00 00\r\n");
+  FileHandle held = 0;
+  ASSERT_EQ(platform.OpenForReading("qiv.que", held), 0);
+  FileIdentity before;
+  ASSERT_EQ(platform.IdentifyName("qiv.que", before), 0);
+
+  FileHandle file = 0;
+  ASSERT_EQ(platform.OpenForUpdate("qiv.que", file), 0);
+  std::uint64_t size = 0;
+  ASSERT_EQ(platform.SizeOf(file, size), 0);
+  EXPECT_EQ(size, 26u);
+  char digit = 0;
+  std::size_t got = 0;
+  ASSERT_EQ(platform.ReadAt(file, 20, &digit, 1, got), 0);
+  EXPECT_EQ(got, 1u);
+  EXPECT_EQ(digit, '0');
+  ASSERT_EQ(platform.WriteAt(file, 20, "1", 1), 0);
+  ASSERT_EQ(platform.Sync(file), 0);
+  FileIdentity during;
+  ASSERT_EQ(platform.IdentifyFile(file, during), 0);
+  ASSERT_EQ(platform.Close(file), 0);
+
+  EXPECT_EQ(ReadAll(platform, held), "Announce a b + 1 o 01 00\r\n");
+  EXPECT_EQ(platform.Close(held), 0);
+  FileIdentity after;
+  ASSERT_EQ(platform.IdentifyName("qiv.que", after), 0);
+  EXPECT_EQ(during, before);
+  EXPECT_EQ(after, before);
+}
+
+// Each new file beside the query file has a name of its own in the query file's directory.
+TEST_F(PlatformTest, TemporaryFilesBesideTheQueryFileHaveNamesOfTheirOwn) {
+  std::filesystem::create_directory("inbound");
+  WriteFile("inbound/qiv.que", "x");
+  FileHandle first = 0;
+  FileHandle second = 0;
+  std::string firstName;
+  std::string secondName;
+  ASSERT_EQ(platform.CreateTemporaryBeside("inbound/qiv.que", first, firstName), 0);
+  ASSERT_EQ(platform.CreateTemporaryBeside("inbound/qiv.que", second, secondName), 0);
+  EXPECT_NE(firstName, secondName);
+  for (const std::string& name : {firstName, secondName}) {
+    EXPECT_EQ(std::filesystem::path(name).parent_path(), "inbound") << name;
+    EXPECT_TRUE(FileExists(name)) << name;
+  }
+  EXPECT_EQ(platform.Close(first), 0);
+  EXPECT_EQ(platform.Close(second), 0);
+  EXPECT_EQ(ReadFile("inbound/qiv.que"), "x");
 }
 
 TEST_F(PlatformTest, FileHeldOpenCanStillBeDeleted) {
@@ -119,17 +174,16 @@ TEST_F(PlatformTest, ExclusiveCreateRefusesAnExistingFile) {
   const int error = platform.CreateExclusive("qiv.bsy", second);
   EXPECT_NE(error, 0);
   EXPECT_TRUE(platform.IsAlreadyExists(error)) << error << " " << platform.ErrorText(error);
-  EXPECT_FALSE(platform.IsCrossDevice(error));
   EXPECT_EQ(platform.Close(first), 0);
   EXPECT_EQ(ReadFile("qiv.bsy"), "x");
 }
 
 TEST_F(PlatformTest, ReplaceGivesTheNewFileTheOldName) {
   WriteFile("qiv.que", "old");
-  WriteFile("kestrune.tmp", "new");
-  EXPECT_EQ(platform.Replace("kestrune.tmp", "qiv.que"), 0);
+  WriteFile("qiv.que.new", "new");
+  EXPECT_EQ(platform.Replace("qiv.que.new", "qiv.que"), 0);
   EXPECT_EQ(ReadFile("qiv.que"), "new");
-  EXPECT_FALSE(FileExists("kestrune.tmp"));
+  EXPECT_FALSE(FileExists("qiv.que.new"));
 }
 
 // Failures give a non-zero error number that classifies as neither special case and has a
@@ -142,6 +196,8 @@ TEST_F(PlatformTest, FailuresReportTheSystemError) {
     SCOPED_TRACE(name);
     const int error = platform.OpenForReading(name, file);
     EXPECT_NE(error, 0);
+    EXPECT_NE(platform.OpenRegularForReading(name, file), 0);
+    EXPECT_NE(platform.OpenForUpdate(name, file), 0);
     EXPECT_FALSE(platform.IsAlreadyExists(error));
     const std::string text = platform.ErrorText(error);
     EXPECT_FALSE(text.empty());
@@ -149,7 +205,11 @@ TEST_F(PlatformTest, FailuresReportTheSystemError) {
   }
   EXPECT_NE(platform.Delete("missing.que"), 0);
   EXPECT_NE(platform.Replace("missing.tmp", "qiv.que"), 0);
-  EXPECT_NE(platform.CopyPermissions("missing.que", "qiv.que"), 0);
+  EXPECT_NE(platform.CopyOwnerAndPermissions("missing.que", "qiv.que"), 0);
+  std::string name;
+  EXPECT_NE(platform.CreateTemporaryBeside("nodir/qiv.que", file, name), 0);
+  FileIdentity identity;
+  EXPECT_NE(platform.IdentifyName("missing.que", identity), 0);
   FileHandle created = 0;
   EXPECT_NE(platform.CreateOrReplace("nodir/kestrune.out", created), 0);
 }

@@ -122,6 +122,45 @@ int OpenWith(const std::string& name, DWORD access, DWORD disposition, FileHandl
   return 0;
 }
 
+// Opens an existing file that lives on a disk: devices such as NUL or CON and pipes are
+// refused, and directories cannot be opened without backup semantics.
+int OpenDiskFile(const std::string& name, DWORD access, FileHandle& file) {
+  FileHandle opened = 0;
+  const int error = OpenWith(name, access, OPEN_EXISTING, opened);
+  if (error != 0) return error;
+  if (::GetFileType(ToHandle(opened)) != FILE_TYPE_DISK) {
+    ::CloseHandle(ToHandle(opened));
+    return ERROR_BAD_FILE_TYPE;
+  }
+  file = opened;
+  return 0;
+}
+
+// An OVERLAPPED that names a file offset for one synchronous read or write.
+OVERLAPPED AtOffset(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Six characters for a temporary name, different for every call of this process and for
+// every process.
+std::string UniqueSuffix() {
+  static unsigned counter = 0;
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  unsigned long long value = (static_cast<unsigned long long>(::GetCurrentProcessId()) << 40) ^
+                             static_cast<unsigned long long>(now.QuadPart) ^ (++counter * 7919u);
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    suffix.push_back(kDigits[value % 36]);
+    value /= 36;
+  }
+  return suffix;
+}
+
 // Writes the line and CR LF in one call straight to the standard handle, so that nothing is
 // held in a buffer and the C runtime's text mode adds no second carriage return.
 void WriteLineTo(DWORD standardHandle, std::string_view line) {
@@ -148,6 +187,14 @@ class Win32Platform final : public Platform {
     return OpenWith(name, GENERIC_READ, OPEN_EXISTING, file);
   }
 
+  int OpenRegularForReading(const std::string& name, FileHandle& file) override {
+    return OpenDiskFile(name, GENERIC_READ, file);
+  }
+
+  int OpenForUpdate(const std::string& name, FileHandle& file) override {
+    return OpenDiskFile(name, GENERIC_READ | GENERIC_WRITE, file);
+  }
+
   int CreateOrReplace(const std::string& name, FileHandle& file) override {
     return OpenWith(name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, file);
   }
@@ -172,13 +219,26 @@ class Win32Platform final : public Platform {
     return 0;
   }
 
-  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
+  // The name is the file's own followed by ".kestrune-" and six characters; the create is
+  // exclusive, so a name that exists already is never taken over.
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override {
+    int error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && IsAlreadyExists(error); ++attempt) {
+      name = beside + ".kestrune-" + UniqueSuffix();
+      error = CreateExclusive(name, file);
+    }
+    return error;
+  }
+
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override {
     DWORD count = 0;
     const DWORD piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
-    if (!::ReadFile(ToHandle(file), buffer, piece, &count, nullptr)) {
+    OVERLAPPED at = AtOffset(offset);
+    if (!::ReadFile(ToHandle(file), buffer, piece, &count, &at)) {
       const DWORD error = ::GetLastError();
-      // The writing end of a pipe was closed: that is the end of the input.
-      if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) return LastError();
+      if (error != ERROR_HANDLE_EOF) return LastError();
       count = 0;
     }
     got = count;
@@ -197,6 +257,27 @@ class Win32Platform final : public Platform {
     return 0;
   }
 
+  int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override {
+    while (size > 0) {
+      DWORD written = 0;
+      const DWORD piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
+      OVERLAPPED at = AtOffset(offset);
+      if (!::WriteFile(ToHandle(file), data, piece, &written, &at)) return LastError();
+      if (written == 0) return ERROR_DISK_FULL;
+      data += written;
+      offset += written;
+      size -= written;
+    }
+    return 0;
+  }
+
+  int SizeOf(FileHandle file, std::uint64_t& size) override {
+    LARGE_INTEGER length;
+    if (!::GetFileSizeEx(ToHandle(file), &length)) return LastError();
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return 0;
+  }
+
   int Sync(FileHandle file) override {
     return ::FlushFileBuffers(ToHandle(file)) ? 0 : LastError();
   }
@@ -208,8 +289,7 @@ class Win32Platform final : public Platform {
   }
 
   // One rename that replaces the target; write-through returns only once the new name is on
-  // the disk. A move to another volume is refused (ERROR_NOT_SAME_DEVICE) rather than copied,
-  // so that the caller can copy beside the target itself and keep the step atomic.
+  // the disk. A move to another volume is refused (ERROR_NOT_SAME_DEVICE) rather than copied.
   // The classic rename refuses to replace a name that another program holds open, even with
   // delete sharing (access denied); then the open target is replaced in the other ways below.
   int Replace(const std::string& from, const std::string& to) override {
@@ -226,7 +306,7 @@ class Win32Platform final : public Platform {
   // beside the original already has; no attribute is copied, so a read-only original cannot
   // leave behind a temporary file that the next run could not replace. Fails only when
   // `from` is not there, as on other systems.
-  int CopyPermissions(const std::string& from, const std::string& to) override {
+  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override {
     static_cast<void>(to);
     return ::GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : LastError();
   }
@@ -234,6 +314,27 @@ class Win32Platform final : public Platform {
   // Replace writes through, so the directory entry is already durable.
   int SyncDirectoryOf(const std::string& name) override {
     static_cast<void>(name);
+    return 0;
+  }
+
+  // Only a reparse point (a symbolic link or junction) is asked for its final path, so that
+  // every ordinary name stays exactly as the configuration gives it.
+  int ResolveLinks(const std::string& name, std::string& target) override {
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      target = name;
+      return 0;
+    }
+    const HANDLE handle = ::CreateFileA(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    char path[MAX_PATH * 4];
+    const DWORD length = ::GetFinalPathNameByHandleA(handle, path, sizeof path, 0);
+    const int error = length == 0 || length >= sizeof path ? LastError() : 0;
+    ::CloseHandle(handle);
+    if (error != 0) return error;
+    target.assign(path, length);
     return 0;
   }
 
@@ -254,8 +355,6 @@ class Win32Platform final : public Platform {
   bool IsAlreadyExists(int error) const override {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
   }
-
-  bool IsCrossDevice(int error) const override { return error == ERROR_NOT_SAME_DEVICE; }
 
   // The system's message for the code, on one line without the closing full stop.
   std::string ErrorText(int error) const override {

@@ -1,5 +1,6 @@
-// The query reader: picks the due Announce lines out of the query file and files each one
-// under its area (or "<BAD>") in the area table.
+// The query reader: one pass over the query file that picks out the due Announce lines and
+// files each one under its area (or "<BAD>") in the area table, keeps the filed lines for
+// their descriptions, and notes where every Announce line to mark holds its flags digit.
 
 #include "query/query_reader.h"
 
@@ -14,6 +15,7 @@
 #include "common/text.h"
 #include "common/text_file.h"
 #include "query/query_line.h"
+#include "query/queue_record.h"
 
 namespace kestrune {
 namespace {
@@ -31,12 +33,11 @@ bool IsGood(std::string_view fields) {
   return admitted && NthWord(fields, kStatusWord) == "00";
 }
 
-void WarnLeftOut(Platform& console, QueryScan& scan, std::uint32_t lineNumber,
-                 std::string_view areaName, std::string_view reason) {
+void WarnLeftOut(Platform& console, std::uint32_t lineNumber, std::string_view areaName,
+                 std::string_view reason) {
   console.WriteConsoleLine(" ? No room for line " + DecimalText(lineNumber) + " in area " +
                            std::string(areaName) + " (" + std::string(reason) +
                            "), left for a later run.");
-  scan.leftOutLines.push_back(lineNumber);
 }
 
 // The record for `target`: the first whose name equals the whole target, or a newly claimed
@@ -49,13 +50,13 @@ AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target
   for (AreaRecord& area : areas) {
     if (area.name != target) continue;
     if (area.entries.size() >= kMaxEntries) {
-      WarnLeftOut(console, scan, lineNumber, target, DecimalText(kMaxEntries) + " files already");
+      WarnLeftOut(console, lineNumber, target, DecimalText(kMaxEntries) + " files already");
       return nullptr;
     }
     return &area;
   }
   if (areas.size() >= kMaxAreas) {
-    WarnLeftOut(console, scan, lineNumber, target, DecimalText(kMaxAreas) + " areas already");
+    WarnLeftOut(console, lineNumber, target, DecimalText(kMaxAreas) + " areas already");
     return nullptr;
   }
   AreaRecord& claimed = areas.emplace_back();
@@ -64,19 +65,26 @@ AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target
   return &claimed;
 }
 
-// Files one line (at most kShortStringMax characters) if it is a due Announce line.
-void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea, std::string_view line,
-                      std::uint32_t lineNumber) {
-  if (NthWord(line, 1) != kAnnounceKeyword) return;
+// What the reader made of one line.
+enum class Filing {
+  kNotDue,   // no Announce line, announced before, or a "<NEW>" line passed over
+  kFiled,    // filed in the table
+  kLeftOut,  // due, but the table has no room for it
+};
+
+// Files one line (its first kShortStringMax characters) if it is a due Announce line.
+Filing FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea, std::string_view line,
+                        std::uint32_t lineNumber) {
+  if (NthWord(line, 1) != kAnnounceKeyword) return Filing::kNotDue;
   // Word 3 of the whole line is the area tag of a well-formed line.
-  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return;
+  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return Filing::kNotDue;
   const std::string_view fields = line.substr(std::min(kAnnouncePrefixLength, line.size()));
-  if (IsAnnounced(ReadNumber(NthWord(fields, kFlagsWord)))) return;
+  if (IsAnnounced(ReadNumber(NthWord(fields, kFlagsWord)))) return Filing::kNotDue;
 
   const bool good = IsGood(fields);
   const std::string_view target = good ? NthWord(fields, kAreaTagWord) : kBadAreaName;
   AreaRecord* area = FindArea(console, scan, target, lineNumber);
-  if (area == nullptr) return;
+  if (area == nullptr) return Filing::kLeftOut;
   if (good && area->name == kNewAreaName) scan.newAreaSeen = true;
 
   FileEntry& entry = area->entries.emplace_back();
@@ -84,21 +92,75 @@ void FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea, std:
   entry.size = ReadNumber64(NthWord(fields, kSizeWord));
   entry.queueLine = lineNumber;
   entry.origin = CutTo(NthWord(fields, kOriginWord), kMaxOrigin);
+  return Filing::kFiled;
 }
+
+// The marking looks for the keyword in a line's first 20 characters only.
+constexpr std::size_t kMarkingPrefixLength = 20;
+
+bool IsLineToMark(std::string_view line) {
+  return NthWord(line.substr(0, kMarkingPrefixLength), 1) == kAnnounceKeyword;
+}
+
+// Notes the mark of an Announce line, unless it is set already. `line` holds the whole line
+// when it is no longer than the codec's lines; a longer one was shown to `finder`.
+void NoteMark(Platform& console, QueryScan& scan, std::string_view line, const LineExtent& extent,
+              std::uint32_t lineNumber, const FlagsWordFinder& finder, bool filed,
+              std::size_t& unfiledMarks) {
+  QueueMark mark{0, extent.start, lineNumber, '0'};
+  if (extent.length <= kMaxRecordLine) {
+    const std::size_t at = MarkedDigitOf(line);
+    if (at == kLineUnchanged) return;
+    mark.offset = extent.start + at;
+    mark.digit = line[at];
+  } else {
+    if (!finder.Found()) return;
+    mark.offset = finder.DigitOffset();
+    mark.digit = finder.Digit();
+  }
+  if (!filed && ++unfiledMarks > kMaxMarksOfUnfiledLines) {
+    if (unfiledMarks == kMaxMarksOfUnfiledLines + 1) {
+      console.WriteConsoleLine(" ? More than " + DecimalText(kMaxMarksOfUnfiledLines) +
+                               " lines to mark announce nothing; from line " +
+                               DecimalText(lineNumber) + " on they wait for a later run.");
+    }
+    return;
+  }
+  scan.marks.push_back(mark);
+}
+
+// The line end that every line of the file has when the file is marked in place.
+LineEnd OwnLineEnd(bool lineFeedEnds) { return lineFeedEnds ? LineEnd::kLf : LineEnd::kCrLf; }
 
 }  // namespace
 
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea) {
-  TextReader file(platform);
-  if (file.Open(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
+  TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
+  if (file.OpenRegular(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
   QueryScan scan;
   scan.areaTable.areas.reserve(kMaxAreas);
+  CheckIo(file.Identify(scan.file.identity), "identifying", queryName);
+  scan.file.lineFeedEnds = file.HasLineFeedEnds();
+  const LineEnd ownLineEnd = OwnLineEnd(scan.file.lineFeedEnds);
+
   std::string_view line;  // into the reader's block: reading copies nothing per line
+  LineExtent extent;
   std::uint32_t lineNumber = 0;
-  while (file.ReadLineView(line, kShortStringMax)) {
+  std::size_t unfiledMarks = 0;
+  for (FlagsWordFinder finder; file.ReadLineView(line, kMaxRecordLine, &extent, &finder);
+       finder = FlagsWordFinder()) {
     ++lineNumber;
-    FileAnnounceLine(platform, scan, showNewArea, line, lineNumber);
+    const Filing filing =
+        FileAnnounceLine(platform, scan, showNewArea, line.substr(0, kShortStringMax), lineNumber);
+    if (filing == Filing::kFiled) AppendQueueLine(scan.lineStore, lineNumber, line);
+    if (filing != Filing::kLeftOut && IsLineToMark(line)) {
+      NoteMark(platform, scan, line, extent, lineNumber, finder, filing == Filing::kFiled,
+               unfiledMarks);
+    }
+    scan.file.uniformLineEnds = scan.file.uniformLineEnds && extent.end == ownLineEnd;
   }
+  scan.file.uniformLineEnds = scan.file.uniformLineEnds && !file.DroppedFinalCtrlZ();
+  scan.file.size = file.BytesRead();
   file.Close();
   return scan;
 }

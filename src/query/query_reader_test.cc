@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,13 @@ class QueryReaderTest : public ::testing::Test {
     return names;
   }
   const AreaRecord& Area(std::size_t slot) const { return scan.areaTable.areas.at(slot); }
+
+  // The numbers of the lines that got a mark.
+  std::vector<std::uint32_t> MarkedLines() const {
+    std::vector<std::uint32_t> numbers;
+    for (const QueueMark& mark : scan.marks) numbers.push_back(mark.lineNumber);
+    return numbers;
+  }
 
   testing::ScratchDir dir;
   testing::TestPlatform platform;
@@ -276,16 +284,97 @@ TEST_F(QueryReaderTest, EveryLineCountsInTheNumbering) {
   EXPECT_EQ(area.entries[2].queueLine, 8u);
 }
 
-TEST_F(QueryReaderTest, TextBehindCtrlZIsNotRead) {
-  Read(Announce(InArea("A")) + "\r\n\x1a" + Announce(InArea("B")) + "\r\n");
-  EXPECT_EQ(AreaNames(), std::vector<std::string>{"A"});
+// Which lines the marking will set, and where: every Announce line whose keyword lies in its
+// first 20 characters, unless it is set already or is a due line that found no room.
+TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
+  Fields announced = InArea("A", "old.zip");
+  announced.flags = "01";
+  Fields odd = InArea("A", "odd.zip");
+  odd.flags = "05";
+  Fields fresh = InArea("<NEW>", "new.zip");
+  // The quoted name moves the reader's words: it takes the origin "01" for the flags.
+  const std::string quoted = "Announce \"my file.zip\" A + 1 01 02 00 \"d\"";
+  const std::string content = Announce(InArea("A")) + "\r\n" +  // 1: filed
+                              Announce(announced) + "\r\n" +    // 2: set already
+                              Announce(odd) + "\r\n" +          // 3: filed, 05 stays odd
+                              quoted + "\r\n" +                 // 4: passed over, codec's 02
+                              "  Announce x A + 1 o 00 00 \"d\"\r\n" +  // 5: filed, no flags
+                              "Received x A + 1 o 00 00\r\n" +          // 6: no Announce line
+                              Announce(fresh) + "\r\n";  // 7: passed over, still marked
+  showNewArea = false;
+  Read(content);
+  EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 4, 7}));
+  for (const QueueMark& mark : scan.marks) {
+    SCOPED_TRACE(mark.lineNumber);
+    EXPECT_EQ(content.compare(static_cast<std::size_t>(mark.lineStart), 8, "Announce"), 0);
+    EXPECT_EQ(content[static_cast<std::size_t>(mark.offset)], mark.digit);
+  }
+  EXPECT_EQ(scan.marks[1].offset - scan.marks[1].lineStart, quoted.find("02") + 1);
+  EXPECT_EQ(scan.marks[1].digit, '2');
+  // The lines of the filed files are kept for their descriptions, and only those.
+  ASSERT_EQ(scan.lineStore.lines.size(), 3u);
+  EXPECT_EQ(scan.lineStore.lines[1].lineNumber, 3u);
+  EXPECT_EQ(scan.lineStore.lines[1].text, Announce(odd));
+}
+
+// The marking needs to know whether the file's line ends allow marking it in place.
+TEST_F(QueryReaderTest, TellsTheFileAsRead) {
+  const std::string line = Announce(InArea("A"));
+  const struct {
+    const char* what;
+    std::string content;
+    bool uniform;
+    bool lineFeedEnds;
+  } cases[] = {
+      {"CR LF throughout", line + "\r\n" + line + "\r\n", true, false},
+      {"LF throughout", line + "\n" + line + "\n", true, true},
+      {"empty file", "", true, false},
+      {"last line without line end", line + "\r\n" + line, false, false},
+      {"LF file without the last line end", line + "\n" + line, false, true},
+      {"a lone CR", line + "\r" + line + "\r\n", false, false},
+      {"a lone LF inside a CR LF file is text", line + "\nx\r\n", true, false},
+      {"a final Ctrl-Z", line + "\r\n\x1a", false, false},
+  };
+  for (const auto& c : cases) {
+    Read(c.content);
+    EXPECT_EQ(scan.file.uniformLineEnds, c.uniform) << c.what;
+    EXPECT_EQ(scan.file.lineFeedEnds, c.lineFeedEnds) << c.what;
+    EXPECT_EQ(scan.file.size, c.content.size()) << c.what;
+  }
+}
+
+// A query file written with LF line ends is read line by line, like its CR LF twin.
+TEST_F(QueryReaderTest, ReadsAnLfFileLikeItsCrLfTwin) {
+  const std::vector<std::string> lines = {Announce(InArea("A", "a.zip")), "Poll x",
+                                          Announce(InArea("B", "b.zip"))};
+  ReadLines(lines);
+  const std::vector<std::string> names = AreaNames();
+  const std::vector<std::uint32_t> marked = MarkedLines();
+  std::string lf;
+  for (const std::string& l : lines) lf += l + "\n";
+  Read(lf);
+  EXPECT_EQ(AreaNames(), names);
+  EXPECT_EQ(MarkedLines(), marked);
+  EXPECT_EQ(Area(1).entries.at(0).queueLine, 3u);
+}
+
+// A Ctrl-Z is an ordinary character of the query file, unless it is the file's last byte:
+// an uploader's description cannot hide the lines behind it.
+TEST_F(QueryReaderTest, OnlyAFinalCtrlZEndsTheQueryFile) {
+  Fields hostile = InArea("A", "z.zip");
+  Read(Announce(hostile) + "\x1a tail\r\n\x1a" + Announce(InArea("B")) + "\r\n" +
+       Announce(InArea("C")) + "\x1a");
+  EXPECT_EQ(AreaNames(), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 3}));
+  EXPECT_FALSE(scan.file.uniformLineEnds) << "a final Ctrl-Z asks for the rewrite";
 }
 
 TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
   std::vector<std::string> lines;
   for (int a = 0; a < 60; ++a) {
     for (int f = 0; f < 150; ++f) {
-      lines.push_back(Announce(InArea("A" + std::to_string(a), "f" + std::to_string(f))));
+      lines.push_back(Announce(InArea(std::string("A").append(std::to_string(a)),
+                                      std::string("f").append(std::to_string(f)))));
     }
   }
   Fields bad = InArea("A0", "bad.zip");
@@ -298,7 +387,10 @@ TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
   ASSERT_EQ(scan.areaTable.areas.size(), 60u);
   for (const AreaRecord& area : scan.areaTable.areas) EXPECT_EQ(area.entries.size(), 150u);
   EXPECT_EQ(Area(59).entries.back().queueLine, 9000u);
-  EXPECT_EQ(scan.leftOutLines, (std::vector<std::uint32_t>{9001, 9002, 9003}));
+  // The lines left out keep their flags, so that a later run announces them.
+  const std::vector<std::uint32_t> marked = MarkedLines();
+  ASSERT_EQ(marked.size(), 9000u);
+  EXPECT_EQ(marked.back(), 9000u);
   EXPECT_EQ(platform.consoleLines,
             (std::vector<std::string>{
                 " ? No room for line 9001 in area A60 (60 areas already), left for a later run.",
@@ -315,7 +407,9 @@ TEST_F(QueryReaderTest, FullAreaStillLetsOtherAreasFill) {
   ASSERT_EQ(AreaNames(), (std::vector<std::string>{"FULL", "OTHER"}));
   EXPECT_EQ(Area(0).entries.size(), 150u);
   EXPECT_EQ(Area(1).entries.at(0).queueLine, 152u);
-  EXPECT_EQ(scan.leftOutLines, std::vector<std::uint32_t>{151});
+  const std::vector<std::uint32_t> marked = MarkedLines();
+  EXPECT_EQ(marked.size(), 151u);
+  EXPECT_EQ(std::count(marked.begin(), marked.end(), 151u), 0);
 }
 
 // Beyond 65535 lines the reader and the store still number every line alike.
@@ -333,14 +427,14 @@ TEST_F(QueryReaderTest, LongFileNumbersAgreeWithTheLineStore) {
     if (n < 70000) content += "\r\n";
   }
   Read(content);
-  const LineStore store = LoadLineStore(platform, "qiv.que");
+  const LineStore& store = scan.lineStore;
 
   const AreaRecord& area = Area(0);
   ASSERT_EQ(area.entries.size(), announceLines.size());
   for (std::size_t i = 0; i < announceLines.size(); ++i) {
     const FileEntry& entry = area.entries[i];
     EXPECT_EQ(entry.queueLine, announceLines[i]);
-    const QueueLine line = FindQueueLine(store, entry.queueLine);
+    const QueueLine& line = FindQueueLine(store, entry.queueLine);
     EXPECT_EQ(line.lineNumber, entry.queueLine);
     EXPECT_EQ(line.text, Announce(InArea("A", entry.fileName)));
   }

@@ -1,20 +1,29 @@
-// Writing the query file again with every Announce line marked as announced.
+// Marking the query file: in place when the file allows it, else by a full rewrite.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "query/query_reader.h"
 
 namespace kestrune {
 
-// Rewrites the query file `queryName` through "kestrune.tmp" with bit 0 of the flags set in
-// every Announce line, except the lines numbered in `leftOutLines` (ascending). The query file is
-// replaced in one atomic step: whatever fails, it holds either its old content or the whole new
-// content. Every failed file operation stops the run (IoErrorStop) where it happens; after success
-// no "kestrune.tmp" is left and the query file keeps its permission bits.
+// Sets every mark of `scan` in the query file `queryName`. The normal path writes just the
+// marked digits into the file itself and syncs it, after making sure it is still the file
+// that was read (same identity, not shorter, every digit as read). A file with other line
+// ends, a final Ctrl-Z, or that changed is rewritten instead (RewriteQueryFile). Lines added
+// after the read stay unmarked on both paths. Failed file operations stop the run.
+void MarkQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan);
+
+// The full rewrite: every line of the query file copied, with its mark set when it is still
+// the line that was read (same number, same place), into a new file beside the file that
+// `queryName` reaches (a symbolic link stays a link), synced, given the old file's owner,
+// group and permission bits where the process may, and renamed over it in one atomic step.
+// Line ends become the file's own (CR LF, or LF in a file without CR); a final Ctrl-Z is
+// dropped. At every moment the file holds either its old content or the whole new content;
+// on failure the new file is removed and the run stops.
 void RewriteQueryFile(Platform& platform, const std::string& queryName,
-                      const std::vector<std::uint32_t>& leftOutLines);
+                      const std::vector<QueueMark>& marks);
 
 }  // namespace kestrune

@@ -205,23 +205,9 @@ FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal digit for the units of a number with bit 0 set: since ten is even, only the
-// units digit of a two-digit number holds bit 0.
-char SetBitZero(char digit) { return static_cast<char>('0' + ((digit - '0') | 1)); }
-
-// Sets bit 0 in the query reader's flags word when it is exactly two decimal digits; any
-// other line is returned as it is.
-std::string MarkFlagsWord(std::string_view line) {
-  std::string marked(line);
-  if (line.size() <= kFieldsStart) return marked;
-  const std::string_view flags = NthWord(line.substr(kFieldsStart), kFlagsWord);
-  if (flags.size() != 2 || !IsDigit(flags[0]) || !IsDigit(flags[1])) return marked;
-  const std::size_t at = static_cast<std::size_t>(flags.data() - line.data());
-  const int value = ((flags[0] - '0') * 10 + (flags[1] - '0')) | 1;
-  marked[at] = static_cast<char>('0' + value / 10);
-  marked[at + 1] = static_cast<char>('0' + value % 10);
-  return marked;
-}
+// A decimal digit whose value lacks bit 0. Since ten is even, bit 0 of a two-digit number
+// is its units digit's.
+bool IsEvenDigit(char c) { return IsDigit(c) && (c - '0') % 2 == 0; }
 
 // Scans a field of the common shape: characters other than a blank up to the next blank,
 // at most `width` of them (and at least one when `nonEmpty`), none a quote when `noQuote`.
@@ -330,42 +316,46 @@ std::string FormatAnnounceLine(const QueueRecord& record) {
   return line;
 }
 
-std::string MarkAnnounceLine(std::string_view line) {
+char MarkedDigit(char digit) { return static_cast<char>('0' + ((digit - '0') | 1)); }
+
+std::size_t MarkedDigitOf(std::string_view line) {
   const std::size_t flagsAt = FlagsOfCommonShape(line);
   if (flagsAt != std::string_view::npos) {
-    std::string marked(line);
-    marked[flagsAt + 1] = SetBitZero(marked[flagsAt + 1]);
-    return marked;
+    return IsEvenDigit(line[flagsAt + 1]) ? flagsAt + 1 : kLineUnchanged;
   }
-  // Well-formed means the codec gives the line back exactly; then the line formatted with
-  // bit 0 set differs from it only in the flags digits, which keep their number of digits
-  // (an odd value has as many digits as the even one below it), so they are replaced in a
-  // copy of the line. The full formatting stays for a flags field the cut has reached.
+  // A line that the codec gives back exactly has two decimal digits for its flags: two
+  // characters that read as a number and are written back as they stand.
   if (line.size() <= kMaxRecordLine) {
-    QueueRecord record = ParseLine(line);
+    const QueueRecord record = ParseLine(line);
     CompareSink check(line);
     const FlagsSpan flags = PutLine(record, check);
-    if (check.Matches()) {
-      record.flags |= 1;
-      std::string digits;
-      StringSink digitSink(digits);
-      PutTwoDigitField(digitSink, record.flags);
-      std::string marked(line);
-      if (digits.size() == flags.length && flags.at + flags.length <= marked.size()) {
-        marked.replace(flags.at, flags.length, digits);
-      } else {
-        FormatLine(record, marked);
-      }
-      return marked;
+    if (check.Matches() && flags.length == 2) {
+      return (record.flags & 1) == 0 ? flags.at + 1 : kLineUnchanged;
     }
   }
-  return MarkFlagsWord(line);
+  FlagsWordFinder finder;
+  finder.Piece(line, 0);
+  return finder.Found() ? static_cast<std::size_t>(finder.DigitOffset()) : kLineUnchanged;
 }
 
-bool IsMarkedAnnounceLine(std::string_view line) {
-  const std::size_t flagsAt = FlagsOfCommonShape(line);
-  if (flagsAt != std::string_view::npos) return SetBitZero(line[flagsAt + 1]) == line[flagsAt + 1];
-  return MarkAnnounceLine(line) == line;
+void FlagsWordFinder::Piece(std::string_view characters, std::uint64_t offset) {
+  for (std::size_t i = 0; i < characters.size() && word_ <= kFlagsWord; ++i, ++seen_) {
+    if (seen_ < kFieldsStart) continue;
+    const bool separator = IsWordSeparator(characters[i]);
+    if (!inWord_ && !separator) {
+      inWord_ = true;
+      if (++word_ == kFlagsWord) wordStart_ = offset + i;
+    } else if (inWord_ && separator) {
+      inWord_ = false;
+      if (word_ == kFlagsWord) ++word_;  // the flags word is complete
+    }
+    if (inWord_ && word_ == kFlagsWord && wordLength_++ < 2)
+      digits_[wordLength_ - 1] = characters[i];
+  }
+}
+
+bool FlagsWordFinder::Found() const {
+  return word_ >= kFlagsWord && wordLength_ == 2 && IsDigit(digits_[0]) && IsEvenDigit(digits_[1]);
 }
 
 }  // namespace kestrune

@@ -9,11 +9,10 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "query/queue_record.h"
 
 namespace kestrune {
 
-// The longest line, and the longest description, that the codec holds.
-inline constexpr std::size_t kMaxRecordLine = 3001;
 // Widths of the record's text fields; the origin's is kMaxOrigin of the area table.
 inline constexpr std::size_t kMaxRecordName = 100;
 inline constexpr std::size_t kMaxRecordTail = kShortStringMax;

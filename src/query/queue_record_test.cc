@@ -17,6 +17,14 @@ namespace kestrune {
 namespace {
 
 QueueRecord Parse(const std::string& line) { return ParseAnnounceLine(line); }
+
+// The line as marking leaves it.
+std::string Marked(const std::string& line) {
+  std::string marked = line;
+  const std::size_t at = MarkedDigitOf(line);
+  if (at != kLineUnchanged) marked[at] = MarkedDigit(line[at]);
+  return marked;
+}
 std::string RoundTrip(const std::string& line) { return FormatAnnounceLine(Parse(line)); }
 
 TEST(QueueRecordTest, FormatOfParseWritesTheLineAsTheCodecSeesIt) {
@@ -94,12 +102,12 @@ TEST(QueueRecordTest, DamagedLinesAreWalkedWithinTheirEnd) {
     const std::string line = full.substr(0, length);
     const QueueRecord record = Parse(line);
     EXPECT_LE(FormatAnnounceLine(record).size(), kMaxRecordLine);
-    const std::string marked = MarkAnnounceLine(line);
+    const std::string marked = Marked(line);
     EXPECT_EQ(marked.size(), line.size());
   }
   const char* const damaged[] = {"Announce",   "Announce \"",          "Announce \"\"",
                                  "Announce a", "Announce a b + 1 o 0", "Announce a b + 1 o 0\t00"};
-  for (const char* line : damaged) EXPECT_EQ(MarkAnnounceLine(line), line) << line;
+  for (const char* line : damaged) EXPECT_EQ(Marked(line), line) << line;
 }
 
 TEST(QueueRecordTest, MarkSetsBitZeroAndKeepsEveryOtherCharacter) {
@@ -130,7 +138,7 @@ TEST(QueueRecordTest, MarkSetsBitZeroAndKeepsEveryOtherCharacter) {
       {"Announce a  b + 1 o 00 00 \"d\"", "Announce a  b + 1 o 01 00 \"d\""},
       {R"(Announce "a b" c + 1 o 0x 00 "d)", R"(Announce "a b" c + 1 o 0x 00 "d)"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MarkAnnounceLine(c.line), c.marked) << c.line;
+  for (const Case& c : cases) EXPECT_EQ(Marked(c.line), c.marked) << c.line;
 }
 
 // Generators for the property tests. Lines never hold a carriage return or a Ctrl-Z: the
@@ -269,7 +277,7 @@ TEST(QueueRecordPropertyTest, WellFormedLinesComeBackExactly) {
   for (int i = 0; i < 3000; ++i) {
     const std::string line = generator.WellFormedLine();
     ASSERT_EQ(RoundTrip(line), line);
-    const std::string marked = MarkAnnounceLine(line);
+    const std::string marked = Marked(line);
     ASSERT_TRUE(DiffersOnlyInFlags(line, marked)) << line;
     ASSERT_EQ(Parse(marked).flags, Parse(line).flags | 1) << line;
   }
@@ -279,7 +287,7 @@ TEST(QueueRecordPropertyTest, ArbitraryLinesKeepEveryCharacterButTheFlags) {
   LineGenerator generator(7);
   for (int i = 0; i < 3000; ++i) {
     const std::string line = i % 2 == 0 ? generator.ArbitraryLine() : generator.DamagedLine();
-    ASSERT_TRUE(DiffersOnlyInFlags(line, MarkAnnounceLine(line))) << line;
+    ASSERT_TRUE(DiffersOnlyInFlags(line, Marked(line))) << line;
   }
 }
 
@@ -349,7 +357,7 @@ TEST(QueueRecordPropertyTest, MarkAgreesWithTheCodec) {
     lines.push_back(plainHead + std::string(length - plainHead.size() - 1, 'd') + "\"");
   }
   for (const std::string& line : lines) {
-    const std::string marked = MarkAnnounceLine(line);
+    const std::string marked = Marked(line);
     if (line.size() <= kMaxRecordLine && RoundTrip(line) == line) {
       QueueRecord record = Parse(line);
       record.flags |= 1;
@@ -357,7 +365,45 @@ TEST(QueueRecordPropertyTest, MarkAgreesWithTheCodec) {
     } else {
       ASSERT_TRUE(DiffersOnlyInFlags(line, marked)) << line;
     }
-    ASSERT_EQ(IsMarkedAnnounceLine(line), marked == line) << line;
+    ASSERT_EQ(MarkedDigitOf(line) == kLineUnchanged, marked == line) << line;
+  }
+}
+
+}  // namespace
+}  // namespace kestrune
+
+namespace kestrune {
+namespace {
+
+// Lines too long to be held whole are marked by their flags word, which the finder must find
+// however the line is cut into pieces: the same word that NthWord finds in the whole line.
+TEST(FlagsWordFinderTest, FindsTheFlagsWordAcrossPieces) {
+  std::mt19937 random(99);
+  const std::string words[] = {"Announce", "a", "bb", "00", "01", "64", "7", "x\ty", "", "  "};
+  for (int i = 0; i < 2000; ++i) {
+    std::string line;
+    while (line.size() < 3100 || random() % 4 != 0) {
+      line += words[random() % std::size(words)];
+      line += random() % 5 == 0 ? std::string(static_cast<std::size_t>(random() % 2000), 'f')
+                                : std::string(random() % 3 == 0 ? "\t" : " ");
+      if (line.size() > 20000) break;
+    }
+    const std::string_view flags = NthWord(std::string_view(line).substr(9), 6);
+    const bool due = flags.size() == 2 && flags[0] >= '0' && flags[0] <= '9' &&
+                     (flags[1] == '0' || flags[1] == '2' || flags[1] == '4' || flags[1] == '6' ||
+                      flags[1] == '8');
+    FlagsWordFinder finder;
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t piece = std::min(line.size() - at, 1 + random() % 700);
+      finder.Piece(std::string_view(line).substr(at, piece), 1000 + at);
+      at += piece;
+    }
+    ASSERT_EQ(finder.Found(), due) << line.substr(0, 200);
+    if (due) {
+      EXPECT_EQ(finder.DigitOffset(), 1000 + (flags.data() - line.data()) + 1);
+      EXPECT_EQ(finder.Digit(), flags[1]);
+    }
+    EXPECT_EQ(MarkedDigitOf(line) != kLineUnchanged, due);
   }
 }
 

@@ -40,12 +40,12 @@ void CheckLines(const std::string& name, const CheckedLines& text, std::vector<F
   }
 }
 
-// A lone line feed in a file with carriage-return line ends; `ctrlZEndsText` as the reader of
-// that file has it. Returns 0 or the error number of the failed read.
-int CheckLineEnds(Platform& platform, const std::string& name, bool ctrlZEndsText,
+// A lone line feed in a file with carriage-return line ends; `ctrlZ` as the reader of that
+// file has it. Returns 0 or the error number of the failed read.
+int CheckLineEnds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
                   std::vector<Finding>& findings) {
   LoneLineFeeds loneLineFeeds;
-  const int error = FindLoneLineFeeds(platform, name, ctrlZEndsText, loneLineFeeds);
+  const int error = FindLoneLineFeeds(platform, name, ctrlZ, loneLineFeeds);
   if (error == 0 && loneLineFeeds.count > 0) {
     findings.push_back(
         {name, loneLineFeeds.firstLine,
@@ -57,10 +57,11 @@ int CheckLineEnds(Platform& platform, const std::string& name, bool ctrlZEndsTex
 }
 
 // Reads the lines of `name` for a check; a file that cannot be read gives the error number.
+// Only a regular file is read, so that a pipe or a device never holds up a check.
 int ReadForCheck(Platform& platform, const std::string& name, CheckedLines& text) {
   TextReader file(platform);
-  if (const int error = file.Open(name); error != 0) return error;
   try {
+    if (const int error = file.OpenRegular(name); error != 0) return error;
     text = ReadLinesForCheck(file);
     file.Close();
   } catch (const IoErrorStop& stop) {
@@ -72,10 +73,13 @@ int ReadForCheck(Platform& platform, const std::string& name, CheckedLines& text
 // Checks one file in its role. Returns 0, or the error number with which it cannot be read.
 int CheckFile(Platform& platform, const NamedFile& file, std::vector<Finding>& findings) {
   // The query file is only read for its line ends: what its lines hold is the processor's.
-  if (file.role == Role::kQuery) return CheckLineEnds(platform, file.name, true, findings);
+  if (file.role == Role::kQuery) {
+    return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings);
+  }
   CheckedLines text;
   if (const int error = ReadForCheck(platform, file.name, text); error != 0) return error;
-  if (const int error = CheckLineEnds(platform, file.name, true, findings); error != 0) {
+  if (const int error = CheckLineEnds(platform, file.name, CtrlZRule::kEndsText, findings);
+      error != 0) {
     return error;
   }
   CheckLines(file.name, text, findings);
@@ -111,7 +115,7 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
         {configurationName, 0, "Cannot read the configuration file: " + ErrorOf(platform, error)}};
   }
   std::vector<Finding> findings;
-  CheckLineEnds(platform, configurationName, true, findings);
+  CheckLineEnds(platform, configurationName, CtrlZRule::kEndsText, findings);
   CheckLines(configurationName, text, findings);
   ConfigurationCheck configuration = CheckConfiguration(configurationName, text.lines);
   findings.insert(findings.end(), configuration.findings.begin(), configuration.findings.end());

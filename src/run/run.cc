@@ -33,6 +33,8 @@ constexpr char kClosingLine[] = "Kestrune end its not easy work.";
 // A command line that cannot be understood ends like a missing configuration file.
 constexpr int kUsageErrorStatus = 1;
 constexpr int kProblemsFoundStatus = 1;
+// How the standard output is named where a file name would stand.
+constexpr char kStandardOutputText[] = "standard output";
 
 std::string StartUpLine(const Platform& platform) {
   return IdentificationLine() + std::string(platform.VersionSuffix());
@@ -90,14 +92,13 @@ void Finish(Platform& platform, const Settings& settings, const RunTotals& total
 // marked, so that no file is marked whose announcement did not reach the disk; then the
 // marks and the end of the run.
 void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTable& areas,
-                     const LineStore& store, const RunTotals& totals,
-                     const std::vector<std::uint32_t>& leftOutLines, const std::string& busyFlag) {
+                     const QueryScan& scan, const RunTotals& totals, const std::string& busyFlag) {
   TextWriter out(platform);
   out.CreateGuarded(settings.outputFileName);
-  WriteAnnouncement(platform, settings, areas, store, totals, out);
+  WriteAnnouncement(platform, settings, areas, scan.lineStore, totals, out);
   out.Sync();
   platform.WriteConsoleLine(" - Updating .que file.");
-  RewriteQueryFile(platform, settings.sourceFileName, leftOutLines);
+  MarkQueryFile(platform, settings.sourceFileName, scan);
   Finish(platform, settings, totals, busyFlag, out);
 }
 
@@ -112,7 +113,9 @@ void Preview(Platform& platform, const Settings& settings, const RunRequest& req
   busyFlag.clear();  // no longer this run's: a fatal end must not delete it
   TextWriter out(platform);
   if (request.previewOutput == kStandardOutputName) {
-    out.OpenStandardOutputGuarded();
+    FileHandle output = 0;
+    CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
+    out.Adopt(output, kStandardOutputText);
   } else {
     out.CreateGuarded(settings.outputFileName);
   }
@@ -134,6 +137,8 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
   platform.WriteConsoleLine(" - Working with query file " + queryName);
   busyFlag = BusyFlagName(queryName);
   TakeBusyFlag(platform, busyFlag);
+  // The one read of the query file collects the due lines, keeps the filed lines for their
+  // descriptions and notes the marks.
   platform.WriteConsoleLine(" - Reading .que file.");
   QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea);
   platform.WriteConsoleLine(" - Sorting areas.");
@@ -141,14 +146,13 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
       OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
   platform.WriteConsoleLine(" - Compiling .que file into memory.");
-  const LineStore store = LoadLineStore(platform, queryName);
 
   switch (request.mode) {
     case RunMode::kNormal:
-      AnnounceAndMark(platform, settings, areas, store, totals, scan.leftOutLines, busyFlag);
+      AnnounceAndMark(platform, settings, areas, scan, totals, busyFlag);
       break;
     case RunMode::kPreview:
-      Preview(platform, settings, request, areas, store, totals, busyFlag);
+      Preview(platform, settings, request, areas, scan.lineStore, totals, busyFlag);
       break;
   }
 }

@@ -30,6 +30,12 @@ void RunConsole::WriteErrorLine(std::string_view line) { system_.WriteErrorLine(
 int RunConsole::OpenForReading(const std::string& name, FileHandle& file) {
   return system_.OpenForReading(name, file);
 }
+int RunConsole::OpenRegularForReading(const std::string& name, FileHandle& file) {
+  return system_.OpenRegularForReading(name, file);
+}
+int RunConsole::OpenForUpdate(const std::string& name, FileHandle& file) {
+  return system_.OpenForUpdate(name, file);
+}
 int RunConsole::CreateOrReplace(const std::string& name, FileHandle& file) {
   return system_.CreateOrReplace(name, file);
 }
@@ -37,12 +43,21 @@ int RunConsole::CreateExclusive(const std::string& name, FileHandle& file) {
   return system_.CreateExclusive(name, file);
 }
 int RunConsole::OpenStandardOutput(FileHandle& file) { return system_.OpenStandardOutput(file); }
-int RunConsole::Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
-  return system_.Read(file, buffer, size, got);
+int RunConsole::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                                      std::string& name) {
+  return system_.CreateTemporaryBeside(beside, file, name);
+}
+int RunConsole::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                       std::size_t& got) {
+  return system_.ReadAt(file, offset, buffer, size, got);
 }
 int RunConsole::Write(FileHandle file, const char* data, std::size_t size) {
   return system_.Write(file, data, size);
 }
+int RunConsole::WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) {
+  return system_.WriteAt(file, offset, data, size);
+}
+int RunConsole::SizeOf(FileHandle file, std::uint64_t& size) { return system_.SizeOf(file, size); }
 int RunConsole::Sync(FileHandle file) { return system_.Sync(file); }
 void RunConsole::StartWriteBack(FileHandle file) { system_.StartWriteBack(file); }
 int RunConsole::Close(FileHandle file) { return system_.Close(file); }
@@ -50,10 +65,13 @@ int RunConsole::Delete(const std::string& name) { return system_.Delete(name); }
 int RunConsole::Replace(const std::string& from, const std::string& to) {
   return system_.Replace(from, to);
 }
-int RunConsole::CopyPermissions(const std::string& from, const std::string& to) {
-  return system_.CopyPermissions(from, to);
+int RunConsole::CopyOwnerAndPermissions(const std::string& from, const std::string& to) {
+  return system_.CopyOwnerAndPermissions(from, to);
 }
 int RunConsole::SyncDirectoryOf(const std::string& name) { return system_.SyncDirectoryOf(name); }
+int RunConsole::ResolveLinks(const std::string& name, std::string& target) {
+  return system_.ResolveLinks(name, target);
+}
 int RunConsole::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return system_.IdentifyFile(file, identity);
 }
@@ -61,7 +79,6 @@ int RunConsole::IdentifyName(const std::string& name, FileIdentity& identity) {
   return system_.IdentifyName(name, identity);
 }
 bool RunConsole::IsAlreadyExists(int error) const { return system_.IsAlreadyExists(error); }
-bool RunConsole::IsCrossDevice(int error) const { return system_.IsCrossDevice(error); }
 std::string RunConsole::ErrorText(int error) const { return system_.ErrorText(error); }
 void RunConsole::RemoveOnInterrupt(const std::string& name) { system_.RemoveOnInterrupt(name); }
 void RunConsole::KeepOnInterrupt(const std::string& name) { system_.KeepOnInterrupt(name); }

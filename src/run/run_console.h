@@ -3,6 +3,7 @@
 // announcement goes to standard output).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,22 +33,29 @@ class RunConsole final : public Platform {
   RunConsole(Platform& system, ConsoleMode mode) : system_(system), mode_(mode) {}
 
   int OpenForReading(const std::string& name, FileHandle& file) override;
+  int OpenRegularForReading(const std::string& name, FileHandle& file) override;
+  int OpenForUpdate(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
   int OpenStandardOutput(FileHandle& file) override;
-  int Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override;
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override;
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
+  int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override;
+  int SizeOf(FileHandle file, std::uint64_t& size) override;
   int Sync(FileHandle file) override;
   void StartWriteBack(FileHandle file) override;
   int Close(FileHandle file) override;
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
-  int CopyPermissions(const std::string& from, const std::string& to) override;
+  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override;
   int SyncDirectoryOf(const std::string& name) override;
+  int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   bool IsAlreadyExists(int error) const override;
-  bool IsCrossDevice(int error) const override;
   std::string ErrorText(int error) const override;
   void RemoveOnInterrupt(const std::string& name) override;
   void KeepOnInterrupt(const std::string& name) override;

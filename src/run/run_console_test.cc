@@ -64,29 +64,26 @@ TEST(RunConsoleTest, LogOnStandardErrorLeavesStandardOutputAlone) {
                                       "Run-time error 5: Input/output error"}));
 }
 
-// The operations that the platform interface gives a default body must reach the system
+// Every operation reaches the system, those with a default body in the platform interface
 // too, or an interrupt would not clean up and write-back hints would be lost.
-class InterruptRecorder : public TestPlatform {
- public:
-  using TestPlatform::TestPlatform;
-  void RemoveOnInterrupt(const std::string& name) override { calls.push_back("remove " + name); }
-  void KeepOnInterrupt(const std::string& name) override { calls.push_back("keep " + name); }
-  Lines calls;
-};
-
 TEST(RunConsoleTest, EveryOperationReachesTheSystem) {
   MemoryPlatform memory;
-  InterruptRecorder system(memory);
+  TestPlatform system(memory);
   RunConsole console(system, ConsoleMode{true, true});
   console.RemoveOnInterrupt("qiv.bsy");
+  console.RemoveOnInterrupt("qiv.que.kestrune-1");
   console.KeepOnInterrupt("qiv.bsy");
-  EXPECT_EQ(system.calls, (Lines{"remove qiv.bsy", "keep qiv.bsy"}));
+  EXPECT_EQ(system.removedOnInterrupt, Lines{"qiv.que.kestrune-1"});
 
   FileHandle file = 0;
   ASSERT_EQ(console.CreateExclusive("a.txt", file), 0);
   ASSERT_EQ(console.Write(file, "abc", 3), 0);
+  ASSERT_EQ(console.WriteAt(file, 1, "B", 1), 0);
   console.StartWriteBack(file);
   ASSERT_EQ(console.Sync(file), 0);
+  std::uint64_t size = 0;
+  ASSERT_EQ(console.SizeOf(file, size), 0);
+  EXPECT_EQ(size, 3u);
   FileIdentity identity;
   ASSERT_EQ(console.IdentifyFile(file, identity), 0);
   ASSERT_EQ(console.Close(file), 0);
@@ -95,28 +92,39 @@ TEST(RunConsoleTest, EveryOperationReachesTheSystem) {
   ASSERT_EQ(console.Write(file, "out", 3), 0);
   ASSERT_EQ(console.Close(file), 0);
   EXPECT_EQ(system.standardOutput, "out");
-  ASSERT_EQ(console.Replace("a.txt", "b.txt"), 0);
-  ASSERT_EQ(console.CopyPermissions("b.txt", "b.txt"), 0);
+  std::string temporary;
+  ASSERT_EQ(console.CreateTemporaryBeside("a.txt", file, temporary), 0);
+  ASSERT_EQ(console.Close(file), 0);
+  ASSERT_EQ(console.Replace(temporary, "b.txt"), 0);
+  ASSERT_EQ(console.CopyOwnerAndPermissions("a.txt", "b.txt"), 0);
   ASSERT_EQ(console.SyncDirectoryOf("b.txt"), 0);
-  ASSERT_EQ(console.IdentifyName("b.txt", identity), 0);
-  ASSERT_EQ(console.OpenForReading("b.txt", file), 0);
-  char buffer[8];
-  std::size_t got = 0;
-  ASSERT_EQ(console.Read(file, buffer, sizeof buffer, got), 0);
-  EXPECT_EQ(std::string(buffer, got), "abc");
+  std::string target;
+  ASSERT_EQ(console.ResolveLinks("a.txt", target), 0);
+  ASSERT_EQ(console.IdentifyName(target, identity), 0);
+  for (const bool regular : {false, true}) {
+    ASSERT_EQ(regular ? console.OpenRegularForReading("a.txt", file)
+                      : console.OpenForReading("a.txt", file),
+              0);
+    char buffer[8];
+    std::size_t got = 0;
+    ASSERT_EQ(console.ReadAt(file, 1, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(std::string(buffer, got), "Bc");
+    ASSERT_EQ(console.Close(file), 0);
+  }
+  ASSERT_EQ(console.OpenForUpdate("a.txt", file), 0);
   ASSERT_EQ(console.Close(file), 0);
   ASSERT_EQ(console.CreateOrReplace("b.txt", file), 0);
   ASSERT_EQ(console.Close(file), 0);
   ASSERT_EQ(console.Delete("b.txt"), 0);
+  ASSERT_EQ(console.Delete("a.txt"), 0);
   EXPECT_TRUE(memory.files.empty());
   const int missing = console.Delete("b.txt");
   EXPECT_EQ(console.ErrorText(missing), system.ErrorText(missing));
   EXPECT_TRUE(console.IsAlreadyExists(EEXIST));
-  EXPECT_TRUE(console.IsCrossDevice(EXDEV));
   console.Sleep(60000);
   EXPECT_EQ(system.sleeps, std::vector<unsigned>{60000});
   EXPECT_EQ(console.VersionSuffix(), system.VersionSuffix());
-  EXPECT_EQ(system.fileOperations, 19);
+  EXPECT_EQ(system.fileOperations, 30);
 }
 
 }  // namespace

@@ -39,11 +39,12 @@ class AnnounceWriterTest : public ::testing::Test {
     AreaRecord& area = table.areas.emplace_back();
     area.name = name;
     for (const std::string& file : files) {
-      const auto number = static_cast<std::uint32_t>(store.lineStarts.size());
+      const auto number = static_cast<std::uint32_t>(store.lines.size() + 1);
       const std::string n = std::to_string(number);
       area.entries.push_back(FileEntry{file, 1000 * number, number, "mirror5"});
-      AppendQueueLine(store, "Announce " + file + " " + name + " + 1000 mirror5 00 00 \"[" + n +
-                                 "] desc" + n + "\"");
+      AppendQueueLine(
+          store, number,
+          "Announce " + file + " " + name + " + 1000 mirror5 00 00 \"[" + n + "] desc" + n + "\"");
     }
     return area;
   }

@@ -17,7 +17,9 @@ using testing::MemoryPlatform;
 
 LineStore StoreOf(const std::vector<std::string>& lines) {
   LineStore store;
-  for (const std::string& line : lines) AppendQueueLine(store, line);
+  for (const std::string& line : lines) {
+    AppendQueueLine(store, static_cast<std::uint32_t>(store.lines.size() + 1), line);
+  }
   return store;
 }
 
@@ -98,12 +100,12 @@ TEST_F(DescriptionTest, BadEntryFormWritesTheAreaFieldAndTheCharacterBehindIt) {
   EXPECT_EQ(Written(StoreOf({"Announce X.ZIP "}), true, 40, 0), "");
 }
 
-TEST_F(DescriptionTest, FetchesTheLineByNumberOrTheLastLine) {
+TEST_F(DescriptionTest, FetchesTheLineByNumber) {
   const LineStore store =
       StoreOf({"; comment", AnnounceLine("    first"), "", AnnounceLine("    last")});
   EXPECT_EQ(Written(store, false, 40, 0, 2), "first");
   EXPECT_EQ(Written(store, false, 40, 0, 4), "last");
-  EXPECT_EQ(Written(store, false, 40, 0, 99), "last");
+  EXPECT_EQ(Written(store, false, 40, 0, 99), "");
   EXPECT_EQ(Written(store, false, 40, 0, 3), "");
   EXPECT_EQ(Written(StoreOf({}), false, 40, 0, 1), "");
 }

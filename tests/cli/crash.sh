@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Crash safety of the query file: real runs on a query file of 100,000 lines are killed with
-# SIGKILL at random moments. After every kill the query file must hold exactly its old or its
-# complete new content, and a following run (after the operator has removed the busy flag
-# that the killed run left behind) must complete and leave the new content.
+# SIGKILL at random moments, on both ways of marking it (in place, and the full rewrite).
+# After every kill each line of the query file must be as it was or marked and nothing else
+# changed (the rewrite leaves exactly the old or the complete new content), a marked line
+# must have the complete announcement on disk, and a following run (after the operator has
+# removed the busy flag and new file that the killed run left behind) must complete and leave
+# the new content.
 # Arguments: the kestrune binary, the source directory. KILLS overrides the number of kills.
 set -euo pipefail
 
 program=$(realpath "$1")
-kills=${KILLS:-220}
-# A sanitizer build runs the same rewrite some fifteen times slower; there a short series
-# checks that the kills are survived under the sanitizers too, while the normal build gives
-# the full proof.
+kills=${KILLS:-150}
+# A sanitizer build runs some fifteen times slower; there a short series checks that the
+# kills are survived under the sanitizers too, while the normal build gives the full proof.
 if grep -qa __asan_report "$program"; then
   kills=${KILLS:-20}
 fi
@@ -42,53 +44,91 @@ awk 'BEGIN {
 }' >old.que
 [ "$(wc -l <old.que)" -eq 100000 ] || fail "generator wrote $(wc -l <old.que) lines"
 
-# One complete run gives the new content and the run's duration.
-cp old.que qiv.que
-start=$(date +%s%N)
-"$program" >/dev/null 2>&1 || fail "clean run ended with status $?"
-duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
-cp qiv.que new.que
-old_sum=$(sha256sum <old.que)
-new_sum=$(sha256sum <new.que)
-[ "$old_sum" != "$new_sum" ] || fail "the clean run did not mark the query file"
-"$program" >/dev/null 2>&1 || fail "second clean run failed"
-[ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "the marked query file is not a fixed point"
+# A copy whose last line has no line end takes the full rewrite; the file as generated is
+# marked in place.
+cp old.que rewrite-old.que
+printf 'Poll without a line end' >>rewrite-old.que
 
-found_old=0
-found_new=0
-flags_left=0
-for ((i = 1; i <= kills; i++)); do
-  cp old.que qiv.que
-  rm -f qiv.bsy kestrune.tmp kestrune.out
-  delay_ms=$((RANDOM * 32768 + RANDOM))
-  delay_ms=$((delay_ms % (duration_ms + 1)))
-  "$program" >/dev/null 2>&1 &
-  pid=$!
-  sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
-  kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+# Every byte of $1 is that of the old content $2 or of the new content $3, and the sizes agree:
+# each line as it was or marked, nothing else changed.
+lines_old_or_marked() {
+  [ "$(wc -c <"$1")" -eq "$(wc -c <"$2")" ] || return 1
+  [ "$(wc -c <"$2")" -eq "$(wc -c <"$3")" ] || return 1
+  comm -23 <(cmp -l "$2" "$1" | awk '{print $1, $3}' | sort) \
+    <(cmp -l "$2" "$3" | awk '{print $1, $3}' | sort) | grep -q . && return 1
+  return 0
+}
 
-  sum=$(sha256sum <qiv.que) || fail "kill $i after ${delay_ms} ms: query file missing"
-  if [ "$sum" = "$old_sum" ]; then
-    found_old=$((found_old + 1))
-  elif [ "$sum" = "$new_sum" ]; then
-    found_new=$((found_new + 1))
-  else
-    fail "kill $i after ${delay_ms} ms: query file is neither old nor new ($(wc -c <qiv.que) bytes)"
-  fi
+# Kills $kills runs on the query file $1 at random moments; $2 names the path for the report.
+kill_series() {
+  local old=$1 path=$2
+  # One complete run gives the new content, the announcement and the run's duration.
+  cp "$old" qiv.que
+  rm -f qiv.bsy kestrune.out
+  local start
+  start=$(date +%s%N)
+  "$program" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
+  local duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
+  cp qiv.que new.que
+  cp kestrune.out announcement.out
+  local old_sum new_sum
+  old_sum=$(sha256sum <"$old")
+  new_sum=$(sha256sum <new.que)
+  [ "$old_sum" != "$new_sum" ] || fail "$path: the clean run did not mark the query file"
+  "$program" >/dev/null 2>&1 || fail "$path: second clean run failed"
+  [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "$path: the marked query file is not a fixed point"
 
-  # The killed run may have left its busy flag; the operator removes it.
-  if [ -e qiv.bsy ]; then
-    flags_left=$((flags_left + 1))
-    rm -f qiv.bsy
-  fi
-  status=0
-  "$program" >/dev/null 2>err.txt || status=$?
-  [ "$status" -eq 0 ] || fail "kill $i: following run ended with status $status: $(cat err.txt)"
-  [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "kill $i: following run left other content"
-  [ ! -e kestrune.tmp ] || fail "kill $i: following run left kestrune.tmp"
-  [ ! -e qiv.bsy ] || fail "kill $i: following run left its busy flag"
-done
+  local found_old=0 found_new=0 found_partly=0 flags_left=0 files_left=0
+  for ((i = 1; i <= kills; i++)); do
+    cp "$old" qiv.que
+    rm -f qiv.bsy kestrune.out
+    local delay_ms=$((RANDOM * 32768 + RANDOM))
+    delay_ms=$((delay_ms % (duration_ms + 1)))
+    "$program" >/dev/null 2>&1 &
+    local pid=$!
+    sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
 
-echo "crash test: $kills kills over ${duration_ms} ms runs: $found_old left the old content," \
-  "$found_new the new content; $flags_left busy flags removed by hand"
+    local sum
+    sum=$(sha256sum <qiv.que) || fail "$path, kill $i after ${delay_ms} ms: query file missing"
+    if [ "$sum" = "$old_sum" ]; then
+      found_old=$((found_old + 1))
+    else
+      if [ "$sum" = "$new_sum" ]; then
+        found_new=$((found_new + 1))
+      elif lines_old_or_marked qiv.que "$old" new.que; then
+        found_partly=$((found_partly + 1))
+      else
+        fail "$path, kill $i after ${delay_ms} ms: a line is neither as it was nor marked"
+      fi
+      # A marked line promises its announcement complete on disk.
+      cmp -s kestrune.out announcement.out ||
+        fail "$path, kill $i after ${delay_ms} ms: lines marked, announcement incomplete"
+    fi
+
+    # The killed run may have left its busy flag and its new file; the operator removes them.
+    if [ -e qiv.bsy ]; then
+      flags_left=$((flags_left + 1))
+      rm -f qiv.bsy
+    fi
+    for leftover in qiv.que.kestrune-*; do
+      [ -e "$leftover" ] || continue
+      files_left=$((files_left + 1))
+      rm -f "$leftover"
+    done
+    local status=0
+    "$program" >/dev/null 2>err.txt || status=$?
+    [ "$status" -eq 0 ] || fail "$path, kill $i: following run ended with status $status: $(cat err.txt)"
+    [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "$path, kill $i: following run left other content"
+    [ ! -e qiv.bsy ] || fail "$path, kill $i: following run left its busy flag"
+    [ -z "$(ls qiv.que.kestrune-* 2>/dev/null)" ] || fail "$path, kill $i: following run left a new file"
+  done
+
+  echo "crash test, $path: $kills kills over ${duration_ms} ms runs: $found_old left the old" \
+    "content, $found_new the new content, $found_partly some lines marked; $flags_left busy" \
+    "flags and $files_left new files removed by hand"
+}
+
+kill_series old.que "marked in place"
+kill_series rewrite-old.que "rewritten"
