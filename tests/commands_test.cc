@@ -353,6 +353,12 @@ TEST(CheckTest, ExampleSetIsSilent) {
   EXPECT_TRUE(check.platform.consoleLines.empty());
   EXPECT_TRUE(check.platform.errorLines.empty());
   EXPECT_EQ(check.memory.files, original);
+  // Files with LF line ends throughout read as they are meant: nothing to report.
+  Files lineFeeds = original;
+  for (auto& [name, content] : lineFeeds) std::erase(content, '\r');
+  CheckRun withLineFeeds(lineFeeds);
+  EXPECT_EQ(withLineFeeds.Run(), 0);
+  EXPECT_EQ(withLineFeeds.platform.consoleLines, Lines{});
   // The busy flag is not looked at: a processor at work does not hold up a check.
   Files busy = original;
   busy["qiv.bsy"] = "";

@@ -137,6 +137,16 @@ expect "check of a broken configuration" 1
 kestrune.tpl:2: "@d30": options need a comma ("@d,30"); "30" is written as text' ] ||
   fail "check of a broken configuration: '$(cat out.txt)'"
 
+# A pipe as the query file is reported at once, not waited on.
+fresh_set
+rm set/qiv.que
+mkfifo set/qiv.que
+status=0
+(cd set && timeout 20 "$program" --check) >out.txt 2>err.txt || status=$?
+expect "check with a pipe as the query file" 1
+grep -q '^kestrune.cfg:8: Cannot read the SRCFILENAME file qiv.que: ' out.txt ||
+  fail "check with a pipe as the query file: '$(cat out.txt)'"
+
 # Configuration names that begin with "-": after "--", or as "./--help".
 fresh_set
 cp set/kestrune.cfg set/-odd.cfg
