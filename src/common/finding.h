@@ -17,8 +17,8 @@ struct Finding {
 // "name:line: text", or "name: text" for a problem of the whole file.
 inline std::string FindingLine(const Finding& finding) {
   std::string line = finding.fileName;
-  if (finding.line != 0) line += ":" + DecimalText(finding.line);
-  return line + ": " + finding.text;
+  if (finding.line != 0) line.append(":").append(DecimalText(finding.line));
+  return line.append(": ").append(finding.text);
 }
 
 }  // namespace kestrune

@@ -29,4 +29,12 @@ std::string UpperCaseText(std::string_view text);
 // `text` with A-Z turned into a-z; every other byte unchanged.
 std::string LowerCaseText(std::string_view text);
 
+// `text` between two double quotes, as messages show a text from a file or a command line.
+inline std::string QuotedText(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace kestrune

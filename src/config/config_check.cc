@@ -16,8 +16,6 @@
 namespace kestrune {
 namespace {
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // Why a line that the reader does not understand is none of its keywords.
 std::string UnknownKeywordText(std::string_view line) {
   const std::string_view word = NthWord(line, 1);
@@ -28,10 +26,11 @@ std::string UnknownKeywordText(std::string_view line) {
     Settings scratch;
     const std::string keyword(word.substr(0, equals));
     if (ReadConfigurationLine(keyword, scratch).kind == ConfigurationLine::Kind::kSetting) {
-      return "Unknown keyword " + Quoted(word) + ": write the value after a blank, not after \"=\"";
+      return "Unknown keyword " + QuotedText(word) +
+             ": write the value after a blank, not after \"=\"";
     }
   }
-  return "Unknown keyword " + Quoted(word);
+  return "Unknown keyword " + QuotedText(word);
 }
 
 // What a run would make of a value that reads as something else than it seems; empty when
@@ -46,13 +45,13 @@ std::string ValueText(const ConfigurationLine& line, std::string_view text) {
       const std::string upper = UpperCaseText(value);
       if (upper == "YES" || upper == "NO") return "";
       if (value.empty()) return keyword + " without a value is off";
-      return keyword + " " + Quoted(value) + " is neither YES nor NO: it is off";
+      return keyword + " " + QuotedText(value) + " is neither YES nor NO: it is off";
     }
     case ValueForm::kCharacter:
       if (value.empty()) return keyword + " without a value leaves the separator as it is";
       if (value.size() > 1) {
-        return keyword + " " + Quoted(value) + ": only its first character " +
-               Quoted(value.substr(0, 1)) + " counts";
+        return keyword + " " + QuotedText(value) + ": only its first character " +
+               QuotedText(value.substr(0, 1)) + " counts";
       }
       return "";
     case ValueForm::kOptionalFileName:

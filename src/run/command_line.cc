@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/text.h"
 namespace kestrune {
 namespace {
 
@@ -65,8 +66,6 @@ const OptionSpec* FindLong(std::string_view name) {
   return found == kOptions.end() ? nullptr : &*found;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 void Take(const OptionSpec& option, std::string_view spelling, std::string value,
           GivenOptions& given) {
   switch (option.id) {
@@ -93,7 +92,7 @@ void Take(const OptionSpec& option, std::string_view spelling, std::string value
 }
 
 std::string NeedsValue(std::string_view spelling, const OptionSpec& option) {
-  return "option " + Quoted(spelling) + " needs a " +
+  return "option " + QuotedText(spelling) + " needs a " +
          (option.argument == "FILE" ? std::string("file name") : std::string(option.argument));
 }
 
@@ -105,9 +104,10 @@ std::string ReadLongOption(const std::vector<std::string>& arguments, std::size_
   const std::size_t equals = argument.find('=');
   const std::string_view spelling = argument.substr(0, equals);
   const OptionSpec* option = FindLong(spelling.substr(2));
-  if (option == nullptr) return "unknown option " + Quoted(spelling);
+  if (option == nullptr) return "unknown option " + QuotedText(spelling);
   if (option->argument.empty()) {
-    if (equals != std::string_view::npos) return "option " + Quoted(spelling) + " takes no value";
+    if (equals != std::string_view::npos)
+      return "option " + QuotedText(spelling) + " takes no value";
     Take(*option, spelling, "", given);
     return "";
   }
@@ -130,7 +130,7 @@ std::string ReadShortOptions(const std::vector<std::string>& arguments, std::siz
   for (std::size_t at = 1; at < argument.size(); ++at) {
     const std::string spelling = std::string("-") + argument[at];
     const OptionSpec* option = FindShort(argument[at]);
-    if (option == nullptr) return "unknown option " + Quoted(spelling);
+    if (option == nullptr) return "unknown option " + QuotedText(spelling);
     if (option->argument.empty()) {
       Take(*option, spelling, "", given);
       continue;
@@ -166,7 +166,7 @@ CommandLine Decide(const GivenOptions& given, std::string configurationName) {
   }
   if (given.check && given.dryRun) return UsageError("--check and --dry-run do not go together");
   if (!given.outputSpelling.empty() && !given.dryRun) {
-    return UsageError("option " + Quoted(given.outputSpelling) + " works only with --dry-run");
+    return UsageError("option " + QuotedText(given.outputSpelling) + " works only with --dry-run");
   }
   command.action = given.check ? CommandAction::kCheck : CommandAction::kRun;
   command.run.mode = given.dryRun ? RunMode::kPreview : RunMode::kNormal;
@@ -177,9 +177,10 @@ CommandLine Decide(const GivenOptions& given, std::string configurationName) {
 
 // "-n, --dry-run" or "    --check", with the value's name behind the long name.
 std::string Spellings(const OptionSpec& option) {
-  std::string text = option.shortName != '\0' ? std::string("-") + option.shortName + ", " : "    ";
-  text += "--" + std::string(option.longName);
-  if (!option.argument.empty()) text += " " + std::string(option.argument);
+  std::string text = "    ";
+  if (option.shortName != '\0') text = std::string("-").append(1, option.shortName).append(", ");
+  text.append("--").append(option.longName);
+  if (!option.argument.empty()) text.append(" ").append(option.argument);
   return text;
 }
 
@@ -206,7 +207,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!arguments[next].empty()) configurationName = arguments[next];
     for (std::size_t later = next + 1; later < arguments.size(); ++later) {
       if (LooksLikeOption(arguments[later])) {
-        return UsageError("option " + Quoted(arguments[later]) +
+        return UsageError("option " + QuotedText(arguments[later]) +
                           " stands after the configuration file name; options go first");
       }
     }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "writer/field_format.h"
 #include "writer/template_codes.h"
 
@@ -41,8 +42,6 @@ const TemplateCode* FindCode(Scope scope, char letter) {
   return code == codes.end() ? nullptr : &*code;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 std::string_view WhereIn(Scope scope) {
   switch (scope) {
     case Scope::kBody:
@@ -57,7 +56,7 @@ std::string_view WhereIn(Scope scope) {
 
 // What a pair that is no code of its scope writes.
 std::string NoCodeWrites(Scope scope, char letter) {
-  return scope == Scope::kBody ? "writes " + Quoted(std::string(1, letter)) : "writes nothing";
+  return scope == Scope::kBody ? "writes " + QuotedText(std::string(1, letter)) : "writes nothing";
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -67,7 +66,7 @@ std::string NoCodeText(Scope scope, char letter) {
   const std::string pair = std::string("@") + letter;
   const std::string writes = NoCodeWrites(scope, letter);
   if (scope == Scope::kList && letter == 'l') {
-    return Quoted(pair) + " inside a list " + writes + ": lists do not nest";
+    return QuotedText(pair) + " inside a list " + writes + ": lists do not nest";
   }
   const std::string_view where = WhereIn(scope);
   const struct {
@@ -78,12 +77,12 @@ std::string NoCodeText(Scope scope, char letter) {
   for (const auto& other : others) {
     if (other.scope == scope || FindCode(other.scope, letter) == nullptr) continue;
     if (scope == Scope::kBody && other.scope == Scope::kList) {
-      return Quoted(pair) + " is a list code: outside a list it " + writes;
+      return QuotedText(pair) + " is a list code: outside a list it " + writes;
     }
-    return Quoted(pair) + " is a " + std::string(other.name) + ": " + std::string(where) + " it " +
-           writes;
+    return QuotedText(pair) + " is a " + std::string(other.name) + ": " + std::string(where) +
+           " it " + writes;
   }
-  return Quoted(pair) + " is no code: " + std::string(where) + " it " + writes;
+  return QuotedText(pair) + " is no code: " + std::string(where) + " it " + writes;
 }
 
 // The text of a width's digits as a number no greater than what tells it from 255.
@@ -103,17 +102,17 @@ bool ActsOnAlignment(CodeOptions options) {
 // the options took.
 void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t at, std::size_t end,
                   const FieldOptionsText& options, std::vector<std::string>& problems) {
-  const std::string written = Quoted(line.substr(at, end - at + 1));
-  const std::string name = Quoted(code.text);
+  const std::string written = QuotedText(line.substr(at, end - at + 1));
+  const std::string name = QuotedText(code.text);
   const std::size_t letter = at + 1;
   if (!options.opened) {
     if (letter + 1 < line.size() && IsDigit(line[letter + 1])) {
       std::size_t digits = letter + 1;
       while (digits < line.size() && IsDigit(line[digits])) ++digits;
       const std::string_view number = line.substr(letter + 1, digits - letter - 1);
-      problems.push_back(Quoted(line.substr(at, digits - at)) + ": options need a comma (" +
-                         Quoted(std::string(code.text) + "," + std::string(number)) + "); " +
-                         Quoted(number) + " is written as text");
+      problems.push_back(QuotedText(line.substr(at, digits - at)) + ": options need a comma (" +
+                         QuotedText(std::string(code.text) + "," + std::string(number)) + "); " +
+                         QuotedText(number) + " is written as text");
     }
     return;
   }
@@ -122,8 +121,8 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
     const char upper = static_cast<char>(next >= 'a' && next <= 'z' ? next - 'a' + 'A' : next);
     if (ActsOnAlignment(code.options) && (upper == 'R' || upper == 'C' || upper == 'L')) {
       problems.push_back(written + ": the alignment needs two commas (" +
-                         Quoted(std::string(code.text) + ",," + next) + "); " +
-                         Quoted(std::string(1, next)) + " is written as text");
+                         QuotedText(std::string(code.text) + ",," + next) + "); " +
+                         QuotedText(std::string(1, next)) + " is written as text");
     } else {
       problems.push_back(written + ": the comma belongs to " + name + " and is not written");
     }
@@ -137,7 +136,7 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
   }
   if (options.alignment) {
     const char value = *options.alignment;
-    const std::string shown = Quoted(std::string(1, value));
+    const std::string shown = QuotedText(std::string(1, value));
     if (!ActsOnAlignment(code.options)) {
       problems.push_back(written + ": " + name + " takes only a width; the alignment " + shown +
                          " is ignored");
@@ -148,7 +147,7 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
   }
   if (options.numberStyle) {
     const char value = *options.numberStyle;
-    const std::string shown = Quoted(std::string(1, value));
+    const std::string shown = QuotedText(std::string(1, value));
     if (code.options != CodeOptions::kField) {
       problems.push_back(written + ": " + name + " takes no number style; " + shown +
                          " is ignored");
@@ -168,8 +167,8 @@ void CheckNoOptions(const TemplateCode& code, std::string_view text, std::size_t
   if (!IsDigit(text[comma + 1]) && text[comma + 1] != ',') return;
   std::size_t end = comma;
   while (end < text.size() && (IsDigit(text[end]) || text[end] == ',')) ++end;
-  problems.push_back(Quoted(code.text) + " takes no options: " +
-                     Quoted(text.substr(comma, end - comma)) + " is written as text");
+  problems.push_back(QuotedText(code.text) + " takes no options: " +
+                     QuotedText(text.substr(comma, end - comma)) + " is written as text");
 }
 
 void CheckText(Scope scope, std::string_view text, std::vector<std::string>& problems);
@@ -181,8 +180,9 @@ std::size_t CheckList(std::string_view text, std::size_t letter,
                       std::vector<std::string>& problems) {
   const std::size_t patternStart = std::min(letter + 2, text.size());
   if (letter + 1 < text.size() && text[letter + 1] != '(') {
-    problems.push_back(Quoted(text.substr(letter - 1, 3)) + " opens a list all the same, after " +
-                       Quoted(text.substr(letter + 1, 1)) + ": write \"@l(\"");
+    problems.push_back(QuotedText(text.substr(letter - 1, 3)) +
+                       " opens a list all the same, after " +
+                       QuotedText(text.substr(letter + 1, 1)) + ": write \"@l(\"");
   }
   const std::size_t close = std::min(text.find(')', patternStart), text.size());
   if (close == text.size()) {
@@ -192,7 +192,7 @@ std::size_t CheckList(std::string_view text, std::size_t letter,
   if (pattern.size() > 1 && pattern[0] == ',' && (IsDigit(pattern[1]) || pattern[1] == ',')) {
     std::size_t end = 0;
     while (end < pattern.size() && (IsDigit(pattern[end]) || pattern[end] == ',')) ++end;
-    problems.push_back("\"@l(\" takes no options: " + Quoted(pattern.substr(0, end)) +
+    problems.push_back("\"@l(\" takes no options: " + QuotedText(pattern.substr(0, end)) +
                        " is text of the list pattern");
   }
   CheckText(Scope::kList, pattern, problems);
