@@ -85,13 +85,14 @@ std::string NoCodeText(Scope scope, char letter) {
   return QuotedText(pair) + " is no code: " + std::string(where) + " it " + writes;
 }
 
-// The text of a width's digits as a number no greater than what tells it from 255.
-std::size_t WidthValue(std::string_view digits) {
+// True when a width's digits give more than 255, which a width cannot hold.
+bool WidthBeyondLimit(std::string_view digits) {
   std::size_t value = 0;
   for (const char digit : digits) {
-    value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(digit - '0'), 100000);
+    value = value * 10 + static_cast<std::size_t>(digit - '0');
+    if (value > kMaxWidth) return true;
   }
-  return value;
+  return false;
 }
 
 bool ActsOnAlignment(CodeOptions options) {
@@ -127,12 +128,15 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
       problems.push_back(written + ": the comma belongs to " + name + " and is not written");
     }
   }
-  if (const std::size_t width = WidthValue(options.width); width > kMaxWidth) {
+  if (WidthBeyondLimit(options.width)) {
     const std::string_view what = code.text == "@d"   ? "a description width"
                                   : code.text == "@n" ? "a count"
                                                       : "a field width";
+    // What the writer makes of it: the same options read as the writer reads them.
+    std::size_t letterAgain = letter;
+    const unsigned actsAs = ParseFieldFormat(line, letterAgain).width;
     problems.push_back(written + ": " + std::string(what) + " goes up to 255; " +
-                       std::string(options.width) + " acts as " + std::to_string(width % 256));
+                       std::string(options.width) + " acts as " + std::to_string(actsAs));
   }
   if (options.alignment) {
     const char value = *options.alignment;

@@ -68,6 +68,7 @@ TEST(TemplateCheckTest, EachProblemOfABodyLine) {
       {"@l(@d,300@n,1000)",
        {"\"@d,300\": a description width goes up to 255; 300 acts as 44",
         "\"@n,1000\": a count goes up to 255; 1000 acts as 232"}},
+      {"@a,1000000", {"\"@a,1000000\": a field width goes up to 255; 1000000 acts as 64"}},
       {"@a,00000000000000000000300",
        {"\"@a,00000000000000000000300\": a field width goes up to "
         "255; 00000000000000000000300 acts as 44"}},
