@@ -394,7 +394,7 @@ TEST(FlagsWordFinderTest, FindsTheFlagsWordAcrossPieces) {
                       flags[1] == '8');
     FlagsWordFinder finder;
     for (std::size_t at = 0; at < line.size();) {
-      const std::size_t piece = std::min(line.size() - at, 1 + random() % 700);
+      const std::size_t piece = std::min<std::size_t>(line.size() - at, 1 + random() % 700);
       finder.Piece(std::string_view(line).substr(at, piece), 1000 + at);
       at += piece;
     }
