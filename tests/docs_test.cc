@@ -1,15 +1,18 @@
-// Checks the user guide (README.md) against the program: every configuration keyword and
-// every template code that the program knows is described in the reference, and the guide's
-// examples, run as whole runs, give exactly what the guide says they give.
+// Checks the user guide (README.md) against the program: every configuration keyword, every
+// template code and every command-line option that the program knows is described in the
+// reference (the options in the manual page too), and the guide's examples, run as whole
+// runs, give exactly what the guide says they give.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/config_reader.h"
+#include "run/command_line.h"
 #include "run/run.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -162,15 +165,66 @@ TEST(UserGuide, DescribesEveryTemplateCode) {
   const std::string reference = Section(ReadGuide(), "## Template reference");
   ASSERT_FALSE(reference.empty());
   const std::vector<std::string> bodyRows = FirstCells(Section(reference, "### Body template"));
-  for (const std::string_view code : kBodyCodes) {
-    EXPECT_TRUE(AnyCellNames(bodyRows, code)) << "body code " << code;
+  for (const TemplateCode& code : kBodyCodes) {
+    EXPECT_TRUE(AnyCellNames(bodyRows, code.text)) << "body code " << code.text;
   }
-  for (const std::string_view code : kListCodes) {
-    EXPECT_TRUE(AnyCellNames(bodyRows, code)) << "list code " << code;
+  for (const TemplateCode& code : kListCodes) {
+    EXPECT_TRUE(AnyCellNames(bodyRows, code.text)) << "list code " << code.text;
   }
   const std::vector<std::string> footerRows = FirstCells(Section(reference, "### Footer"));
-  for (const std::string_view code : kFooterCodes) {
-    EXPECT_TRUE(AnyCellNames(footerRows, code)) << "footer code " << code;
+  for (const TemplateCode& code : kFooterCodes) {
+    EXPECT_TRUE(AnyCellNames(footerRows, code.text)) << "footer code " << code.text;
+  }
+}
+
+// True when a cell shows `option` as a code span of its own: "`-o`", "`-o FILE`",
+// "`--output=FILE`".
+bool CellShowsOption(const std::string& cell, const std::string& option) {
+  for (const char* end : {"`", " ", "="}) {
+    if (cell.find("`" + option + end) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(UserGuide, DescribesEveryCommandLineOption) {
+  const std::vector<std::string> rows = FirstCells(Section(ReadGuide(), "## Command line"));
+  ASSERT_FALSE(rows.empty());
+  for (const std::string& option : CommandLineOptions()) {
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& cell) {
+      return CellShowsOption(cell, option);
+    })) << option;
+  }
+  // The reverse: every option the table shows is one the command line knows.
+  int documented = 0;
+  for (const std::string& cell : rows) {
+    for (std::size_t open = cell.find('`'); open != std::string::npos;
+         open = cell.find('`', cell.find('`', open + 1) + 1)) {
+      const std::string span = cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
+      if (!span.starts_with("-")) continue;
+      const std::string option = span.substr(0, span.find_first_of(" ="));
+      ++documented;
+      const CommandLine command = ParseCommandLine({"kestrune", "-n", option, "x"});
+      EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << option;
+    }
+  }
+  EXPECT_GE(documented, static_cast<int>(CommandLineOptions().size()));
+}
+
+// The manual page names every option too, as a word of its own with its hyphens written as
+// "\-".
+TEST(ManualPage, DescribesEveryCommandLineOption) {
+  const std::string manual = ReadFile(std::string(KESTRUNE_SOURCE_DIR) + "/doc/kestrune.1");
+  ASSERT_FALSE(manual.empty());
+  std::vector<std::string> words;
+  for (std::size_t at = manual.find_first_not_of(" \n"); at != std::string::npos;) {
+    const std::size_t end = manual.find_first_of(" \n", at);
+    words.push_back(manual.substr(at, end - at));
+    at = manual.find_first_not_of(" \n", end);
+  }
+  for (const std::string& option : CommandLineOptions()) {
+    std::string written;
+    for (const char c : option) written += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(std::find(words.begin(), words.end(), written), words.end()) << option;
   }
 }
 

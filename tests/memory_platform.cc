@@ -20,6 +20,7 @@ int MemoryPlatform::Open(const std::string& name, FileHandle& file) {
 std::string* MemoryPlatform::ContentOf(FileHandle file) {
   const auto handle = open_.find(file);
   if (handle == open_.end()) return nullptr;
+  if (handle->second.standardOutput) return &standardOutput;
   const auto content = files.find(handle->second.name);
   return content == files.end() ? nullptr : &content->second;
 }
@@ -53,6 +54,12 @@ int MemoryPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
 int MemoryPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
   if (files.find(name) != files.end()) return EEXIST;
   return CreateOrReplace(name, file);
+}
+
+int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
+  file = nextHandle_++;
+  open_[file] = OpenFile{"", standardOutput.size(), true};
+  return 0;
 }
 
 int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
@@ -141,6 +148,13 @@ int MemoryPlatform::IdentifyName(const std::string& name, FileIdentity& identity
   return 0;
 }
 
+// Neither write-back nor interrupts mean anything in memory; names compare byte for byte.
+void MemoryPlatform::StartWriteBack(FileHandle) {}
+std::string MemoryPlatform::ComparableName(const std::string& name) const { return name; }
+void MemoryPlatform::RemoveOnInterrupt(const std::string&) {}
+void MemoryPlatform::KeepOnInterrupt(const std::string&) {}
+void MemoryPlatform::HoldInterrupts() {}
+void MemoryPlatform::ResumeInterrupts() {}
 bool MemoryPlatform::IsAlreadyExists(int error) const { return error == EEXIST; }
 std::string MemoryPlatform::ErrorText(int error) const { return "error " + std::to_string(error); }
 void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }

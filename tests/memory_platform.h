@@ -17,6 +17,7 @@ class MemoryPlatform : public Platform {
   int OpenForUpdate(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
+  int OpenStandardOutput(FileHandle& file) override;
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override;
   int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
@@ -33,6 +34,12 @@ class MemoryPlatform : public Platform {
   int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  void StartWriteBack(FileHandle file) override;
+  std::string ComparableName(const std::string& name) const override;
+  void RemoveOnInterrupt(const std::string& name) override;
+  void KeepOnInterrupt(const std::string& name) override;
+  void HoldInterrupts() override;
+  void ResumeInterrupts() override;
   bool IsAlreadyExists(int error) const override;
   std::string ErrorText(int error) const override;
   void WriteConsoleLine(std::string_view line) override;
@@ -46,6 +53,8 @@ class MemoryPlatform : public Platform {
   // of its own: there are no links. A file keeps its identity while it is written, emptied
   // or renamed; a file made anew (by a name that did not exist) gets a new one.
   std::map<std::string, std::string> files;
+  // What was written through OpenStandardOutput.
+  std::string standardOutput;
   std::size_t consoleLines = 0;
   std::size_t errorLines = 0;
 
@@ -53,6 +62,7 @@ class MemoryPlatform : public Platform {
   struct OpenFile {
     std::string name;
     std::uint64_t written = 0;  // where the next Write goes
+    bool standardOutput = false;
   };
   int Open(const std::string& name, FileHandle& file);
   // The content behind an open handle, or null when the handle or its file is gone.

@@ -4,8 +4,15 @@
 #include "test_platform.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kestrune::testing {
+namespace {
+
+// The handle of the captured standard output: a value that no platform hands out for a file.
+constexpr FileHandle kCapturedOutput = std::numeric_limits<FileHandle>::min();
+
+}  // namespace
 
 bool TestPlatform::Fails(const char* operation) {
   ++fileOperations;
@@ -29,6 +36,12 @@ int TestPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
 int TestPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
   return Fails("create exclusive") ? failError : files_.CreateExclusive(name, file);
 }
+int TestPlatform::OpenStandardOutput(FileHandle& file) {
+  if (Fails("open standard output")) return failError;
+  file = kCapturedOutput;
+  standardOutputOpen = true;
+  return 0;
+}
 int TestPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                         std::string& name) {
   return Fails("create temporary") ? failError : files_.CreateTemporaryBeside(beside, file, name);
@@ -38,7 +51,10 @@ int TestPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, st
   return Fails("read") ? failError : files_.ReadAt(file, offset, buffer, size, got);
 }
 int TestPlatform::Write(FileHandle file, const char* data, std::size_t size) {
-  return Fails("write") ? failError : files_.Write(file, data, size);
+  if (Fails("write")) return failError;
+  if (file != kCapturedOutput) return files_.Write(file, data, size);
+  standardOutput.append(data, size);
+  return 0;
 }
 int TestPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* data,
                           std::size_t size) {
@@ -47,12 +63,19 @@ int TestPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* dat
 int TestPlatform::SizeOf(FileHandle file, std::uint64_t& size) {
   return Fails("size") ? failError : files_.SizeOf(file, size);
 }
-int TestPlatform::Sync(FileHandle file) { return Fails("sync") ? failError : files_.Sync(file); }
+int TestPlatform::Sync(FileHandle file) {
+  if (Fails("sync")) return failError;
+  return file == kCapturedOutput ? 0 : files_.Sync(file);
+}
 void TestPlatform::StartWriteBack(FileHandle file) {
   ++writeBackHints;
-  files_.StartWriteBack(file);
+  if (file != kCapturedOutput) files_.StartWriteBack(file);
 }
 int TestPlatform::Close(FileHandle file) {
+  if (file == kCapturedOutput) {
+    standardOutputOpen = false;
+    return Fails("close") ? failError : 0;
+  }
   // A failed close still releases the handle, as the system's close does.
   if (Fails("close")) {
     files_.Close(file);

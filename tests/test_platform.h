@@ -24,6 +24,8 @@ class TestPlatform : public Platform {
   int OpenForUpdate(const std::string& name, FileHandle& file) override;
   int CreateOrReplace(const std::string& name, FileHandle& file) override;
   int CreateExclusive(const std::string& name, FileHandle& file) override;
+  // Captured into standardOutput, never written to the process's own standard output.
+  int OpenStandardOutput(FileHandle& file) override;
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override;
   int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
@@ -57,6 +59,9 @@ class TestPlatform : public Platform {
   // What the run showed.
   std::vector<std::string> consoleLines;
   std::vector<std::string> errorLines;
+  // The bytes written through OpenStandardOutput, and whether that handle is still open.
+  std::string standardOutput;
+  bool standardOutputOpen = false;
   std::vector<unsigned> sleeps;
   // Called after each recorded sleep, for instance to remove a busy flag.
   std::function<void()> onSleep;

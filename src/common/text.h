@@ -35,4 +35,12 @@ std::string LowerCaseText(std::string_view text);
 // no escape sequence reaches the terminal.
 std::string MaskControlBytes(std::string_view text);
 
+// `text` between two double quotes, as messages show a text from a file or a command line.
+inline std::string QuotedText(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace kestrune

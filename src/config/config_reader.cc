@@ -38,14 +38,13 @@ struct ConfigLine {
   }
 };
 
-void ReportUnknownMethod(Platform& console, std::string_view value, std::string_view keyword) {
-  console.WriteConsoleLine(" ? Unknown method " + std::string(value) + " on keyword \"" +
-                           std::string(keyword) + "\"");
+std::string UnknownMethodLine(std::string_view value, std::string_view keyword) {
+  return " ? Unknown method " + std::string(value) + " on keyword \"" + std::string(keyword) + "\"";
 }
 
 // SORTAREASBY: a leading "-" turns the reverse mark on for good, even when the method that
 // follows is unknown; an unknown method keeps the setting.
-void ReadSortMethod(const ConfigLine& line, Settings& settings, Platform& console) {
+std::string ReadSortMethod(const ConfigLine& line, Settings& settings) {
   std::string value = line.Word();
   if (!value.empty() && value.front() == '-') {
     settings.sortReversed = true;
@@ -59,12 +58,13 @@ void ReadSortMethod(const ConfigLine& line, Settings& settings, Platform& consol
   } else if (method == "FILES") {
     settings.sortMethod = SortMethod::kFiles;
   } else {
-    ReportUnknownMethod(console, value, "SortAreasBy");
+    return UnknownMethodLine(value, "SortAreasBy");
   }
+  return "";
 }
 
 // FILENAMEREGISTER: an unknown method keeps the setting; a "-" means nothing here.
-void ReadRegisterMethod(const ConfigLine& line, Settings& settings, Platform& console) {
+std::string ReadRegisterMethod(const ConfigLine& line, Settings& settings) {
   const std::string value = line.Word();
   const std::string method = UpperCaseText(value);
   if (method == "UP") {
@@ -74,75 +74,88 @@ void ReadRegisterMethod(const ConfigLine& line, Settings& settings, Platform& co
   } else if (method == "MIXED") {
     settings.fileNameRegister = FileNameRegister::kMixed;
   } else {
-    ReportUnknownMethod(console, value, "FileNameRegister");
+    return UnknownMethodLine(value, "FileNameRegister");
   }
+  return "";
 }
 
 // SEPARATOR: the first character of the value; a line without a value keeps the separator.
-void ReadSeparator(const ConfigLine& line, Settings& settings) {
+std::string ReadSeparator(const ConfigLine& line, Settings& settings) {
   const std::string_view value = NthWord(line.text, 2);
   if (!value.empty()) settings.separator = value.front();
+  return "";
 }
 
 // ANNOUNCEAREAS, SKIPAREAS: every word behind the keyword is one more mask of the list; a
 // line without one adds nothing.
-void AddMasks(const ConfigLine& line, std::vector<std::string>& masks) {
+template <std::vector<std::string> Settings::*masks>
+std::string AddMasks(const ConfigLine& line, Settings& settings) {
   for (std::uint32_t n = 2;; ++n) {
     const std::string_view mask = NthWord(line.text, n);
-    if (mask.empty()) return;
-    masks.emplace_back(mask);
+    if (mask.empty()) return "";
+    (settings.*masks).emplace_back(mask);
   }
 }
 
 // DATEFORMAT: the line from the first character of its second word to its last character
 // other than blank or tab, so that a pattern may hold blanks; a line without a value keeps
 // the format.
-void ReadDateFormat(const ConfigLine& line, Settings& settings) {
+std::string ReadDateFormat(const ConfigLine& line, Settings& settings) {
   const std::string_view value = NthWord(line.text, 2);
-  if (value.empty()) return;
+  if (value.empty()) return "";
   const std::string_view rest = line.text.substr(value.data() - line.text.data());
   std::size_t end = rest.size();
   while (IsWordSeparator(rest[end - 1])) --end;
   settings.dateFormat = std::string(rest.substr(0, end));
+  return "";
 }
 
-// Each keyword with what its line does to the settings. The reader knows exactly these.
+// Each keyword with the form of its value and what its line does to the settings; the
+// result is a console line about the value, or empty. The reader knows exactly these.
 struct KeywordRule {
   std::string_view keyword;
-  void (*apply)(const ConfigLine& line, Settings& settings, Platform& console);
+  ValueForm form;
+  std::string (*apply)(const ConfigLine& line, Settings& settings);
 };
 
+// A rule that stores the line's second word into a file-name setting.
+template <std::string Settings::*field>
+std::string StoreWord(const ConfigLine& line, Settings& settings) {
+  settings.*field = line.Word();
+  return "";
+}
+
+// A rule that stores the line's switch value into a setting.
+template <bool Settings::*field>
+std::string StoreSwitch(const ConfigLine& line, Settings& settings) {
+  settings.*field = line.Switch();
+  return "";
+}
+
+std::string StoreRestOfLine(const ConfigLine& line, Settings& settings) {
+  settings.badAreaName = line.RestOfLine();
+  return "";
+}
+
 constexpr std::array kKeywordRules = {
-    KeywordRule{"SRCFILENAME",
-                [](const ConfigLine& l, Settings& s, Platform&) { s.sourceFileName = l.Word(); }},
-    KeywordRule{"OUTFILENAME",
-                [](const ConfigLine& l, Settings& s, Platform&) { s.outputFileName = l.Word(); }},
-    KeywordRule{"TPLFILENAME",
-                [](const ConfigLine& l, Settings& s, Platform&) { s.templateFileName = l.Word(); }},
-    KeywordRule{"HEADER",
-                [](const ConfigLine& l, Settings& s, Platform&) { s.headerFileName = l.Word(); }},
-    KeywordRule{"FOOTER",
-                [](const ConfigLine& l, Settings& s, Platform&) { s.footerFileName = l.Word(); }},
-    KeywordRule{"SORTAREASBY", ReadSortMethod},
-    KeywordRule{"CREATEFLAGIFNEW", [](const ConfigLine& l, Settings& s,
-                                      Platform&) { s.completionFlagName = l.Word(); }},
-    KeywordRule{"SHOWNEWAREA",
-                [](const ConfigLine& l, Settings& s, Platform&) { s.showNewArea = l.Switch(); }},
-    KeywordRule{"BADAREANAME", [](const ConfigLine& l, Settings& s,
-                                  Platform&) { s.badAreaName = l.RestOfLine(); }},
-    KeywordRule{"SEPARATOR",
-                [](const ConfigLine& l, Settings& s, Platform&) { ReadSeparator(l, s); }},
-    KeywordRule{"FILENAMEREGISTER", ReadRegisterMethod},
-    KeywordRule{"WRITEEMPTYANNOUNCES", [](const ConfigLine& l, Settings& s,
-                                          Platform&) { s.writeEmptyAnnounces = l.Switch(); }},
-    KeywordRule{"ANNOUNCEAREAS",
-                [](const ConfigLine& l, Settings& s, Platform&) { AddMasks(l, s.announceAreas); }},
-    KeywordRule{"SKIPAREAS",
-                [](const ConfigLine& l, Settings& s, Platform&) { AddMasks(l, s.skipAreas); }},
-    KeywordRule{"DATEFORMAT",
-                [](const ConfigLine& l, Settings& s, Platform&) { ReadDateFormat(l, s); }},
-    KeywordRule{"HEADERCODES",
-                [](const ConfigLine& l, Settings& s, Platform&) { s.headerCodes = l.Switch(); }},
+    KeywordRule{"SRCFILENAME", ValueForm::kFileName, StoreWord<&Settings::sourceFileName>},
+    KeywordRule{"OUTFILENAME", ValueForm::kFileName, StoreWord<&Settings::outputFileName>},
+    KeywordRule{"TPLFILENAME", ValueForm::kFileName, StoreWord<&Settings::templateFileName>},
+    KeywordRule{"HEADER", ValueForm::kOptionalFileName, StoreWord<&Settings::headerFileName>},
+    KeywordRule{"FOOTER", ValueForm::kOptionalFileName, StoreWord<&Settings::footerFileName>},
+    KeywordRule{"SORTAREASBY", ValueForm::kSortMethod, ReadSortMethod},
+    KeywordRule{"CREATEFLAGIFNEW", ValueForm::kOptionalFileName,
+                StoreWord<&Settings::completionFlagName>},
+    KeywordRule{"SHOWNEWAREA", ValueForm::kSwitch, StoreSwitch<&Settings::showNewArea>},
+    KeywordRule{"BADAREANAME", ValueForm::kRestOfLine, StoreRestOfLine},
+    KeywordRule{"SEPARATOR", ValueForm::kCharacter, ReadSeparator},
+    KeywordRule{"FILENAMEREGISTER", ValueForm::kRegisterMethod, ReadRegisterMethod},
+    KeywordRule{"WRITEEMPTYANNOUNCES", ValueForm::kSwitch,
+                StoreSwitch<&Settings::writeEmptyAnnounces>},
+    KeywordRule{"ANNOUNCEAREAS", ValueForm::kMasks, AddMasks<&Settings::announceAreas>},
+    KeywordRule{"SKIPAREAS", ValueForm::kMasks, AddMasks<&Settings::skipAreas>},
+    KeywordRule{"DATEFORMAT", ValueForm::kDateFormat, ReadDateFormat},
+    KeywordRule{"HEADERCODES", ValueForm::kSwitch, StoreSwitch<&Settings::headerCodes>},
 };
 
 const KeywordRule* FindKeywordRule(std::string_view keyword) {
@@ -153,6 +166,22 @@ const KeywordRule* FindKeywordRule(std::string_view keyword) {
 
 }  // namespace
 
+ConfigurationLine ReadConfigurationLine(std::string_view text, Settings& settings) {
+  ConfigurationLine result;
+  // Only a ";" in the very first column makes a comment.
+  if (text.empty() || text.front() == ';') return result;
+  const KeywordRule* rule = FindKeywordRule(UpperCaseText(NthWord(text, 1)));
+  if (rule == nullptr) {
+    result.kind = ConfigurationLine::Kind::kUnknownKeyword;
+    return result;
+  }
+  result.kind = ConfigurationLine::Kind::kSetting;
+  result.keyword = rule->keyword;
+  result.form = rule->form;
+  result.warning = rule->apply(ConfigLine{text}, settings);
+  return result;
+}
+
 Settings ReadConfiguration(TextReader& file, Platform& console) {
   Settings settings;
   // Every line counts, comments and empty lines too, so the number is the line's own.
@@ -160,13 +189,11 @@ Settings ReadConfiguration(TextReader& file, Platform& console) {
   std::string text;
   while (file.ReadLine(text, kShortStringMax)) {
     ++lineNumber;
-    // Only a ";" in the very first column makes a comment.
-    if (text.empty() || text.front() == ';') continue;
-    const KeywordRule* rule = FindKeywordRule(UpperCaseText(NthWord(text, 1)));
-    if (rule != nullptr) {
-      rule->apply(ConfigLine{text}, settings, console);
-    } else {
+    const ConfigurationLine line = ReadConfigurationLine(text, settings);
+    if (line.kind == ConfigurationLine::Kind::kUnknownKeyword) {
       console.WriteConsoleLine("? Unknown keyword on string " + DecimalText(lineNumber));
+    } else if (!line.warning.empty()) {
+      console.WriteConsoleLine(line.warning);
     }
   }
   return settings;

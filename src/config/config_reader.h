@@ -1,6 +1,7 @@
 // Reading the configuration file: each recognised line overwrites one setting.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,33 @@
 #include "platform/platform.h"
 
 namespace kestrune {
+
+// How a keyword's value is read from its line.
+enum class ValueForm {
+  kFileName,          // the second word, a file the run needs (an empty one names no file)
+  kOptionalFileName,  // the second word; empty means that the file is not used
+  kSwitch,            // the second word: YES in any letter case is on, anything else off
+  kRestOfLine,        // everything behind the keyword, the blanks that follow it included
+  kSortMethod,        // NAME, SIZE or FILES in any letter case, optionally behind a "-"
+  kRegisterMethod,    // UP, DOWN or MIXED in any letter case
+  kCharacter,         // the first character of the second word
+  kMasks,             // every word behind the keyword, each one more area mask
+  kDateFormat,        // from the second word to the line's last character other than blank
+};
+
+// What one line of a configuration file is, and what reading it said.
+struct ConfigurationLine {
+  enum class Kind { kSkipped, kSetting, kUnknownKeyword };
+  Kind kind = Kind::kSkipped;             // kSkipped: an empty line or a comment
+  std::string_view keyword;               // kSetting: the keyword as the reader's table spells it
+  ValueForm form = ValueForm::kFileName;  // kSetting: how its value is read
+  // kSetting: the console line about the value (" ? Unknown method ..."), empty when none.
+  std::string warning;
+};
+
+// Reads one line (its first 255 characters) into `settings`, as ReadConfiguration does with
+// every line of the file; writes nothing.
+ConfigurationLine ReadConfigurationLine(std::string_view text, Settings& settings);
 
 // Reads `file` (open) to its end over the defaults and returns the settings. Unknown keywords
 // and methods are reported on the console; no line ends the run. The caller closes the file.

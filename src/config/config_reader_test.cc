@@ -178,8 +178,8 @@ const std::vector<ConfigCase>& Cases() {
        [](Settings& s) { s.headerFileName = std::string(248, 'h'); },
        {}},
       {"lone line feed does not end a line",
-       "NOSUCH\nHEADER x\r\nFOOTER y",
-       [](Settings& s) { s.footerFileName = "y"; },
+       "NOSUCH\nHEADER x\r\nFOOTER foot.txt",
+       [](Settings& s) { s.footerFileName = "foot.txt"; },
        {Unknown(1)}},
       {"ctrl-z ends the file",
        "HEADER head.txt\r\n\x1a"

@@ -59,6 +59,9 @@ class Platform {
   // Creates a file that must not exist yet; an existing one fails with an error for which
   // IsAlreadyExists() is true.
   virtual int CreateExclusive(const std::string& name, FileHandle& file) = 0;
+  // The process's standard output as a file open for writing: bytes go out unchanged, with
+  // no line-end translation. Closing the handle leaves the standard output itself open.
+  virtual int OpenStandardOutput(FileHandle& file) = 0;
   // Creates a new empty file in the directory of `beside`, under a name that no other file
   // has and that is returned in `name`. Only this process knows the name.
   virtual int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
@@ -79,7 +82,7 @@ class Platform {
   // Asks the system to start writing the file's data to disk now, without waiting, so that
   // a later Sync has less left to do. Only a hint: a system without it ignores it, and any
   // failure shows up again at Sync.
-  virtual void StartWriteBack(FileHandle /*file*/) {}
+  virtual void StartWriteBack(FileHandle file) = 0;
   virtual int Close(FileHandle file) = 0;
   virtual int Delete(const std::string& name) = 0;
   // Gives `from` the name `to` in one atomic step, replacing an existing `to`.
@@ -99,7 +102,7 @@ class Platform {
   // whether or not the file exists yet. Windows gives the full path with "/" for every
   // separator and the letters A to Z in lower case, since its names ignore letter case and
   // take both separators; elsewhere every byte of a name counts and the name stays as it is.
-  virtual std::string ComparableName(const std::string& name) const { return name; }
+  virtual std::string ComparableName(const std::string& name) const = 0;
 
   // Classifies error numbers that callers act upon.
   virtual bool IsAlreadyExists(int error) const = 0;
@@ -114,12 +117,12 @@ class Platform {
   // and never removes a file that is not the run's. A name that cannot be kept (very long,
   // or too many at once) is left behind by an interrupt. Platforms without interrupts
   // ignore these calls.
-  virtual void RemoveOnInterrupt(const std::string& /*name*/) {}
-  virtual void KeepOnInterrupt(const std::string& /*name*/) {}
+  virtual void RemoveOnInterrupt(const std::string& name) = 0;
+  virtual void KeepOnInterrupt(const std::string& name) = 0;
   // Hold interrupts back until the matching ResumeInterrupts; one that arrives in between
   // takes effect then. Calls nest. Use InterruptsHeld rather than calling them directly.
-  virtual void HoldInterrupts() {}
-  virtual void ResumeInterrupts() {}
+  virtual void HoldInterrupts() = 0;
+  virtual void ResumeInterrupts() = 0;
 
   // One line of the progress log; the platform adds its own line end and shows it at once.
   // The system's platforms show every control byte of the line as "?" (MaskControlBytes),

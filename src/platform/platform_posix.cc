@@ -137,6 +137,14 @@ class PosixPlatform final : public Platform {
     return OpenWith(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, file);
   }
 
+  // A copy of descriptor 1, so that closing it leaves the standard output open.
+  int OpenStandardOutput(FileHandle& file) override {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return LastError();
+    file = fd;
+    return 0;
+  }
+
   // The name is the file's own followed by ".kestrune-" and six characters that mkstemp
   // chooses so that no existing file has the name; the file is created exclusively.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
@@ -260,6 +268,9 @@ class PosixPlatform final : public Platform {
     identity = IdentityOf(info);
     return 0;
   }
+
+  // Every byte of a name counts.
+  std::string ComparableName(const std::string& name) const override { return name; }
 
   bool IsAlreadyExists(int error) const override { return error == EEXIST; }
   std::string ErrorText(int error) const override { return std::strerror(error); }

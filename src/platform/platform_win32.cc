@@ -263,6 +263,22 @@ class Win32Platform final : public Platform {
     return OpenWith(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, file);
   }
 
+  // A duplicate of the standard output handle, so that closing it leaves the standard output
+  // open. WriteFile on it passes the bytes as they are: the C runtime's text mode, which
+  // would add a carriage return before each line feed, is not involved.
+  int OpenStandardOutput(FileHandle& file) override {
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == INVALID_HANDLE_VALUE) return LastError();
+    if (output == nullptr) return ERROR_INVALID_HANDLE;  // started without a standard output
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), output, ::GetCurrentProcess(), &copy, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+      return LastError();
+    }
+    file = FromHandle(copy);
+    return 0;
+  }
+
   // The name is the file's own followed by ".kestrune-" and six characters; the create is
   // exclusive, so a name that exists already is never taken over.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
@@ -321,6 +337,9 @@ class Win32Platform final : public Platform {
     size = static_cast<std::uint64_t>(length.QuadPart);
     return 0;
   }
+
+  // FlushFileBuffers waits for the disk; there is nothing to start ahead of it.
+  void StartWriteBack(FileHandle /*file*/) override {}
 
   int Sync(FileHandle file) override {
     return ::FlushFileBuffers(ToHandle(file)) ? 0 : LastError();

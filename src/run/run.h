@@ -8,12 +8,10 @@
 
 namespace kestrune {
 
-// The configuration file a command line names: its first argument (after the program name),
-// or "kestrune.cfg" when that is missing or empty.
-std::string ConfigurationFileName(const std::vector<std::string>& arguments);
-
-// Runs the whole program: the run sequence, then the lines and the exit status of its end
-// (0, a fatal status 1 to 4, or the error number of an I/O error stop).
+// Runs the whole program for a command line (the program's name first): a run (normal or
+// preview), a check, the usage text or the version, then the lines and the exit status of its
+// end (0, a fatal status 1 to 4, 1 for a command line that cannot be understood or a check
+// that found problems, or the error number of an I/O error stop).
 int RunKestrune(Platform& platform, const std::vector<std::string>& arguments);
 
 }  // namespace kestrune

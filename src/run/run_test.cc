@@ -95,17 +95,6 @@ class RunTest : public ::testing::Test {
   WatchingPlatform platform;
 };
 
-TEST(ConfigurationFileNameTest, FirstArgumentOrDefault) {
-  EXPECT_EQ(ConfigurationFileName({}), "kestrune.cfg");
-  EXPECT_EQ(ConfigurationFileName({"kestrune"}), "kestrune.cfg");
-  EXPECT_EQ(ConfigurationFileName({"kestrune", ""}), "kestrune.cfg");
-  EXPECT_EQ(ConfigurationFileName({"kestrune", "my.cfg"}), "my.cfg");
-  EXPECT_EQ(ConfigurationFileName({"kestrune", "my.cfg", "other.cfg"}), "my.cfg");
-  EXPECT_EQ(ConfigurationFileName({"kestrune", "", "other.cfg"}), "kestrune.cfg");
-  const std::string longName = std::string(300, 'c') + ".cfg";
-  EXPECT_EQ(ConfigurationFileName({"kestrune", longName}), longName);
-}
-
 TEST_F(RunTest, NormalRunWritesEveryStepLineInOrder) {
   WriteFile("kestrune.cfg", "; nothing but defaults\r\n");
   WriteFile("qiv.que", kQueryWithoutAnnounces);

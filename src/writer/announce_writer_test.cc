@@ -245,8 +245,8 @@ namespace {
 // The code letters of a list of codes such as {"@a", "@l("}, "@@" left out.
 std::set<char> CodeLetters(const auto& codes) {
   std::set<char> letters;
-  for (const std::string_view code : codes) {
-    if (code != "@@") letters.insert(code[1]);
+  for (const TemplateCode& code : codes) {
+    if (code.text != "@@") letters.insert(code.text[1]);
   }
   return letters;
 }

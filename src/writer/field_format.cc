@@ -18,31 +18,38 @@ bool IsCommaAt(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-FieldFormat ParseFieldFormat(std::string_view text, std::size_t& pos) {
-  FieldFormat format;
-  if (!IsCommaAt(text, pos + 1)) return format;
+FieldOptionsText ScanFieldOptions(std::string_view text, std::size_t& pos) {
+  FieldOptionsText options;
+  if (!IsCommaAt(text, pos + 1)) return options;
+  options.opened = true;
   ++pos;  // the first comma
+  const std::size_t digits = pos + 1;
+  while (pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9') ++pos;
+  options.width = text.substr(digits, pos + 1 - digits);
+
+  if (!IsCommaAt(text, pos + 1)) return options;
+  options.secondComma = true;
+  ++pos;  // the second comma
+  if (pos + 1 < text.size() && text[pos + 1] != ',') options.alignment = text[++pos];
+
+  if (!IsCommaAt(text, pos + 1)) return options;
+  options.thirdComma = true;
+  ++pos;  // the third comma
+  if (pos + 1 < text.size()) options.numberStyle = text[++pos];
+  return options;
+}
+
+FieldFormat ParseFieldFormat(std::string_view text, std::size_t& pos) {
+  const FieldOptionsText options = ScanFieldOptions(text, pos);
+  FieldFormat format;
   // Only the low 8 bits of the width count, so the value is kept modulo 256 while gathering.
   unsigned width = 0;
-  while (pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9') {
-    ++pos;
-    width = (width * 10 + static_cast<unsigned>(text[pos] - '0')) & 0xFFu;
+  for (const char digit : options.width) {
+    width = (width * 10 + static_cast<unsigned>(digit - '0')) & 0xFFu;
   }
   format.width = static_cast<std::uint8_t>(width);
-
-  if (!IsCommaAt(text, pos + 1)) return format;
-  ++pos;  // the second comma
-  if (pos + 1 < text.size() && text[pos + 1] != ',') {
-    ++pos;
-    format.alignment = UpperCaseLetter(text[pos]);
-  }
-
-  if (!IsCommaAt(text, pos + 1)) return format;
-  ++pos;  // the third comma
-  if (pos + 1 < text.size()) {
-    ++pos;
-    format.numberStyle = UpperCaseLetter(text[pos]);
-  }
+  if (options.alignment) format.alignment = UpperCaseLetter(*options.alignment);
+  if (options.numberStyle) format.numberStyle = UpperCaseLetter(*options.numberStyle);
   return format;
 }
 

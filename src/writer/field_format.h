@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,20 @@ struct WriterContext {
   // Held at 255 when more are written.
   std::uint8_t listColumn = 0;
 };
+
+// The options behind a code letter as a template line writes them.
+struct FieldOptionsText {
+  bool opened = false;              // a comma follows the code letter
+  std::string_view width;           // the digits behind it, empty when none follow
+  bool secondComma = false;         // a comma follows the width
+  std::optional<char> alignment;    // the character behind the second comma, unless a comma
+  bool thirdComma = false;          // a comma follows the alignment (or the second comma)
+  std::optional<char> numberStyle;  // the character behind the third comma
+};
+
+// Finds the options behind the code letter at text[pos] as ParseFieldFormat reads them, and
+// moves pos to the last character they take.
+FieldOptionsText ScanFieldOptions(std::string_view text, std::size_t& pos);
 
 // Reads the options behind the code letter at text[pos]: ",width", ",width,alignment" and
 // ",width,alignment,style", any of them left empty by writing the commas alone. Only the low

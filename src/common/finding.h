@@ -1,0 +1,24 @@
+// A problem that a check of the configuration found, and the line that reports it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/numbers.h"
+
+namespace kestrune {
+
+struct Finding {
+  std::string fileName;
+  std::uint32_t line = 0;  // from 1; 0 when the problem concerns the file as a whole
+  std::string text;        // what is wrong, naming the text concerned
+};
+
+// "name:line: text", or "name: text" for a problem of the whole file.
+inline std::string FindingLine(const Finding& finding) {
+  std::string line = finding.fileName;
+  if (finding.line != 0) line.append(":").append(DecimalText(finding.line));
+  return line.append(": ").append(finding.text);
+}
+
+}  // namespace kestrune

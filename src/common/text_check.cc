@@ -1,0 +1,84 @@
+// The checks that concern any text file, whatever it holds.
+
+#include "common/text_check.h"
+
+#include <vector>
+
+#include "common/text.h"
+
+namespace kestrune {
+namespace {
+
+constexpr std::size_t kScanBlockSize = std::size_t{1} << 18;
+
+// Follows the line ends of a file block by block. A carriage return ends a line; a line feed
+// right behind one belongs to that line end, any other is lone.
+class LineEndScanner {
+ public:
+  // Takes the next bytes; false once a Ctrl-Z ended the text. A Ctrl-Z that does not end
+  // the text is an ordinary character and ends no line either.
+  bool Take(const char* data, std::size_t size, CtrlZRule ctrlZ) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = data[i];
+      if (c == '\x1a' && ctrlZ == CtrlZRule::kEndsText) return false;
+      if (c == '\n' && !afterCarriageReturn_) {
+        if (loneLineFeeds_++ == 0) firstLine_ = carriageReturns_ + 1;
+      }
+      if (c == '\r') {
+        ++carriageReturns_;
+        sawCarriageReturn_ = true;
+      }
+      afterCarriageReturn_ = c == '\r';
+    }
+    return true;
+  }
+
+  LoneLineFeeds Result() const {
+    if (!sawCarriageReturn_) return {};
+    return {loneLineFeeds_, firstLine_};
+  }
+
+ private:
+  bool afterCarriageReturn_ = false;
+  bool sawCarriageReturn_ = false;
+  std::uint32_t carriageReturns_ = 0;
+  std::uint64_t loneLineFeeds_ = 0;
+  std::uint32_t firstLine_ = 0;
+};
+
+}  // namespace
+
+CheckedLines ReadLinesForCheck(TextReader& file) {
+  CheckedLines result;
+  std::string line;
+  // One character beyond the limit tells a line that the limit cuts.
+  while (file.ReadLine(line, kShortStringMax + 1)) {
+    if (line.size() > kShortStringMax) {
+      result.longLines.push_back(static_cast<std::uint32_t>(result.lines.size() + 1));
+      line.resize(kShortStringMax);
+    }
+    result.lines.push_back(line);
+  }
+  return result;
+}
+
+int FindLoneLineFeeds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
+                      LoneLineFeeds& found) {
+  FileHandle file = 0;
+  if (const int error = platform.OpenRegularForReading(name, file); error != 0) return error;
+  std::vector<char> block(kScanBlockSize);
+  LineEndScanner scanner;
+  int error = 0;
+  for (std::uint64_t offset = 0;;) {
+    std::size_t got = 0;
+    error = platform.ReadAt(file, offset, block.data(), block.size(), got);
+    if (error != 0 || got == 0 || !scanner.Take(block.data(), got, ctrlZ)) break;
+    offset += got;
+  }
+  const int closeError = platform.Close(file);
+  if (error == 0) error = closeError;
+  if (error == 0) found = scanner.Result();
+  return error;
+}
+
+}  // namespace kestrune

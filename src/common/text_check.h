@@ -1,0 +1,38 @@
+// What a check of the configuration looks at in any text file: lines cut by the 255-character
+// limit, and line feeds that do not end a line because the file ends its lines with carriage
+// returns.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/text_file.h"
+#include "platform/platform.h"
+
+namespace kestrune {
+
+// A text file's lines as the program reads them.
+struct CheckedLines {
+  std::vector<std::string> lines;        // each cut to its first 255 characters
+  std::vector<std::uint32_t> longLines;  // the numbers (from 1) of the lines that were longer
+};
+
+// Reads every line of `file` (open). A read failure stops with IoErrorStop.
+CheckedLines ReadLinesForCheck(TextReader& file);
+
+// Line feeds that end no line. A file that holds a carriage return ends its lines at
+// carriage returns, and a line feed that does not follow one is a character of its line; a
+// file without any carriage return ends its lines at line feeds and has none of these.
+struct LoneLineFeeds {
+  std::uint64_t count = 0;
+  std::uint32_t firstLine = 0;  // the line (from 1) that holds the first one
+};
+
+// Scans the bytes of the file `name` (a regular file: a pipe or device fails at once) as far
+// as its text goes under `ctrlZ`, into `found`. Returns 0, or the error number of the failed
+// open, read or close.
+int FindLoneLineFeeds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
+                      LoneLineFeeds& found);
+
+}  // namespace kestrune

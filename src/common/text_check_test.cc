@@ -1,0 +1,64 @@
+// The text-file checks: lines cut by the limit, and line feeds that end no line.
+
+#include "common/text_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "memory_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::MemoryPlatform;
+
+TEST(TextCheckTest, LoneLineFeedsOnlyInFilesWithCarriageReturns) {
+  const struct {
+    std::string content;
+    std::uint64_t count;
+    std::uint32_t firstLine;
+  } rows[] = {
+      {"one\r\ntwo\r\n", 0, 0},
+      {"one\ntwo\n", 0, 0},  // LF line ends throughout
+      {"one\rtwo\r", 0, 0},  // CR line ends throughout
+      {"", 0, 0},
+      {"one\r\ntwo\nthree\r\n", 1, 2},  // the lone LF stands inside line 2
+      {"a\nb\nc\r\n", 2, 1},
+      {"a\r\n\r\nb\r\nc\nd\ne", 2, 4},
+      {"a\r\nb\x1a\nc\n", 0, 0},  // behind a Ctrl-Z nothing is read
+      {"a\nb\x1a\r\n", 0, 0},     // the only CR stands behind the Ctrl-Z
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.content));
+    MemoryPlatform memory;
+    memory.files["f.txt"] = row.content;
+    LoneLineFeeds found;
+    ASSERT_EQ(FindLoneLineFeeds(memory, "f.txt", CtrlZRule::kEndsText, found), 0);
+    EXPECT_EQ(found.count, row.count);
+    EXPECT_EQ(found.firstLine, row.firstLine);
+  }
+  MemoryPlatform memory;
+  memory.files["f.txt"] = "a\r\nb\x1a\nc\n";
+  LoneLineFeeds found;
+  ASSERT_EQ(FindLoneLineFeeds(memory, "f.txt", CtrlZRule::kOnlyAsLastByte, found), 0);
+  EXPECT_EQ(found.count, 2u);
+  EXPECT_EQ(found.firstLine, 2u);
+  EXPECT_NE(FindLoneLineFeeds(memory, "missing.txt", CtrlZRule::kEndsText, found), 0);
+}
+
+TEST(TextCheckTest, LinesCutByTheLimitAreNamed) {
+  MemoryPlatform memory;
+  const std::string longLine(300, 'x');
+  memory.files["f.txt"] =
+      "short\r\n" + longLine + "\r\n" + std::string(255, 'y') + "\r\n" + std::string(256, 'z');
+  TextReader file(memory);
+  ASSERT_EQ(file.Open("f.txt"), 0);
+  const CheckedLines text = ReadLinesForCheck(file);
+  ASSERT_EQ(text.lines.size(), 4u);
+  EXPECT_EQ(text.lines[1], longLine.substr(0, 255));
+  EXPECT_EQ(text.longLines, (std::vector<std::uint32_t>{2, 4}));
+}
+
+}  // namespace
+}  // namespace kestrune

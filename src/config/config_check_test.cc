@@ -1,0 +1,92 @@
+// The configuration check: each kind of problem named with its line, nothing said about a
+// sound configuration, and the settings exactly as the reader reads them.
+
+#include "config/config_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/text_file.h"
+#include "config/config_reader.h"
+#include "memory_platform.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::MemoryPlatform;
+using testing::TestPlatform;
+
+using Lines = std::vector<std::string>;
+
+Lines FindingLines(const std::string& fileName, const Lines& configuration) {
+  Lines lines;
+  for (const Finding& finding : CheckConfiguration(fileName, configuration).findings) {
+    lines.push_back(FindingLine(finding));
+  }
+  return lines;
+}
+
+TEST(ConfigCheckTest, EachProblemWithItsLine) {
+  const struct {
+    Lines configuration;
+    Lines findings;
+  } rows[] = {
+      {{"; comment", "OUTFILNAME typo.out"}, {"k.cfg:2: Unknown keyword \"OUTFILNAME\""}},
+      {{" ; indented"}, {"k.cfg:1: A \";\" after blanks or tabs makes no comment"}},
+      {{"   "}, {"k.cfg:1: A line of blanks is no comment and no setting"}},
+      {{"SRCFILENAME=qiv.que"},
+       {"k.cfg:1: Unknown keyword \"SRCFILENAME=qiv.que\": write the value after a blank, not "
+        "after \"=\""}},
+      {{"NOSUCH=x"}, {"k.cfg:1: Unknown keyword \"NOSUCH=x\""}},
+      {{"SHOWNEWAREA Y"}, {"k.cfg:1: SHOWNEWAREA \"Y\" is neither YES nor NO: it is off"}},
+      {{"WRITEEMPTYANNOUNCES"}, {"k.cfg:1: WRITEEMPTYANNOUNCES without a value is off"}},
+      {{"SORTAREASBY -date"}, {"k.cfg:1: Unknown method date on keyword \"SortAreasBy\""}},
+      {{"FILENAMEREGISTER Lower"},
+       {"k.cfg:1: Unknown method Lower on keyword \"FileNameRegister\""}},
+      {{"SEPARATOR abc"}, {"k.cfg:1: SEPARATOR \"abc\": only its first character \"a\" counts"}},
+      {{"SEPARATOR"}, {"k.cfg:1: SEPARATOR without a value leaves the separator as it is"}},
+      {{"SRCFILENAME"}, {"k.cfg:1: SRCFILENAME names no file"}},
+      {{"TPLFILENAME a.tpl", "", "tplfilename b.tpl", "TPLFILENAME c.tpl"},
+       {"k.cfg:3: TPLFILENAME is set again (also on line 1): the last line wins",
+        "k.cfg:4: TPLFILENAME is set again (also on line 3): the last line wins"}},
+      {{"SORTAREASBY -NAME", "SORTAREASBY FILES"},
+       {"k.cfg:2: SORTAREASBY is set again (also on line 1): the last line wins, and a \"-\" on "
+        "any of them stays in effect"}},
+      // Sound lines: letter case of keywords and values, extra words, empty optional files.
+      {{"srcfilename  NEW.QUE  extra", "SHOWNEWAREA yes", "WRITEEMPTYANNOUNCES No", "HEADER",
+        "FOOTER", "CREATEFLAGIFNEW", "BADAREANAME", "BADAREANAME Bad files", "SORTAREASBY -size",
+        "FILENAMEREGISTER down", "SEPARATOR ."},
+       {"k.cfg:8: BADAREANAME is set again (also on line 7): the last line wins"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.configuration.front());
+    EXPECT_EQ(FindingLines("k.cfg", row.configuration), row.findings);
+  }
+}
+
+// The check reads the settings through the reader's own rules: what it hands on to the
+// checks of the named files is what a run reads.
+TEST(ConfigCheckTest, SettingsAsTheReaderReadsThem) {
+  const Lines configuration = {"SRCFILENAME my.que", "SORTAREASBY -date", "SORTAREASBY size",
+                               "BADAREANAME  Bad",   "SEPARATOR ;x",      "FILENAMEREGISTER up",
+                               "SHOWNEWAREA no",     "HEADER h.txt",      "x y"};
+  std::string file;
+  for (const std::string& line : configuration) file += line + "\r\n";
+  MemoryPlatform memory;
+  memory.files["k.cfg"] = file;
+  TestPlatform console(memory);
+  TextReader reader(console);
+  ASSERT_EQ(reader.Open("k.cfg"), 0);
+  const Settings read = ReadConfiguration(reader, console);
+  const ConfigurationCheck check = CheckConfiguration("k.cfg", configuration);
+  EXPECT_EQ(check.settings, read);
+  EXPECT_EQ(check.keywordLines.at("SORTAREASBY"), 3u);
+  EXPECT_EQ(check.keywordLines.at("HEADER"), 8u);
+  EXPECT_EQ(check.keywordLines.count("OUTFILENAME"), 0u);
+}
+
+}  // namespace
+}  // namespace kestrune

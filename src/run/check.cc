@@ -1,0 +1,149 @@
+// The check of a configuration: its own lines through the configuration check, then each file
+// that a run would read, in the role the configuration gives it.
+
+#include "run/check.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/numbers.h"
+#include "common/text_check.h"
+#include "common/text_file.h"
+#include "config/config_check.h"
+#include "writer/template_check.h"
+
+namespace kestrune {
+namespace {
+
+// What a run does with a file that the configuration names.
+enum class Role { kQuery, kTemplate, kHeader, kFooter };
+
+struct NamedFile {
+  Role role;
+  std::string_view keyword;
+  const std::string& name;
+};
+
+std::string ErrorOf(const Platform& platform, int error) {
+  return error == kOutOfMemoryError ? "out of memory" : platform.ErrorText(error);
+}
+
+// The problems a text file's lines have as lines, whatever the file is for.
+void CheckLines(const std::string& name, const CheckedLines& text, std::vector<Finding>& findings) {
+  for (const std::uint32_t line : text.longLines) {
+    findings.push_back(
+        {name, line, "Line longer than 255 characters: only the first 255 are read"});
+  }
+}
+
+// A lone line feed in a file with carriage-return line ends; `ctrlZ` as the reader of that
+// file has it. Returns 0 or the error number of the failed read.
+int CheckLineEnds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
+                  std::vector<Finding>& findings) {
+  LoneLineFeeds loneLineFeeds;
+  const int error = FindLoneLineFeeds(platform, name, ctrlZ, loneLineFeeds);
+  if (error == 0 && loneLineFeeds.count > 0) {
+    findings.push_back(
+        {name, loneLineFeeds.firstLine,
+         "Line feed without a carriage return in a file with CR line ends: it does not end "
+         "the line (" +
+             DecimalText(static_cast<std::int64_t>(loneLineFeeds.count)) + " in this file)"});
+  }
+  return error;
+}
+
+// Reads the lines of `name` for a check; a file that cannot be read gives the error number.
+// Only a regular file is read, so that a pipe or a device never holds up a check.
+int ReadForCheck(Platform& platform, const std::string& name, CheckedLines& text) {
+  TextReader file(platform);
+  try {
+    if (const int error = file.OpenRegular(name); error != 0) return error;
+    text = ReadLinesForCheck(file);
+    file.Close();
+  } catch (const IoErrorStop& stop) {
+    return stop.error;
+  }
+  return 0;
+}
+
+// Checks one file in its role. Returns 0, or the error number with which it cannot be read.
+int CheckFile(Platform& platform, const NamedFile& file, std::vector<Finding>& findings) {
+  // The query file is only read for its line ends: what its lines hold is the processor's.
+  if (file.role == Role::kQuery) {
+    return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings);
+  }
+  CheckedLines text;
+  if (const int error = ReadForCheck(platform, file.name, text); error != 0) return error;
+  if (const int error = CheckLineEnds(platform, file.name, CtrlZRule::kEndsText, findings);
+      error != 0) {
+    return error;
+  }
+  CheckLines(file.name, text, findings);
+  if (file.role == Role::kHeader) return 0;
+  const TemplateSection section =
+      file.role == Role::kTemplate ? TemplateSection::kBody : TemplateSection::kFooter;
+  for (std::size_t index = 0; index < text.lines.size(); ++index) {
+    for (std::string& problem : CheckTemplateLine(section, text.lines[index])) {
+      findings.push_back({file.name, static_cast<std::uint32_t>(index + 1), std::move(problem)});
+    }
+  }
+  return 0;
+}
+
+// "Cannot read", reported at the configuration line that named the file, or for the whole
+// configuration when the name is the default.
+Finding UnreadableFile(const Platform& platform, const std::string& configurationName,
+                       const ConfigurationCheck& configuration, const NamedFile& file, int error) {
+  const auto line = configuration.keywordLines.find(file.keyword);
+  const bool byDefault = line == configuration.keywordLines.end();
+  return {configurationName, byDefault ? 0 : line->second,
+          "Cannot read the " + std::string(file.keyword) + " file " + file.name +
+              (byDefault ? " (the default)" : "") + ": " + ErrorOf(platform, error)};
+}
+
+}  // namespace
+
+std::vector<Finding> CheckConfigurationFiles(Platform& platform,
+                                             const std::string& configurationName) {
+  CheckedLines text;
+  if (const int error = ReadForCheck(platform, configurationName, text); error != 0) {
+    return {
+        {configurationName, 0, "Cannot read the configuration file: " + ErrorOf(platform, error)}};
+  }
+  std::vector<Finding> findings;
+  CheckLineEnds(platform, configurationName, CtrlZRule::kEndsText, findings);
+  CheckLines(configurationName, text, findings);
+  ConfigurationCheck configuration = CheckConfiguration(configurationName, text.lines);
+  findings.insert(findings.end(), configuration.findings.begin(), configuration.findings.end());
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+
+  const Settings& settings = configuration.settings;
+  const NamedFile files[] = {
+      {Role::kQuery, "SRCFILENAME", settings.sourceFileName},
+      {Role::kTemplate, "TPLFILENAME", settings.templateFileName},
+      {Role::kHeader, "HEADER", settings.headerFileName},
+      {Role::kFooter, "FOOTER", settings.footerFileName},
+  };
+  for (const NamedFile& file : files) {
+    // An empty name: no header or footer, or a name already reported as missing.
+    if (file.name.empty()) continue;
+    std::vector<Finding> found;
+    if (const int error = CheckFile(platform, file, found); error != 0) {
+      findings.push_back(UnreadableFile(platform, configurationName, configuration, file, error));
+      continue;
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    findings.insert(findings.end(), found.begin(), found.end());
+  }
+  // Files in two roles are reported here too, from the run's own collision rules, once they
+  // are available to the check (see run/file_roles).
+  return findings;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,262 @@
+// The command line's options, their parsing and the usage text. One table holds every option
+// with its spellings and its line of help, so that parser, usage text and user guide agree.
+
+#include "run/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+namespace kestrune {
+namespace {
+
+enum class OptionId { kDryRun, kOutput, kCheck, kQuiet, kHelp, kVersion };
+
+struct OptionSpec {
+  OptionId id;
+  char shortName;             // '\0' for an option that has only its long name
+  std::string_view longName;  // without the leading "--"
+  std::string_view argument;  // the name of its value in the usage text; empty: it takes none
+  std::string_view help;
+};
+
+constexpr std::array kOptions = {
+    OptionSpec{OptionId::kDryRun, 'n', "dry-run", "",
+               "preview: write the announcement, mark and delete nothing"},
+    OptionSpec{OptionId::kOutput, 'o', "output", "FILE",
+               "with --dry-run: write it to FILE; - for standard output"},
+    OptionSpec{OptionId::kCheck, '\0', "check", "",
+               "check the configuration and the files it names"},
+    OptionSpec{OptionId::kQuiet, 'q', "quiet", "", "show only warnings and fatal ends"},
+    OptionSpec{OptionId::kHelp, 'h', "help", "", "show this help"},
+    OptionSpec{OptionId::kVersion, 'V', "version", "", "show the version and the platform"},
+};
+
+// The options that a command line gave, before they are judged together.
+struct GivenOptions {
+  bool dryRun = false;
+  bool check = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+  std::string output;          // the value of the last -o
+  std::string outputSpelling;  // "-o" or "--output" as it was written; empty: no -o
+};
+
+// An argument that the parser reads as options: "-" alone and "" are names.
+bool LooksLikeOption(std::string_view argument) {
+  return argument.size() > 1 && argument.front() == '-';
+}
+
+const OptionSpec* FindShort(char name) {
+  const auto found = std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& o) {
+    return o.shortName != '\0' && o.shortName == name;
+  });
+  return found == kOptions.end() ? nullptr : &*found;
+}
+
+const OptionSpec* FindLong(std::string_view name) {
+  const auto found = std::find_if(kOptions.begin(), kOptions.end(),
+                                  [&](const OptionSpec& o) { return o.longName == name; });
+  return found == kOptions.end() ? nullptr : &*found;
+}
+
+void Take(const OptionSpec& option, std::string_view spelling, std::string value,
+          GivenOptions& given) {
+  switch (option.id) {
+    case OptionId::kDryRun:
+      given.dryRun = true;
+      break;
+    case OptionId::kOutput:
+      given.output = std::move(value);
+      given.outputSpelling = spelling;
+      break;
+    case OptionId::kCheck:
+      given.check = true;
+      break;
+    case OptionId::kQuiet:
+      given.quiet = true;
+      break;
+    case OptionId::kHelp:
+      given.help = true;
+      break;
+    case OptionId::kVersion:
+      given.version = true;
+      break;
+  }
+}
+
+std::string NeedsValue(std::string_view spelling, const OptionSpec& option) {
+  return "option " + QuotedText(spelling) + " needs a " +
+         (option.argument == "FILE" ? std::string("file name") : std::string(option.argument));
+}
+
+// "--name" or "--name=value". The value of an option that takes one may also be the next
+// argument; `next` then moves past it. Returns an error text, empty when all is well.
+std::string ReadLongOption(const std::vector<std::string>& arguments, std::size_t& next,
+                           GivenOptions& given) {
+  const std::string_view argument = arguments[next];
+  const std::size_t equals = argument.find('=');
+  const std::string_view spelling = argument.substr(0, equals);
+  const OptionSpec* option = FindLong(spelling.substr(2));
+  if (option == nullptr) return "unknown option " + QuotedText(spelling);
+  if (option->argument.empty()) {
+    if (equals != std::string_view::npos)
+      return "option " + QuotedText(spelling) + " takes no value";
+    Take(*option, spelling, "", given);
+    return "";
+  }
+  std::string value;
+  if (equals != std::string_view::npos) {
+    value = argument.substr(equals + 1);
+  } else if (next + 1 < arguments.size()) {
+    value = arguments[++next];
+  }
+  if (value.empty()) return NeedsValue(spelling, *option);
+  Take(*option, spelling, std::move(value), given);
+  return "";
+}
+
+// "-x", or a group of short options "-xyz". An option that takes a value takes the rest of
+// the group, or the next argument when it ends the group.
+std::string ReadShortOptions(const std::vector<std::string>& arguments, std::size_t& next,
+                             GivenOptions& given) {
+  const std::string_view argument = arguments[next];
+  for (std::size_t at = 1; at < argument.size(); ++at) {
+    const std::string spelling = std::string("-") + argument[at];
+    const OptionSpec* option = FindShort(argument[at]);
+    if (option == nullptr) return "unknown option " + QuotedText(spelling);
+    if (option->argument.empty()) {
+      Take(*option, spelling, "", given);
+      continue;
+    }
+    std::string value(argument.substr(at + 1));
+    if (value.empty() && next + 1 < arguments.size()) value = arguments[++next];
+    if (value.empty()) return NeedsValue(spelling, *option);
+    Take(*option, spelling, std::move(value), given);
+    break;
+  }
+  return "";
+}
+
+CommandLine UsageError(std::string error) {
+  CommandLine command;
+  command.action = CommandAction::kUsageError;
+  command.error = std::move(error);
+  return command;
+}
+
+// Judges the options together: help and version answer whatever else was given; the modes
+// must fit each other.
+CommandLine Decide(const GivenOptions& given, std::string configurationName) {
+  CommandLine command;
+  command.run.configurationName = std::move(configurationName);
+  if (given.help) {
+    command.action = CommandAction::kHelp;
+    return command;
+  }
+  if (given.version) {
+    command.action = CommandAction::kVersion;
+    return command;
+  }
+  if (given.check && given.dryRun) return UsageError("--check and --dry-run do not go together");
+  if (!given.outputSpelling.empty() && !given.dryRun) {
+    return UsageError("option " + QuotedText(given.outputSpelling) + " works only with --dry-run");
+  }
+  command.action = given.check ? CommandAction::kCheck : CommandAction::kRun;
+  command.run.mode = given.dryRun ? RunMode::kPreview : RunMode::kNormal;
+  command.run.previewOutput = given.output;
+  command.run.quiet = given.quiet;
+  return command;
+}
+
+// "-n, --dry-run" or "    --check", with the value's name behind the long name.
+std::string Spellings(const OptionSpec& option) {
+  std::string text = "    ";
+  if (option.shortName != '\0') text = std::string("-").append(1, option.shortName).append(", ");
+  text.append("--").append(option.longName);
+  if (!option.argument.empty()) text.append(" ").append(option.argument);
+  return text;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  GivenOptions given;
+  std::size_t next = 1;
+  for (; next < arguments.size(); ++next) {
+    const std::string& argument = arguments[next];
+    if (argument == "--") {
+      ++next;
+      break;
+    }
+    if (!LooksLikeOption(argument)) break;
+    const std::string error = argument.starts_with("--") ? ReadLongOption(arguments, next, given)
+                                                         : ReadShortOptions(arguments, next, given);
+    if (!error.empty()) return UsageError(error);
+  }
+
+  std::string configurationName = RunRequest{}.configurationName;
+  if (next < arguments.size()) {
+    // The name is taken whole: a shortened name could open some other file.
+    if (!arguments[next].empty()) configurationName = arguments[next];
+    for (std::size_t later = next + 1; later < arguments.size(); ++later) {
+      if (LooksLikeOption(arguments[later])) {
+        return UsageError("option " + QuotedText(arguments[later]) +
+                          " stands after the configuration file name; options go first");
+      }
+    }
+  }
+  return Decide(given, std::move(configurationName));
+}
+
+std::vector<std::string> UsageText() {
+  std::size_t column = 0;
+  for (const OptionSpec& option : kOptions) column = std::max(column, Spellings(option).size());
+  std::vector<std::string> lines = {
+      "Usage: kestrune [OPTION]... [CONFIGFILE]",
+      "Announce the newly arrived files of the query file, then mark them as announced.",
+      "",
+      "CONFIGFILE is the configuration file, kestrune.cfg when it is left out. Give a",
+      "name that begins with \"-\" as ./-name, or after the option --.",
+      "",
+      "Options:",
+  };
+  for (const OptionSpec& option : kOptions) {
+    std::string line = "  " + Spellings(option);
+    line.resize(2 + column + 2, ' ');
+    lines.push_back(line + std::string(option.help));
+  }
+  const std::vector<std::string> rest = {
+      "",
+      "Exit status:",
+      "  0      normal end; --check found no problem",
+      "  1      no configuration file, a wrong command line, or --check found problems",
+      "  2      query file not found",
+      "  3      template file not found while there is an area to write",
+      "  4      the processor's busy flag stayed for five minutes",
+      "  other  a file operation failed; the status is the system's error number",
+      "",
+      "The full guide: man kestrune, and README.md in share/doc/kestrune/ (beside",
+      "kestrune.exe on Windows).",
+  };
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  return lines;
+}
+
+std::vector<std::string> CommandLineOptions() {
+  std::vector<std::string> spellings;
+  for (const OptionSpec& option : kOptions) {
+    if (option.shortName != '\0') spellings.push_back(std::string("-") + option.shortName);
+    spellings.push_back("--" + std::string(option.longName));
+  }
+  spellings.push_back("--");
+  return spellings;
+}
+
+}  // namespace kestrune

@@ -1,0 +1,191 @@
+// The command line: options first, then the configuration file; what each line asks for.
+
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrune {
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+struct Row {
+  Arguments arguments;
+  CommandAction action;
+  RunMode mode = RunMode::kNormal;
+  std::string configurationName = "kestrune.cfg";
+  std::string previewOutput = "";
+  bool quiet = false;
+};
+
+std::string Shown(const Arguments& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) text += "[" + argument + "]";
+  return text;
+}
+
+TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
+  const std::string longName = std::string(300, 'c') + ".cfg";
+  const Row rows[] = {
+      // Plain names, as they always were: the first one, empty for the default, the rest
+      // ignored.
+      {{}, CommandAction::kRun},
+      {{"kestrune"}, CommandAction::kRun},
+      {{"kestrune", ""}, CommandAction::kRun},
+      {{"kestrune", "my.cfg"}, CommandAction::kRun, RunMode::kNormal, "my.cfg"},
+      {{"kestrune", "my.cfg", "other.cfg"}, CommandAction::kRun, RunMode::kNormal, "my.cfg"},
+      {{"kestrune", "", "other.cfg"}, CommandAction::kRun},
+      {{"kestrune", longName}, CommandAction::kRun, RunMode::kNormal, longName},
+      {{"kestrune", "-"}, CommandAction::kRun, RunMode::kNormal, "-"},
+      // Each option.
+      {{"kestrune", "-h"}, CommandAction::kHelp},
+      {{"kestrune", "--help"}, CommandAction::kHelp},
+      {{"kestrune", "-V"}, CommandAction::kVersion},
+      {{"kestrune", "--version"}, CommandAction::kVersion},
+      {{"kestrune", "-n"}, CommandAction::kRun, RunMode::kPreview},
+      {{"kestrune", "--dry-run", "my.cfg"}, CommandAction::kRun, RunMode::kPreview, "my.cfg"},
+      {{"kestrune", "--check"}, CommandAction::kCheck},
+      {{"kestrune", "--check", "my.cfg"}, CommandAction::kCheck, RunMode::kNormal, "my.cfg"},
+      {{"kestrune", "-q"}, CommandAction::kRun, RunMode::kNormal, "kestrune.cfg", "", true},
+      {{"kestrune", "--quiet", "x.cfg"}, CommandAction::kRun, RunMode::kNormal, "x.cfg", "", true},
+      // The preview's output in every spelling.
+      {{"kestrune", "-n", "-o", "p.txt"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "p.txt"},
+      {{"kestrune", "-n", "-op.txt"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "p.txt"},
+      {{"kestrune", "-n", "--output", "p.txt"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "p.txt"},
+      {{"kestrune", "--output=p.txt", "-n"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "p.txt"},
+      {{"kestrune", "-n", "-o", "-"}, CommandAction::kRun, RunMode::kPreview, "kestrune.cfg", "-"},
+      {{"kestrune", "-n", "-o", "./-"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "./-"},
+      {{"kestrune", "-n", "-o", "a", "-o", "b"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "b"},
+      // Combined options, also in one group.
+      {{"kestrune", "-n", "-q", "-o", "-", "my.cfg"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "my.cfg",
+       "-",
+       true},
+      {{"kestrune", "-nqo", "-", "my.cfg"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "my.cfg",
+       "-",
+       true},
+      {{"kestrune", "-nqop.txt"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "p.txt",
+       true},
+      {{"kestrune", "--check", "-q"},
+       CommandAction::kCheck,
+       RunMode::kNormal,
+       "kestrune.cfg",
+       "",
+       true},
+      // Help and version answer whatever else is given.
+      {{"kestrune", "-n", "--help"}, CommandAction::kHelp},
+      {{"kestrune", "--check", "-n", "-h"}, CommandAction::kHelp},
+      {{"kestrune", "-V", "-o", "x"}, CommandAction::kVersion},
+      // Names that begin with "-".
+      {{"kestrune", "--", "-odd.cfg"}, CommandAction::kRun, RunMode::kNormal, "-odd.cfg"},
+      {{"kestrune", "-n", "--", "--help"}, CommandAction::kRun, RunMode::kPreview, "--help"},
+      {{"kestrune", "./--help"}, CommandAction::kRun, RunMode::kNormal, "./--help"},
+      {{"kestrune", "--", ""}, CommandAction::kRun},
+      {{"kestrune", "--"}, CommandAction::kRun},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Shown(row.arguments));
+    const CommandLine command = ParseCommandLine(row.arguments);
+    EXPECT_EQ(command.action, row.action) << command.error;
+    EXPECT_EQ(command.run.configurationName, row.configurationName);
+    if (row.action != CommandAction::kRun && row.action != CommandAction::kCheck) continue;
+    EXPECT_EQ(command.run.mode, row.mode);
+    EXPECT_EQ(command.run.previewOutput, row.previewOutput);
+    EXPECT_EQ(command.run.quiet, row.quiet);
+  }
+}
+
+TEST(CommandLineTest, ErrorsNameWhatIsWrong) {
+  const struct {
+    Arguments arguments;
+    std::string error;
+  } rows[] = {
+      {{"kestrune", "-v"}, "unknown option \"-v\""},
+      {{"kestrune", "-x", "my.cfg"}, "unknown option \"-x\""},
+      {{"kestrune", "-nx"}, "unknown option \"-x\""},
+      {{"kestrune", "--dryrun"}, "unknown option \"--dryrun\""},
+      {{"kestrune", "--colour=red"}, "unknown option \"--colour\""},
+      {{"kestrune", "---"}, "unknown option \"---\""},
+      {{"kestrune", "--bogus", "--help"}, "unknown option \"--bogus\""},
+      {{"kestrune", "--dry-run=yes"}, "option \"--dry-run\" takes no value"},
+      {{"kestrune", "-n", "-o"}, "option \"-o\" needs a file name"},
+      {{"kestrune", "-n", "-o", ""}, "option \"-o\" needs a file name"},
+      {{"kestrune", "-n", "--output"}, "option \"--output\" needs a file name"},
+      {{"kestrune", "-n", "--output="}, "option \"--output\" needs a file name"},
+      {{"kestrune", "-o", "p.txt"}, "option \"-o\" works only with --dry-run"},
+      {{"kestrune", "--check", "--output", "p.txt"},
+       "option \"--output\" works only with --dry-run"},
+      {{"kestrune", "--check", "-n"}, "--check and --dry-run do not go together"},
+      // An option after the name would otherwise be ignored, and a preview would mark.
+      {{"kestrune", "my.cfg", "--dry-run"},
+       "option \"--dry-run\" stands after the configuration file name; options go first"},
+      {{"kestrune", "", "-n"},
+       "option \"-n\" stands after the configuration file name; options go first"},
+      {{"kestrune", "--", "-a.cfg", "-q"},
+       "option \"-q\" stands after the configuration file name; options go first"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Shown(row.arguments));
+    const CommandLine command = ParseCommandLine(row.arguments);
+    EXPECT_EQ(command.action, CommandAction::kUsageError);
+    EXPECT_EQ(command.error, row.error);
+  }
+}
+
+// The usage text names every option, the configuration file and the exit statuses, in lines
+// that fit a terminal.
+TEST(CommandLineTest, UsageTextNamesEveryOptionAndStatus) {
+  const std::vector<std::string> usage = UsageText();
+  std::string text;
+  for (const std::string& line : usage) {
+    EXPECT_LE(line.size(), 80u) << line;
+    text += line + "\n";
+  }
+  for (const std::string& option : CommandLineOptions()) {
+    EXPECT_NE(text.find(" " + option), std::string::npos) << option;
+  }
+  EXPECT_NE(text.find("Usage: kestrune [OPTION]... [CONFIGFILE]"), std::string::npos);
+  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  other "}) {
+    EXPECT_NE(text.find(status), std::string::npos) << status;
+  }
+  EXPECT_NE(text.find("man kestrune"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrune

@@ -1,0 +1,459 @@
+// Whole runs of the command-line options over the example set, kept in memory: the preview
+// against a real run on a copy, quiet runs, the check, help, version and wrong command lines.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/identification.h"
+#include "memory_platform.h"
+#include "run/command_line.h"
+#include "run/run.h"
+#include "scratch_dir.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::MemoryPlatform;
+using testing::ReadFile;
+using testing::TestPlatform;
+
+using Lines = std::vector<std::string>;
+using Files = std::map<std::string, std::string>;
+
+const std::filesystem::path kSourceDir = KESTRUNE_SOURCE_DIR;
+
+// The example set's files (its schedule examples left out), with an announcement of an
+// earlier run still waiting for the poster.
+Files ExampleSet() {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(kSourceDir / "examples")) {
+    if (!entry.is_regular_file()) continue;
+    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+  }
+  files["kestrune.out"] = "The announcement of the last run, not yet posted.\r\n";
+  return files;
+}
+
+std::string StartUpLine() {
+  return IdentificationLine() + std::string(MemoryPlatform().VersionSuffix());
+}
+
+// The console of a run of the example set up to the end of its reading.
+Lines ReadingLines() {
+  return {StartUpLine(), " - Working with query file qiv.que", " - Reading .que file.",
+          " - Sorting areas.", " - Compiling .que file into memory."};
+}
+
+Lines PreviewLines() {
+  Lines lines = ReadingLines();
+  for (const char* line : {" - Writing header.", " - Writing announce.", " - Writing footer.",
+                           " - Preview: nothing marked.", "Kestrune end its not easy work."}) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A run over files in memory: the files, the console and what the status was.
+struct MemoryRun {
+  explicit MemoryRun(Files files) { memory.files = std::move(files); }
+  int Run(const Lines& arguments) { return RunKestrune(platform, arguments); }
+
+  MemoryPlatform memory;
+  TestPlatform platform{memory};
+};
+
+// The files of `after` that differ from `before` (also those added or removed).
+std::vector<std::string> ChangedFiles(const Files& before, const Files& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, content] : after) {
+    const auto old = before.find(name);
+    if (old == before.end() || old->second != content) changed.push_back(name);
+  }
+  for (const auto& [name, content] : before) {
+    if (after.count(name) == 0) changed.push_back(name);
+  }
+  return changed;
+}
+
+// A preview writes exactly the bytes that a real run on a copy writes, and leaves every
+// other file byte for byte as it was: no marks, no completion flag, no busy flag, and the
+// waiting announcement untouched unless the preview itself goes to OUTFILENAME.
+TEST(PreviewTest, WritesWhatARunWritesAndChangesNothingElse) {
+  const Files original = ExampleSet();
+  MemoryRun real(original);
+  ASSERT_EQ(real.Run({"kestrune"}), 0);
+  const std::string announcement = real.memory.files.at("kestrune.out");
+  ASSERT_EQ(ChangedFiles(original, real.memory.files),
+            (std::vector<std::string>{"kestrune.out", "newarea.flg", "qiv.que"}));
+
+  const struct {
+    Lines arguments;
+    std::string output;  // the file the preview writes; empty for the standard output
+  } rows[] = {
+      {{"kestrune", "-n"}, "kestrune.out"},
+      {{"kestrune", "--dry-run", "kestrune.cfg"}, "kestrune.out"},
+      {{"kestrune", "-n", "-o", "preview.txt"}, "preview.txt"},
+      {{"kestrune", "-q", "--dry-run", "--output=preview.txt"}, "preview.txt"},
+      {{"kestrune", "-n", "-o", "-"}, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.output);
+    MemoryRun preview(original);
+    ASSERT_EQ(preview.Run(row.arguments), 0);
+    if (row.output.empty()) {
+      EXPECT_EQ(preview.platform.standardOutput, announcement);
+      EXPECT_EQ(ChangedFiles(original, preview.memory.files), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(preview.memory.files[row.output], announcement);
+      EXPECT_EQ(ChangedFiles(original, preview.memory.files), std::vector<std::string>{row.output});
+      EXPECT_TRUE(preview.memory.standardOutput.empty());
+    }
+  }
+}
+
+// With nothing due and WRITEEMPTYANNOUNCES off a run deletes its announcement; a preview
+// deletes nothing and leaves what the run wrote before deleting it.
+TEST(PreviewTest, DeletesNoEmptyAnnouncement) {
+  MemoryRun first(ExampleSet());
+  ASSERT_EQ(first.Run({"kestrune"}), 0);
+  const Files marked = first.memory.files;
+  MemoryRun real(marked);
+  ASSERT_EQ(real.Run({"kestrune"}), 0);
+  EXPECT_EQ(real.memory.files.count("kestrune.out"), 0u);
+
+  Files keepEmpty = marked;
+  keepEmpty["kestrune.cfg"] += "WRITEEMPTYANNOUNCES YES\r\n";
+  MemoryRun kept(keepEmpty);
+  ASSERT_EQ(kept.Run({"kestrune"}), 0);
+
+  MemoryRun preview(marked);
+  ASSERT_EQ(preview.Run({"kestrune", "-n"}), 0);
+  EXPECT_EQ(preview.memory.files.at("kestrune.out"), kept.memory.files.at("kestrune.out"));
+  EXPECT_EQ(ChangedFiles(marked, preview.memory.files), std::vector<std::string>{"kestrune.out"});
+}
+
+// The preview takes the busy flag for its reading and gives it back before it writes, so
+// that a slow reader of its output never holds up the processor.
+TEST(PreviewTest, HoldsTheBusyFlagWhileItReads) {
+  class Watching : public TestPlatform {
+   public:
+    using TestPlatform::TestPlatform;
+    void WriteConsoleLine(std::string_view line) override {
+      TestPlatform::WriteConsoleLine(line);
+      FileIdentity identity;
+      flagHeld.push_back(IdentifyName("qiv.bsy", identity) == 0);
+    }
+    std::vector<bool> flagHeld;
+  };
+  MemoryPlatform memory;
+  memory.files = ExampleSet();
+  Watching platform(memory);
+  ASSERT_EQ(RunKestrune(platform, {"kestrune", "-n", "-o", "p.txt"}), 0);
+  EXPECT_EQ(platform.consoleLines, PreviewLines());
+  const std::vector<bool> held = {false, false, true,  true,  true,
+                                  false, false, false, false, false};
+  EXPECT_EQ(platform.flagHeld, held);
+  EXPECT_EQ(memory.files.count("qiv.bsy"), 0u);
+}
+
+// With "-o -" standard output holds the announcement alone; the log goes to standard error.
+TEST(PreviewTest, ToStandardOutputLogsOnStandardError) {
+  MemoryRun preview(ExampleSet());
+  ASSERT_EQ(preview.Run({"kestrune", "-n", "-o", "-"}), 0);
+  EXPECT_TRUE(preview.platform.consoleLines.empty());
+  EXPECT_EQ(preview.platform.errorLines, PreviewLines());
+  EXPECT_FALSE(preview.platform.standardOutputOpen);
+  EXPECT_EQ(preview.platform.standardOutput.rfind(
+                ReadFile((kSourceDir / "examples/header.txt").string()), 0),
+            0u);
+}
+
+// Whatever file operation of a preview fails, the query file and every other file stay as
+// they were; only the preview's own output may be left incomplete, and the busy flag only by
+// an I/O error stop while the query file is read.
+TEST(PreviewTest, FailingAnywhereChangesNothingButItsOutput) {
+  const Files original = ExampleSet();
+  for (long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    MemoryRun preview(original);
+    preview.platform.failAt = failAt;
+    preview.platform.failError = 5;
+    const int status = preview.Run({"kestrune", "-n", "-o", "p.txt"});
+    if (preview.platform.failedOperation.empty()) break;  // no operation was left to fail
+    std::vector<std::string> changed = ChangedFiles(original, preview.memory.files);
+    std::erase(changed, "p.txt");
+    const Lines& console = preview.platform.consoleLines;
+    const bool pastReading =
+        std::find(console.begin(), console.end(), " - Writing header.") != console.end();
+    if (status == 5 && !pastReading) std::erase(changed, "qiv.bsy");
+    EXPECT_EQ(changed, std::vector<std::string>{}) << preview.platform.failedOperation;
+    ASSERT_LT(failAt, 1000);
+  }
+}
+
+// The number of lines of the example's configuration file.
+std::size_t ExampleConfigurationLines() {
+  const std::string configuration = ExampleSet().at("kestrune.cfg");
+  return static_cast<std::size_t>(std::count(configuration.begin(), configuration.end(), '\n'));
+}
+
+TEST(QuietTest, ExampleSetPrintsNothing) {
+  MemoryRun run(ExampleSet());
+  ASSERT_EQ(run.Run({"kestrune", "-q"}), 0);
+  EXPECT_TRUE(run.platform.consoleLines.empty());
+  EXPECT_TRUE(run.platform.errorLines.empty());
+  EXPECT_EQ(run.memory.files.at("kestrune.out"),
+            ReadFile((kSourceDir / "tests/golden/example.out").string()));
+  EXPECT_EQ(run.memory.files.count("newarea.flg"), 1u);
+}
+
+TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
+  const struct {
+    std::string configurationLines;
+    bool busyFlagFirst;
+    int status;
+    Lines console;
+    std::size_t errorLines;
+  } rows[] = {
+      // The unknown keyword stands on the first line behind the example's configuration.
+      {"NOSUCH\r\nHEADER missing.txt\r\nSORTAREASBY date\r\n",
+       true,
+       0,
+       {"? Unknown keyword on string " + std::to_string(ExampleConfigurationLines() + 1),
+        " ? Unknown method date on keyword \"SortAreasBy\"", " ? Header not found."},
+       0},
+      {"SRCFILENAME missing.que\r\n",
+       false,
+       2,
+       {"QIV/tz sourcefile not found", "Exiting with errorlevel 2"},
+       0},
+      {"TPLFILENAME missing.tpl\r\n",
+       false,
+       3,
+       {" ! Template file not found. Exiting", "Exiting with errorlevel 3"},
+       0},
+      {"OUTFILENAME \r\n", false, 2, {}, 1},  // no name: an I/O error stop
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.configurationLines);
+    Files files = ExampleSet();
+    files["kestrune.cfg"] += row.configurationLines;
+    if (row.busyFlagFirst) files["qiv.bsy"] = "";
+    MemoryRun run(files);
+    // The processor's flag goes at the first pause: the waiting line is progress only.
+    run.platform.onSleep = [&] { run.memory.files.erase("qiv.bsy"); };
+    EXPECT_EQ(run.Run({"kestrune", "--quiet"}), row.status);
+    EXPECT_EQ(run.platform.consoleLines, row.console);
+    EXPECT_EQ(run.platform.errorLines.size(), row.errorLines);
+  }
+  MemoryRun missing(Files{});
+  EXPECT_EQ(missing.Run({"kestrune", "-q"}), 1);
+  EXPECT_EQ(missing.platform.consoleLines,
+            (Lines{" ! Config not found.", "Exiting with errorlevel 1"}));
+}
+
+// A command line that cannot be understood reads and touches nothing: two lines on standard
+// error, status 1.
+TEST(CommandLineRunTest, WrongCommandLineTouchesNothing) {
+  const struct {
+    Lines arguments;
+    std::string error;
+  } rows[] = {
+      {{"kestrune", "-v"}, "kestrune: unknown option \"-v\""},
+      {{"kestrune", "--dryrun"}, "kestrune: unknown option \"--dryrun\""},
+      {{"kestrune", "kestrune.cfg", "-n"},
+       "kestrune: option \"-n\" stands after the configuration file name; options go first"},
+      {{"kestrune", "-o", "x.txt"}, "kestrune: option \"-o\" works only with --dry-run"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.error);
+    const Files original = ExampleSet();
+    MemoryRun run(original);
+    EXPECT_EQ(run.Run(row.arguments), 1);
+    EXPECT_EQ(run.platform.errorLines,
+              (Lines{row.error, "Try \"kestrune --help\" for the options."}));
+    EXPECT_TRUE(run.platform.consoleLines.empty());
+    EXPECT_EQ(run.platform.fileOperations, 0);
+    EXPECT_EQ(run.memory.files, original);
+  }
+}
+
+TEST(CommandLineRunTest, HelpAndVersionTouchNothing) {
+  MemoryRun help(ExampleSet());
+  EXPECT_EQ(help.Run({"kestrune", "--help"}), 0);
+  EXPECT_EQ(help.platform.consoleLines, UsageText());
+  MemoryRun version(ExampleSet());
+  EXPECT_EQ(version.Run({"kestrune", "-q", "-V"}), 0);
+  EXPECT_EQ(version.platform.consoleLines, Lines{StartUpLine()});
+  for (const MemoryRun* run : {&help, &version}) {
+    EXPECT_TRUE(run->platform.errorLines.empty());
+    EXPECT_EQ(run->platform.fileOperations, 0);
+  }
+}
+
+// A configuration file named like an option is reached as "./--help" or after "--".
+TEST(CommandLineRunTest, ConfigurationNamedLikeAnOption) {
+  for (const Lines& arguments :
+       {Lines{"kestrune", "./--help"}, Lines{"kestrune", "--", "--help"}}) {
+    Files files = ExampleSet();
+    files["--help"] = files["kestrune.cfg"] + "SRCFILENAME other.que\r\n";
+    files["other.que"] = files["qiv.que"];
+    MemoryRun run(files);
+    run.memory.files["./--help"] = run.memory.files["--help"];  // the memory has no directories
+    EXPECT_EQ(run.Run(arguments), 0);
+    ASSERT_GE(run.platform.consoleLines.size(), 2u);
+    EXPECT_EQ(run.platform.consoleLines[1], " - Working with query file other.que");
+    EXPECT_NE(run.memory.files["other.que"], files["other.que"]);
+    EXPECT_EQ(run.memory.files["qiv.que"], files["qiv.que"]);
+  }
+}
+
+// A platform that fails the test on any operation that would change a file.
+class ReadOnlyPlatform : public TestPlatform {
+ public:
+  using TestPlatform::TestPlatform;
+  int CreateOrReplace(const std::string& name, FileHandle& file) override {
+    ADD_FAILURE() << "creates " << name;
+    return TestPlatform::CreateOrReplace(name, file);
+  }
+  int CreateExclusive(const std::string& name, FileHandle& file) override {
+    ADD_FAILURE() << "creates " << name;
+    return TestPlatform::CreateExclusive(name, file);
+  }
+  int OpenForUpdate(const std::string& name, FileHandle& file) override {
+    ADD_FAILURE() << "opens for update " << name;
+    return TestPlatform::OpenForUpdate(name, file);
+  }
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override {
+    ADD_FAILURE() << "creates a temporary file beside " << beside;
+    return TestPlatform::CreateTemporaryBeside(beside, file, name);
+  }
+  int Delete(const std::string& name) override {
+    ADD_FAILURE() << "deletes " << name;
+    return TestPlatform::Delete(name);
+  }
+  int Replace(const std::string& from, const std::string& to) override {
+    ADD_FAILURE() << "renames " << from;
+    return TestPlatform::Replace(from, to);
+  }
+};
+
+struct CheckRun {
+  explicit CheckRun(Files files) { memory.files = std::move(files); }
+  int Run(const Lines& arguments = {"kestrune", "--check"}) {
+    return RunKestrune(platform, arguments);
+  }
+  MemoryPlatform memory;
+  ReadOnlyPlatform platform{memory};
+};
+
+TEST(CheckTest, ExampleSetIsSilent) {
+  const Files original = ExampleSet();
+  CheckRun check(original);
+  EXPECT_EQ(check.Run({"kestrune", "--check", "kestrune.cfg"}), 0);
+  EXPECT_TRUE(check.platform.consoleLines.empty());
+  EXPECT_TRUE(check.platform.errorLines.empty());
+  EXPECT_EQ(check.memory.files, original);
+  // Files with LF line ends throughout read as they are meant: nothing to report.
+  Files lineFeeds = original;
+  for (auto& [name, content] : lineFeeds) std::erase(content, '\r');
+  CheckRun withLineFeeds(lineFeeds);
+  EXPECT_EQ(withLineFeeds.Run(), 0);
+  EXPECT_EQ(withLineFeeds.platform.consoleLines, Lines{});
+  // The busy flag is not looked at: a processor at work does not hold up a check.
+  Files busy = original;
+  busy["qiv.bsy"] = "";
+  CheckRun whileBusy(busy);
+  EXPECT_EQ(whileBusy.Run(), 0);
+  EXPECT_TRUE(whileBusy.platform.sleeps.empty());
+}
+
+// Broken configurations and templates: each problem with its file and line, status 1, and
+// the normal run's own messages unchanged.
+TEST(CheckTest, NamesEachProblemWithFileAndLine) {
+  const struct {
+    std::string name;
+    Files changes;  // files replaced in the example set; an empty content removes one
+    Lines findings;
+  } rows[] = {
+      {"typo in a keyword",
+       {{"kestrune.cfg", "; x\r\nOUTFILNAME typo.out\r\n"}},
+       {"kestrune.cfg:2: Unknown keyword \"OUTFILNAME\""}},
+      {"missing configuration",
+       {{"kestrune.cfg", ""}},
+       {"kestrune.cfg: Cannot read the configuration file: error 2"}},
+      {"missing files",
+       {{"kestrune.cfg", "HEADER none.txt\r\nFOOTER footer.txt\r\nTPLFILENAME gone.tpl\r\n"},
+        {"qiv.que", ""}},
+       {"kestrune.cfg: Cannot read the SRCFILENAME file qiv.que (the default): error 2",
+        "kestrune.cfg:3: Cannot read the TPLFILENAME file gone.tpl: error 2",
+        "kestrune.cfg:1: Cannot read the HEADER file none.txt: error 2"}},
+      {"a setting given twice",
+       {{"kestrune.cfg",
+         "TPLFILENAME kestrune.tpl\r\nSEPARATOR .\r\nTPLFILENAME kestrune.tpl\r\n"}},
+       {"kestrune.cfg:3: TPLFILENAME is set again (also on line 1): the last line wins"}},
+      {"codes of the wrong section",
+       {{"kestrune.tpl", "@a @t\r\n@l(@f,14 @d30 @F,14)\r\n"}, {"footer.txt", "@V,10 @A\r\n"}},
+       {"kestrune.tpl:2: \"@d30\": options need a comma (\"@d,30\"); \"30\" is written as text",
+        "kestrune.tpl:2: \"@F\" is a footer code: inside a list it writes nothing",
+        "footer.txt:1: \"@V\" takes no options: \",10\" is written as text"}},
+      {"mixed line ends and a long line",
+       {{"header.txt", "New files\r\n" + std::string(300, '=') + "\r\nsee\nbelow\r\n"},
+        {"footer.txt", "one\ntwo\n"}},
+       {"header.txt:2: Line longer than 255 characters: only the first 255 are read",
+        "header.txt:3: Line feed without a carriage return in a file with CR line ends: it does "
+        "not end the line (1 in this file)"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Files files = ExampleSet();
+    for (const auto& [name, content] : row.changes) {
+      if (content.empty()) {
+        files.erase(name);
+      } else {
+        files[name] = content;
+      }
+    }
+    CheckRun check(files);
+    EXPECT_EQ(check.Run(), 1);
+    EXPECT_EQ(check.platform.consoleLines, row.findings);
+    EXPECT_EQ(check.memory.files, files);
+  }
+}
+
+// A file that fails while it is read is one problem; the check goes on with the others.
+TEST(CheckTest, GoesOnAfterAFileThatCannotBeRead) {
+  class FailingTemplateRead : public ReadOnlyPlatform {
+   public:
+    using ReadOnlyPlatform::ReadOnlyPlatform;
+    int OpenRegularForReading(const std::string& name, FileHandle& file) override {
+      const int error = ReadOnlyPlatform::OpenRegularForReading(name, file);
+      if (error == 0 && name == "kestrune.tpl") templateHandle = file;
+      return error;
+    }
+    int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+               std::size_t& got) override {
+      if (file == templateHandle) return 5;
+      return ReadOnlyPlatform::ReadAt(file, offset, buffer, size, got);
+    }
+    FileHandle templateHandle = -1;
+  };
+  MemoryPlatform memory;
+  memory.files = ExampleSet();
+  memory.files["footer.txt"] = "@x\r\n";
+  FailingTemplateRead platform(memory);
+  EXPECT_EQ(RunKestrune(platform, {"kestrune", "--check"}), 1);
+  EXPECT_EQ(platform.consoleLines,
+            (Lines{"kestrune.cfg:14: Cannot read the TPLFILENAME file kestrune.tpl: error 5",
+                   "footer.txt:1: \"@x\" is no code: in the footer it writes nothing"}));
+}
+
+}  // namespace
+}  // namespace kestrune
