@@ -55,6 +55,17 @@ TEST(ConfigCheckTest, EachProblemWithItsLine) {
       {{"SORTAREASBY -NAME", "SORTAREASBY FILES"},
        {"k.cfg:2: SORTAREASBY is set again (also on line 1): the last line wins, and a \"-\" on "
         "any of them stays in effect"}},
+      {{"ANNOUNCEAREAS GAMES* \x01" "bad"},
+       {"k.cfg:1: ANNOUNCEAREAS mask \"\x01" "bad\" is not well formed"}},
+      {{"SKIPAREAS"}, {"k.cfg:1: SKIPAREAS without a mask adds none"}},
+      {{"DATEFORMAT %Y-%q"},
+       {"k.cfg:1: DATEFORMAT \"%Y-%q\" is no date format: a \"%\" that starts no conversion "
+        "is written as it stands"}},
+      {{"DATEFORMAT"}, {"k.cfg:1: DATEFORMAT without a value leaves the date format as it is"}},
+      // Masks add up over lines: no line is "set again".
+      {{"ANNOUNCEAREAS GAMES*", "ANNOUNCEAREAS <NEW>", "SKIPAREAS GAMES.OLD",
+        "DATEFORMAT %d.%m.%Y %H:%M", "HEADERCODES YES"},
+       {}},
       // Sound lines: letter case of keywords and values, extra words, empty optional files.
       {{"srcfilename  NEW.QUE  extra", "SHOWNEWAREA yes", "WRITEEMPTYANNOUNCES No", "HEADER",
         "FOOTER", "CREATEFLAGIFNEW", "BADAREANAME", "BADAREANAME Bad files", "SORTAREASBY -size",

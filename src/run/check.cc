@@ -14,6 +14,7 @@
 #include "common/text_check.h"
 #include "common/text_file.h"
 #include "config/config_check.h"
+#include "run/file_roles.h"
 #include "writer/template_check.h"
 
 namespace kestrune {
@@ -70,8 +71,10 @@ int ReadForCheck(Platform& platform, const std::string& name, CheckedLines& text
   return 0;
 }
 
-// Checks one file in its role. Returns 0, or the error number with which it cannot be read.
-int CheckFile(Platform& platform, const NamedFile& file, std::vector<Finding>& findings) {
+// Checks one file in its role; a header whose codes are rendered (HEADERCODES) is checked as
+// footer lines. Returns 0, or the error number with which it cannot be read.
+int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
+              std::vector<Finding>& findings) {
   // The query file is only read for its line ends: what its lines hold is the processor's.
   if (file.role == Role::kQuery) {
     return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings);
@@ -83,7 +86,7 @@ int CheckFile(Platform& platform, const NamedFile& file, std::vector<Finding>& f
     return error;
   }
   CheckLines(file.name, text, findings);
-  if (file.role == Role::kHeader) return 0;
+  if (file.role == Role::kHeader && !headerCodes) return 0;
   const TemplateSection section =
       file.role == Role::kTemplate ? TemplateSection::kBody : TemplateSection::kFooter;
   for (std::size_t index = 0; index < text.lines.size(); ++index) {
@@ -133,7 +136,7 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
     // An empty name: no header or footer, or a name already reported as missing.
     if (file.name.empty()) continue;
     std::vector<Finding> found;
-    if (const int error = CheckFile(platform, file, found); error != 0) {
+    if (const int error = CheckFile(platform, file, settings.headerCodes, found); error != 0) {
       findings.push_back(UnreadableFile(platform, configurationName, configuration, file, error));
       continue;
     }
@@ -141,8 +144,16 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     findings.insert(findings.end(), found.begin(), found.end());
   }
-  // Files in two roles are reported here too, from the run's own collision rules, once they
-  // are available to the check (see run/file_roles).
+  // Files in two roles, by the run's own rules, at the line that names the first of them.
+  for (const FileRoleCollision& collision :
+       FindFileRoleCollisions(platform, settings, configurationName)) {
+    const auto line = configuration.keywordLines.find(FileRoleText(collision.first));
+    // The run's own message, without its " ! " and its full stop.
+    const std::string message = FileRoleCollisionMessage(collision);
+    findings.push_back({configurationName,
+                        line == configuration.keywordLines.end() ? 0 : line->second,
+                        message.substr(3, message.size() - 4)});
+  }
   return findings;
 }
 
