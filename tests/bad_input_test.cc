@@ -94,7 +94,10 @@ class BadInputTest : public ::testing::Test {
     EXPECT_EQ(platform.consoleLines.back(), kClosingLine);
     EXPECT_TRUE(FileExists("kestrune.out"));
     EXPECT_FALSE(FileExists("qiv.bsy"));
-    EXPECT_FALSE(FileExists("kestrune.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().filename().string().find(".kestrune-"), std::string::npos)
+          << "a new query file was left: " << entry.path();
+    }
   }
 
   ScratchDir scratch;

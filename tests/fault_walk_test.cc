@@ -297,7 +297,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     announcement = FileExists("kestrune.out") ? ReadFile("kestrune.out")
                                               : platform.deletedContent["kestrune.out"];
     ASSERT_NE(newQuery, oldQuery);
-    ASSERT_FALSE(FileExists("kestrune.tmp"));
+    ASSERT_EQ(FilesBesideTheQueryFile(), std::vector<std::string>{});
     ASSERT_FALSE(FileExists("qiv.bsy"));
   }
 

@@ -25,16 +25,16 @@ std::set<std::string> Visited(const InterruptNames& names) {
 TEST(InterruptNamesTest, KeepsEachNameOnceUntilItIsTakenOff) {
   InterruptNames names;
   EXPECT_TRUE(names.Add("qiv.bsy"));
-  EXPECT_TRUE(names.Add("kestrune.tmp"));
+  EXPECT_TRUE(names.Add("qiv.que.kestrune-a1b2c3"));
   EXPECT_TRUE(names.Add("qiv.bsy"));
-  EXPECT_EQ(Visited(names), (std::set<std::string>{"qiv.bsy", "kestrune.tmp"}));
+  EXPECT_EQ(Visited(names), (std::set<std::string>{"qiv.bsy", "qiv.que.kestrune-a1b2c3"}));
   names.Remove("qiv.bsy");  // added twice, kept once: one removal takes it off
   EXPECT_FALSE(names.Contains("qiv.bsy"));
-  EXPECT_EQ(Visited(names), std::set<std::string>{"kestrune.tmp"});
+  EXPECT_EQ(Visited(names), std::set<std::string>{"qiv.que.kestrune-a1b2c3"});
   names.Remove("never-added");
   names.Remove("kestrune.tm");  // only the whole name matches
-  EXPECT_EQ(Visited(names), std::set<std::string>{"kestrune.tmp"});
-  names.Remove("kestrune.tmp");
+  EXPECT_EQ(Visited(names), std::set<std::string>{"qiv.que.kestrune-a1b2c3"});
+  names.Remove("qiv.que.kestrune-a1b2c3");
   EXPECT_TRUE(Visited(names).empty());
 }
 
