@@ -117,6 +117,11 @@ rm -rf "$compare"
 mkdir -p "$compare"
 cp -r examples "$compare/linux"
 cp -r examples "$compare/windows"
+# The footer's "@D" would show the clock, which may pass midnight between the two runs; the
+# date formatting itself is tested on both builds with a fixed clock.
+for copy in linux windows; do
+  printf 'DATEFORMAT (the date)\r\n' >>"$compare/$copy/kestrune.cfg"
+done
 linux_status=0
 windows_status=0
 (cd "$compare/linux" && "$source_dir/build/kestrune" kestrune.cfg >../linux.console 2>../linux.stderr) ||

@@ -449,8 +449,8 @@ TEST_F(QueryReaderTest, UnselectedLinesTakeNoRoom) {
   selection.skipAreas = {"OTHER*"};
   std::vector<std::string> lines;
   for (int a = 0; a < 61; ++a) {
-    lines.push_back(Announce(InArea("OTHER" + std::to_string(a))));
-    if (a < 60) lines.push_back(Announce(InArea("A" + std::to_string(a))));
+    lines.push_back(Announce(InArea(std::string("OTHER").append(std::to_string(a)))));
+    if (a < 60) lines.push_back(Announce(InArea(std::string("A").append(std::to_string(a)))));
   }
   for (int f = 0; f < 150; ++f) lines.push_back(Announce(InArea("A0")));
   lines.push_back(Announce(InArea("OTHER")));
