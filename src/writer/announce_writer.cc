@@ -191,27 +191,18 @@ struct FooterLine {
   void NoCode(char) {}
 };
 
+// A footer code that writes one of the run totals as a number field.
+template <auto RunTotals::*total>
+void RenderTotal(FooterLine& f, std::string_view text, std::size_t& pos) {
+  f.context.format = ParseFieldFormat(text, pos);
+  WriteNumberField(f.context, static_cast<std::int64_t>(f.totals.*total));
+}
+
 constexpr std::array<Code<FooterLine>, 6> kFooterLineCodes = {{
-    {'A',
-     [](FooterLine& f, std::string_view text, std::size_t& pos) {
-       f.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(f.context, f.totals.areaCount);
-     }},
-    {'s',
-     [](FooterLine& f, std::string_view text, std::size_t& pos) {
-       f.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(f.context, f.totals.totalBytes);
-     }},
-    {'S',
-     [](FooterLine& f, std::string_view text, std::size_t& pos) {
-       f.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(f.context, f.totals.totalBytes);
-     }},
-    {'F',
-     [](FooterLine& f, std::string_view text, std::size_t& pos) {
-       f.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(f.context, f.totals.totalFiles);
-     }},
+    {'A', RenderTotal<&RunTotals::areaCount>},
+    {'s', RenderTotal<&RunTotals::totalBytes>},
+    {'S', RenderTotal<&RunTotals::totalBytes>},
+    {'F', RenderTotal<&RunTotals::totalFiles>},
     // The identification line takes no options: what follows it is ordinary text.
     {'V', [](FooterLine& f, std::string_view,
              std::size_t&) { f.context.out.Write(IdentificationLine()); }},
