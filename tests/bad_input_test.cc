@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "query/query_reader.h"
 #include "run/run.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -195,6 +196,25 @@ TEST_F(BadInputTest, MillionLineQueryFile) {
   const std::string rewritten = ReadBig("qiv.que");
   EXPECT_EQ(CountOf(rewritten, "\r\n"), kLines);
   EXPECT_EQ(CountOf(rewritten, "LATE + 1 o 00 00"), 1u);
+}
+
+// Lines that are marked without announcing anything ("<NEW>" lines passed over) are noted up
+// to a bound, so that no query file can take the run's memory: the rest wait, with a
+// warning, for a later run.
+TEST_F(BadInputTest, MarksOfLinesThatAnnounceNothingAreBounded) {
+  const std::size_t lines = kMaxMarksOfUnfiledLines + 5;
+  const std::string line = "Announce N.ZIP <NEW> + 1 o 00 00 \"new\"\r\n";
+  std::string query;
+  query.reserve(lines * line.size());
+  for (std::size_t n = 0; n < lines; ++n) query += line;
+  WriteFile("qiv.que", query);
+  WriteFile("kestrune.cfg", std::string(kConfiguration) + "SHOWNEWAREA NO\r\n");
+  ExpectNormalEnd(Run());
+  EXPECT_TRUE(Console(" ? More than 1000000 lines to mark announce nothing; from line 1000001 "
+                      "on they wait for a later run."));
+  const std::string marked = ReadBig("qiv.que");
+  EXPECT_EQ(CountOf(marked, " 01 00 "), kMaxMarksOfUnfiledLines);
+  EXPECT_EQ(CountOf(marked, " 00 00 "), 5u);
 }
 
 TEST_F(BadInputTest, DescriptionOfALineBeyondSixteenBitNumbers) {
