@@ -76,5 +76,31 @@ TEST_F(ExampleTest, EmptyAnnouncementKeptWhenAsked) {
                "=============================================================================\r\n");
 }
 
+// `text` with every CR LF as a lone LF, as an ordinary Linux editor writes it.
+std::string WithLineFeedEnds(std::string text) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return text;
+}
+
+// The example set written with LF line ends (configuration, header, template, footer and the
+// query file) gives the same announcement and the same marks; the query file keeps its LF.
+TEST_F(ExampleTest, LineFeedFilesGiveTheSameAnnouncementAndMarks) {
+  const std::string query = ReadFile("qiv.que");
+  ASSERT_EQ(Run(), 0);
+  const std::string announcement = ReadFile("kestrune.out");
+  const std::string marked = ReadFile("qiv.que");
+  ASSERT_NE(marked, query);
+  for (const char* name : {"kestrune.cfg", "header.txt", "kestrune.tpl", "footer.txt"}) {
+    WriteFile(name, WithLineFeedEnds(ReadFile(name)));
+  }
+  ASSERT_EQ(query.find('\r'), query.find("\r\n")) << "the example query file has a lone CR";
+  WriteFile("qiv.que", WithLineFeedEnds(query));
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(ReadFile("kestrune.out"), announcement);
+  EXPECT_EQ(ReadFile("qiv.que"), WithLineFeedEnds(marked));
+}
+
 }  // namespace
 }  // namespace kestrune
