@@ -10,6 +10,7 @@
 set -euo pipefail
 
 program=$(realpath "$1")
+source "$(dirname "$0")/query_marks.sh"
 kills=${KILLS:-150}
 # A sanitizer build runs some fifteen times slower; there a short series checks that the
 # kills are survived under the sanitizers too, while the normal build gives the full proof.
@@ -49,15 +50,6 @@ awk 'BEGIN {
 cp old.que rewrite-old.que
 printf 'Poll without a line end' >>rewrite-old.que
 
-# Every byte of $1 is that of the old content $2 or of the new content $3, and the sizes agree:
-# each line as it was or marked, nothing else changed.
-lines_old_or_marked() {
-  [ "$(wc -c <"$1")" -eq "$(wc -c <"$2")" ] || return 1
-  [ "$(wc -c <"$2")" -eq "$(wc -c <"$3")" ] || return 1
-  comm -23 <(cmp -l "$2" "$1" | awk '{print $1, $3}' | sort) \
-    <(cmp -l "$2" "$3" | awk '{print $1, $3}' | sort) | grep -q . && return 1
-  return 0
-}
 
 # Kills $kills runs on the query file $1 at random moments; $2 names the path for the report.
 kill_series() {

@@ -11,6 +11,7 @@
 set -euo pipefail
 
 program=$(realpath "$1")
+source "$(dirname "$0")/query_marks.sh"
 rounds=${ROUNDS:-25}
 # A sanitizer build runs some fifteen times slower; a short series suffices there.
 if grep -qa __asan_report "$program"; then
@@ -76,16 +77,6 @@ expect_files() {
   [ "$(names_here)" = "$expected" ] || fail "$what: the directory holds '$(names_here)', expected '$expected'"
 }
 
-# Every byte of $1 is that of the old content $2 or of the new content $3, and the sizes agree:
-# each line as it was or marked, nothing else changed (what an end during the marking in
-# place may leave).
-lines_old_or_marked() {
-  [ "$(wc -c <"$1")" -eq "$(wc -c <"$2")" ] || return 1
-  [ "$(wc -c <"$2")" -eq "$(wc -c <"$3")" ] || return 1
-  comm -23 <(cmp -l "$2" "$1" | awk '{print $1, $3}' | sort) \
-    <(cmp -l "$2" "$3" | awk '{print $1, $3}' | sort) | grep -q . && return 1
-  return 0
-}
 
 random_ms() {
   local limit=$1
