@@ -50,7 +50,6 @@ awk 'BEGIN {
 cp old.que rewrite-old.que
 printf 'Poll without a line end' >>rewrite-old.que
 
-
 # Kills $kills runs on the query file $1 at random moments; $2 names the path for the report.
 kill_series() {
   local old=$1 path=$2
