@@ -121,7 +121,7 @@ echo "(spread: the 9,000 due lines spread evenly over the file; -end: they are i
 # Prints one target line: what, the measured value, the limit, and whether it is met.
 target() {
   awk -v what="$1" -v value="$2" -v limit="$3" -v unit="$4" 'BEGIN {
-    printf "  %-44s %9.2f%-4s limit %7.2f%-4s %s\n", what, value, unit, limit, unit,
+    printf "  %-50s %9.2f%-4s limit %7.2f%-4s %s\n", what, value, unit, limit, unit,
       (value <= limit ? "met" : "NOT MET")
   }'
 }
