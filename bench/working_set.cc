@@ -104,6 +104,13 @@ std::vector<std::uint32_t> DueAreas(Draw& draw) {
   return areas;
 }
 
+// Whether line `i` (from 0) of a file of `lines` lines is due.
+bool IsDueLine(std::uint32_t i, std::uint32_t lines, DuePlacement placement) {
+  if (placement == DuePlacement::kAtEnd) return i >= lines - kDueLines;
+  // Spread: due where the even spread of kDueLines over the file reaches a new step.
+  return (std::uint64_t{i} + 1) * kDueLines / lines > std::uint64_t{i} * kDueLines / lines;
+}
+
 class OutFile {
  public:
   explicit OutFile(const std::string& path) : path_(path), stream_(path, std::ios::binary) {
@@ -140,7 +147,7 @@ void WriteTextFile(const std::string& path, std::initializer_list<std::string_vi
 
 }  // namespace
 
-std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines) {
+std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines, DuePlacement placement) {
   if (lines < kDueLines) throw std::runtime_error("a query file needs at least 9000 lines");
   Draw draw;
   const std::vector<std::uint32_t> dueAreas = DueAreas(draw);
@@ -149,10 +156,7 @@ std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines) {
   block.reserve(kFlushAt + 4096);
   std::uint32_t due = 0;
   for (std::uint32_t i = 0; i < lines; ++i) {
-    // Line i is due when the even spread of kDueLines over the file reaches a new step here.
-    const bool isDue =
-        (std::uint64_t{i} + 1) * kDueLines / lines > std::uint64_t{i} * kDueLines / lines;
-    if (isDue) {
+    if (IsDueLine(i, lines, placement)) {
       AppendAnnounceLine(block, draw, i + 1, dueAreas[due++], "00");
     } else if (draw.Below(50) == 0) {
       AppendOtherLine(block, draw, i + 1);
@@ -168,7 +172,7 @@ std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines) {
   return file.Finish();
 }
 
-std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines) {
+std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines, DuePlacement placement) {
   const std::string base = dir + "/";
   WriteTextFile(base + "kestrune.cfg",
                 {"; Working set of the Kestrune benchmark", "SRCFILENAME qiv.que",
@@ -181,7 +185,7 @@ std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines) {
   WriteTextFile(base + "header.txt",
                 {"New files in the file areas", "==========================="});
   WriteTextFile(base + "footer.txt", {"Total: @A areas, @F files, @s,16,R,S bytes", "@V"});
-  return WriteQueryFile(base + "qiv.que", lines);
+  return WriteQueryFile(base + "qiv.que", lines, placement);
 }
 
 }  // namespace kestrune::bench
