@@ -133,6 +133,24 @@ void NoteMark(Platform& console, QueryScan& scan, std::string_view line, const L
   scan.marks.push_back(mark);
 }
 
+// A line that every reading agrees was announced before, told in one short scan (most lines
+// of a query file are such lines): the common shape of an Announce line as far as its flags,
+// no tab or second blank among the fields in front of them, so that the reader's words are
+// the codec's fields, and flags that read as announced within the reader's 255 characters.
+// The reader passes over such a line, and since its flags digit is odd, marking leaves it as
+// it is, whichever rule finds the flags.
+bool IsPlainlyAnnouncedBefore(std::string_view line, const LineExtent& extent) {
+  if (extent.length > kMaxRecordLine) return false;
+  const std::size_t flagsAt = CommonShapeFlagsAt(line);
+  if (flagsAt == kLineUnchanged || flagsAt + 3 > kShortStringMax) return false;
+  const std::string_view fields =
+      line.substr(kAnnouncePrefixLength, flagsAt - kAnnouncePrefixLength);
+  if (fields.find('\t') != std::string_view::npos || fields.find("  ") != std::string_view::npos) {
+    return false;
+  }
+  return IsAnnounced((line[flagsAt] - '0') * 10 + (line[flagsAt + 1] - '0'));
+}
+
 // The line end that every line of the file has when the file is marked in place.
 LineEnd OwnLineEnd(bool lineFeedEnds) { return lineFeedEnds ? LineEnd::kLf : LineEnd::kCrLf; }
 
@@ -155,6 +173,8 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   for (FlagsWordFinder finder; file.ReadLineView(line, kMaxRecordLine, &extent, &finder);
        finder = FlagsWordFinder()) {
     ++lineNumber;
+    scan.file.uniformLineEnds = scan.file.uniformLineEnds && extent.end == ownLineEnd;
+    if (IsPlainlyAnnouncedBefore(line, extent)) continue;
     const Filing filing = FileAnnounceLine(platform, scan, showNewArea, selection,
                                            line.substr(0, kShortStringMax), lineNumber);
     if (filing == Filing::kFiled) AppendQueueLine(scan.lineStore, lineNumber, line);
@@ -162,7 +182,6 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
       NoteMark(platform, scan, line, extent, lineNumber, finder, filing == Filing::kFiled,
                unfiledMarks);
     }
-    scan.file.uniformLineEnds = scan.file.uniformLineEnds && extent.end == ownLineEnd;
   }
   scan.file.uniformLineEnds = scan.file.uniformLineEnds && !file.DroppedFinalCtrlZ();
   scan.file.size = file.BytesRead();

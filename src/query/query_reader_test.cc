@@ -318,6 +318,31 @@ TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   EXPECT_EQ(scan.lineStore.lines[1].text, Announce(odd));
 }
 
+// Lines announced before are told in a short scan; lines that only look so, because the
+// reader counts their words otherwise, must still be read in full.
+TEST_F(QueryReaderTest, LinesThatOnlyLookAnnouncedAreReadInFull) {
+  const struct {
+    std::string line;
+    bool filed;
+    bool marked;
+  } cases[] = {
+      {"Announce a A + 1 o 01 00 \"d\"", false, false},
+      {"Announce a A + 1 o 65 00 \"d\" tail", false, false},
+      {"Announce a A + 1 o 02 00 \"d\"", true, true},
+      // A tab in the name and an empty origin move the reader's flags word.
+      {"Announce a\tb A + 1 o 01 00 \"d\"", true, false},
+      {"Announce a A + 1  01 00 \"d\"", true, false},
+      // Flags beyond the reader's 255 characters read as 0.
+      {"Announce " + std::string(250, 'n') + " A + 1 o 01 00 \"d\"", true, false},
+      {"Announce a A + 1 o 01 00 \"d\"" + std::string(4000, 'x'), false, false},
+  };
+  for (const auto& row : cases) {
+    ReadLines({row.line});
+    EXPECT_EQ(scan.lineStore.lines.size(), row.filed ? 1u : 0u) << row.line.substr(0, 60);
+    EXPECT_EQ(scan.marks.size(), row.marked ? 1u : 0u) << row.line.substr(0, 60);
+  }
+}
+
 // The marking needs to know whether the file's line ends allow marking it in place.
 TEST_F(QueryReaderTest, TellsTheFileAsRead) {
   const std::string line = Announce(InArea("A"));

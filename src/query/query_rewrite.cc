@@ -18,8 +18,11 @@
 namespace kestrune {
 namespace {
 
-// Marks read back together when they lie this close.
+// Marks are read back together, in one piece of at most kReadBackWindow bytes, while each
+// lies less than kReadBackGap behind the one before; marks further apart are read alone, so
+// that nothing between them is read again.
 constexpr std::size_t kReadBackWindow = 64 * 1024;
+constexpr std::size_t kReadBackGap = 4 * 1024;
 
 // Closes a file opened here when the marking stops early, ignoring a failure.
 class OpenFile {
@@ -44,15 +47,15 @@ class OpenFile {
   bool open_ = true;
 };
 
-// True when every mark's digit still stands in the file as it was read. Marks that lie
-// close together are read back in one piece.
+// True when every mark's digit still stands in the file as it was read.
 bool DigitsAsRead(Platform& platform, OpenFile& file, const std::string& name,
                   const std::vector<QueueMark>& marks) {
   std::vector<char> window;
   for (auto first = marks.begin(); first != marks.end();) {
     auto last = first;
     while (std::next(last) != marks.end() &&
-           std::next(last)->offset - first->offset < kReadBackWindow) {
+           std::next(last)->offset - first->offset < kReadBackWindow &&
+           std::next(last)->offset - last->offset < kReadBackGap) {
       ++last;
     }
     window.resize(static_cast<std::size_t>(last->offset - first->offset + 1));

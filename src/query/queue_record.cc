@@ -247,31 +247,40 @@ bool ScanTwoDigits(std::string_view line, std::size_t& p, std::string_view behin
   return true;
 }
 
-// The common shape of a well-formed Announce line, told in one pass without building a
-// record: "Announce ", two names of 1 to kMaxRecordName characters without blanks or
-// quotes, a + or - mark, a size without a leading zero, an origin of at most
-// kMaxOrigin characters, two-digit flags and status, a description closed by a quote
-// that no backslash precedes, and a tail of at most kMaxRecordTail characters, all within
-// kMaxRecordLine characters. The codec gives every line of this shape back exactly.
-// Returns where the flags digits stand, or npos for a line of any other shape, which only
-// the codec itself can judge.
-std::size_t FlagsOfCommonShape(std::string_view line) {
-  constexpr std::size_t kNone = std::string_view::npos;
-  if (line.size() > kMaxRecordLine || !line.starts_with(kAnnounceLineStart)) return kNone;
+}  // namespace
+
+std::size_t CommonShapeFlagsAt(std::string_view line) {
+  if (line.size() > kMaxRecordLine || !line.starts_with(kAnnounceLineStart)) return kLineUnchanged;
   std::size_t p = kFieldsStart;
   if (!ScanPlainField(line, p, kMaxRecordName, true, true) ||
       !ScanPlainField(line, p, kMaxRecordName, true, true)) {
-    return kNone;
+    return kLineUnchanged;
   }
   if (p + 2 > line.size() || (line[p] != '+' && line[p] != '-') || line[p + 1] != kBlank) {
-    return kNone;
+    return kLineUnchanged;
   }
   p += 2;
   if (!ScanCanonicalSize(line, p) || !ScanPlainField(line, p, kMaxOrigin, false, false)) {
-    return kNone;
+    return kLineUnchanged;
   }
   const std::size_t flagsAt = p;
-  if (!ScanTwoDigits(line, p, " ") || !ScanTwoDigits(line, p, " \"")) return kNone;
+  return ScanTwoDigits(line, p, " ") ? flagsAt : kLineUnchanged;
+}
+
+namespace {
+
+// The common shape of a well-formed Announce line, told in one pass without building a
+// record: its shape as far as the flags (CommonShapeFlagsAt), then a two-digit status, a
+// description closed by a quote that no backslash precedes, and a tail of at most
+// kMaxRecordTail characters, all within kMaxRecordLine characters. The codec gives every line
+// of this shape back exactly. Returns where the flags digits stand, or npos for a line of
+// any other shape, which only the codec itself can judge.
+std::size_t FlagsOfCommonShape(std::string_view line) {
+  constexpr std::size_t kNone = std::string_view::npos;
+  const std::size_t flagsAt = CommonShapeFlagsAt(line);
+  if (flagsAt == kLineUnchanged) return kNone;
+  std::size_t p = flagsAt + 3;
+  if (!ScanTwoDigits(line, p, " \"")) return kNone;
   std::size_t closing = line.find(kQuote, p);  // behind the opening quote
   while (closing != kNone && line[closing - 1] == kBackslash) {
     closing = line.find(kQuote, closing + 1);

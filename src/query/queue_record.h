@@ -24,6 +24,12 @@ inline constexpr std::size_t kLineUnchanged = std::string_view::npos;
 // decimal digits.
 std::size_t MarkedDigitOf(std::string_view line);
 
+// Where the flags digits of `line` stand when the line has the common shape of a well-formed
+// Announce line as far as them: "Announce ", two names within the codec's width without
+// blanks or quotes, a + or - mark, a size without a leading zero, an origin within its
+// width, two decimal digits and a blank. kLineUnchanged for any other line.
+std::size_t CommonShapeFlagsAt(std::string_view line);
+
 // The digit that `digit` becomes when it is marked: bit 0 set ('0' gives '1', '8' gives '9').
 char MarkedDigit(char digit);
 
