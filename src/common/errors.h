@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace kestrune {
 
 // A fatal condition with its message and exit status 1 to 4. The catcher removes the busy
@@ -24,6 +26,12 @@ struct IoErrorStop {
 
 // The error number of an I/O error stop caused by heap exhaustion.
 inline constexpr int kOutOfMemoryError = 203;
+
+// What an error number means. Heap exhaustion has a number of the program's own, which the
+// system does not know.
+inline std::string ErrorDescription(const Platform& platform, int error) {
+  return error == kOutOfMemoryError ? "out of memory" : platform.ErrorText(error);
+}
 
 // Turns a failed guarded operation into the run-time I/O error stop.
 inline void CheckIo(int error, const char* operation, const std::string& fileName) {

@@ -29,10 +29,6 @@ struct NamedFile {
   const std::string& name;
 };
 
-std::string ErrorOf(const Platform& platform, int error) {
-  return error == kOutOfMemoryError ? "out of memory" : platform.ErrorText(error);
-}
-
 // The problems a text file's lines have as lines, whatever the file is for.
 void CheckLines(const std::string& name, const CheckedLines& text, std::vector<Finding>& findings) {
   for (const std::uint32_t line : text.longLines) {
@@ -105,7 +101,7 @@ Finding UnreadableFile(const Platform& platform, const std::string& configuratio
   const bool byDefault = line == configuration.keywordLines.end();
   return {configurationName, byDefault ? 0 : line->second,
           "Cannot read the " + std::string(file.keyword) + " file " + file.name +
-              (byDefault ? " (the default)" : "") + ": " + ErrorOf(platform, error)};
+              (byDefault ? " (the default)" : "") + ": " + ErrorDescription(platform, error)};
 }
 
 }  // namespace
@@ -114,8 +110,8 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
                                              const std::string& configurationName) {
   CheckedLines text;
   if (const int error = ReadForCheck(platform, configurationName, text); error != 0) {
-    return {
-        {configurationName, 0, "Cannot read the configuration file: " + ErrorOf(platform, error)}};
+    return {{configurationName, 0,
+             "Cannot read the configuration file: " + ErrorDescription(platform, error)}};
   }
   std::vector<Finding> findings;
   CheckLineEnds(platform, configurationName, CtrlZRule::kEndsText, findings);

@@ -228,13 +228,6 @@ int FatalExit(RunConsole& console, const std::string& busyFlag, const FatalEnd& 
   return end.status;
 }
 
-// What an error number means. Heap exhaustion has a number of the program's own, which the
-// system does not know.
-std::string ErrorDescription(const Platform& platform, int error) {
-  if (error == kOutOfMemoryError) return "out of memory";
-  return platform.ErrorText(error);
-}
-
 // The run-time I/O error stop: one line on standard error, nothing cleaned up. An error
 // number beyond what an exit status carries ends with 255.
 int IoErrorExit(Platform& platform, const IoErrorStop& stop) {
