@@ -45,6 +45,11 @@ endif()
 install(TARGETS kestrune RUNTIME DESTINATION ${kestrune_bin_dir}
         COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 install(FILES README.md DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
+# The licence: on Debian systems in the copyright file of the package's documentation, in the
+# ZIP as LICENSE beside the program.
+if(WIN32)
+  install(FILES LICENSE DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
+endif()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
   # Each system gets its own scheduling examples: the Task Scheduler on Windows, cron and
   # systemd elsewhere.

@@ -66,7 +66,7 @@ rm -rf "$unzipped"
 mkdir -p "$unzipped"
 (cd "$unzipped" && cmake -E tar xf "$zip_file")
 echo "$(basename "$zip_file"):" $(cd "$unzipped" && find . -type f | sort)
-for file in kestrune.exe README.md examples/kestrune.cfg examples/schedule/kestrune-task.cmd; do
+for file in kestrune.exe README.md LICENSE examples/kestrune.cfg examples/schedule/kestrune-task.cmd; do
   [ -f "$unzipped/$file" ] || { echo "the ZIP has no $file" >&2; failed=1; }
 done
 if compgen -G "$unzipped/examples/schedule/kestrune.*" >/dev/null; then

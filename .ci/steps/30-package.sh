@@ -43,6 +43,8 @@ for file in usr/share/man/man1/kestrune.1.gz usr/share/doc/kestrune/copyright \
   [ -f "$unpacked/$file" ] || fail "the package has no $file"
 done
 gzip -t "$unpacked/usr/share/man/man1/kestrune.1.gz" || fail "the manual page is no gzip file"
+grep -q '^License: Expat$' "$unpacked/usr/share/doc/kestrune/copyright" ||
+  fail "the copyright file names no licence"
 rm -rf "$unpacked"
 dpkg-deb --field "$deb" Homepage | grep -q . && fail "the package names a Homepage"
 dpkg-deb --field "$deb" Maintainer Homepage | grep -qi 'example\.' && fail "a placeholder field"
