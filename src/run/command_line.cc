@@ -42,8 +42,6 @@ struct GivenOptions {
   bool dryRun = false;
   bool check = false;
   bool quiet = false;
-  bool help = false;
-  bool version = false;
   std::string output;          // the value of the last -o
   std::string outputSpelling;  // "-o" or "--output" as it was written; empty: no -o
 };
@@ -83,11 +81,8 @@ void Take(const OptionSpec& option, std::string_view spelling, std::string value
       given.quiet = true;
       break;
     case OptionId::kHelp:
-      given.help = true;
-      break;
     case OptionId::kVersion:
-      given.version = true;
-      break;
+      break;  // answered before the other options are judged
   }
 }
 
@@ -151,19 +146,10 @@ CommandLine UsageError(std::string error) {
   return command;
 }
 
-// Judges the options together: help and version answer whatever else was given; the modes
-// must fit each other.
+// Judges the options together: the modes must fit each other.
 CommandLine Decide(const GivenOptions& given, std::string configurationName) {
   CommandLine command;
   command.run.configurationName = std::move(configurationName);
-  if (given.help) {
-    command.action = CommandAction::kHelp;
-    return command;
-  }
-  if (given.version) {
-    command.action = CommandAction::kVersion;
-    return command;
-  }
   if (given.check && given.dryRun) return UsageError("--check and --dry-run do not go together");
   if (!given.outputSpelling.empty() && !given.dryRun) {
     return UsageError("option " + QuotedText(given.outputSpelling) + " works only with --dry-run");
@@ -184,9 +170,41 @@ std::string Spellings(const OptionSpec& option) {
   return text;
 }
 
+// The help or version option among the arguments before "--", wherever it stands: after the
+// configuration file name, beside an unknown option, as the value of -o, or in a group of
+// short options. Help wins over version. Null when neither is asked for.
+const OptionSpec* HelpOrVersionAsked(const std::vector<std::string>& arguments) {
+  bool version = false;
+  for (std::size_t next = 1; next < arguments.size() && arguments[next] != "--"; ++next) {
+    const std::string_view argument = arguments[next];
+    if (!LooksLikeOption(argument)) continue;
+    std::vector<const OptionSpec*> options;
+    if (argument.starts_with("--")) {
+      options.push_back(FindLong(argument.substr(2, argument.find('=') - 2)));
+    } else {
+      for (std::size_t at = 1; at < argument.size(); ++at) {
+        const OptionSpec* option = FindShort(argument[at]);
+        options.push_back(option);
+        if (option != nullptr && !option->argument.empty()) break;  // the rest is its value
+      }
+    }
+    for (const OptionSpec* option : options) {
+      if (option == nullptr) continue;
+      if (option->id == OptionId::kHelp) return option;
+      version = version || option->id == OptionId::kVersion;
+    }
+  }
+  return version ? FindLong("version") : nullptr;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  if (const OptionSpec* answer = HelpOrVersionAsked(arguments)) {
+    CommandLine command;
+    command.action = answer->id == OptionId::kHelp ? CommandAction::kHelp : CommandAction::kVersion;
+    return command;
+  }
   GivenOptions given;
   std::size_t next = 1;
   for (; next < arguments.size(); ++next) {

@@ -45,7 +45,7 @@ cp set/kestrune.out real.out
 cp set/qiv.que real.que
 
 # Help and version: standard output only, status 0, nothing touched.
-for arguments in "-h" "--help" "-n --help" "-V" "--version" "-q -V"; do
+for arguments in "-h" "--help" "-n --help" "-V" "--version" "-q -V" "my.cfg --help" "--bogus -V"; do
   fresh_set
   before=$(snapshot)
   # shellcheck disable=SC2086
