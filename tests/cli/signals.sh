@@ -78,6 +78,18 @@ expect_files() {
 }
 
 
+# Waits until the run writing to out.txt stands at its first waiting line, for at most a
+# minute (a loaded machine, a sanitizer build); the run then sleeps a minute before it looks
+# again.
+await_waiting_line() {
+  local i
+  for ((i = 0; i < 6000; i++)); do
+    grep -qxF " - .bsy flag found, waiting ... (remain 5 min)." "$work/out.txt" && return 0
+    sleep 0.01
+  done
+  fail "$1: the run never reached the waiting line: $(cat "$work/out.txt")"
+}
+
 random_ms() {
   local limit=$1
   echo $(((RANDOM * 32768 + RANDOM) % (limit + 1)))
@@ -179,6 +191,8 @@ for signal in INT TERM HUP; do
     what="SIG$signal after ${delay_ms} ms while waiting"
     "${start_program[@]}" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
+    # The signal comes only once the run waits: it has found the flag and sleeps its minute.
+    await_waiting_line "$what"
     pause "$delay_ms"
     kill -"$signal" "$pid"
     status=0
@@ -191,9 +205,6 @@ for signal in INT TERM HUP; do
   done
 done
 rm qiv.bsy
-# The last of them stood at the waiting line, as the flag was found at once.
-grep -qxF " - .bsy flag found, waiting ... (remain 5 min)." "$work/out.txt" ||
-  fail "the waiting runs never reached the waiting line: $(cat "$work/out.txt")"
 
 # A signal that was ignored when the run started (nohup, a background job of a script) stays
 # ignored, while the others still interrupt: a run that waits for the processor's flag
@@ -201,11 +212,7 @@ grep -qxF " - .bsy flag found, waiting ... (remain 5 min)." "$work/out.txt" ||
 printf 'processor\n' >qiv.bsy
 env --ignore-signal=INT --default-signal=TERM,HUP,PIPE "$program" >"$work/out.txt" 2>&1 &
 pid=$!
-for ((i = 0; i < 100; i++)); do
-  grep -q 'waiting' "$work/out.txt" && break
-  sleep 0.05
-done
-grep -q 'waiting' "$work/out.txt" || fail "ignored SIGINT: the run never reached the waiting line"
+await_waiting_line "ignored SIGINT"
 kill -INT "$pid"
 sleep 0.2
 kill -0 "$pid" 2>/dev/null || fail "ignored SIGINT: the run ended on it"
