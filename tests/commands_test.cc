@@ -385,7 +385,7 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
   } rows[] = {
       {"typo in a keyword",
        {{"kestrune.cfg", "; x\r\nOUTFILNAME typo.out\r\n"}},
-       {"kestrune.cfg:2: Unknown keyword \"OUTFILNAME\""}},
+       {"kestrune.cfg:2: Unknown keyword \"OUTFILNAME\": did you mean OUTFILENAME?"}},
       {"missing configuration",
        {{"kestrune.cfg", ""}},
        {"kestrune.cfg: Cannot read the configuration file: error 2"}},

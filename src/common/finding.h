@@ -12,13 +12,18 @@ struct Finding {
   std::string fileName;
   std::uint32_t line = 0;  // from 1; 0 when the problem concerns the file as a whole
   std::string text;        // what is wrong, naming the text concerned
+  // A finding that may well be intended: shown, but no problem that fails the check.
+  bool note = false;
 };
 
-// "name:line: text", or "name: text" for a problem of the whole file.
+// "name:line: text", or "name: text" for a problem of the whole file; a note says so in front
+// of its text ("name:line: note: text").
 inline std::string FindingLine(const Finding& finding) {
   std::string line = finding.fileName;
   if (finding.line != 0) line.append(":").append(DecimalText(finding.line));
-  return line.append(": ").append(finding.text);
+  line.append(": ");
+  if (finding.note) line.append("note: ");
+  return line.append(finding.text);
 }
 
 }  // namespace kestrune

@@ -34,7 +34,10 @@ TEST(ConfigCheckTest, EachProblemWithItsLine) {
     Lines configuration;
     Lines findings;
   } rows[] = {
-      {{"; comment", "OUTFILNAME typo.out"}, {"k.cfg:2: Unknown keyword \"OUTFILNAME\""}},
+      {{"; comment", "OUTFILNAME typo.out"},
+       {"k.cfg:2: Unknown keyword \"OUTFILNAME\": did you mean OUTFILENAME?"}},
+      {{"headr h.txt"}, {"k.cfg:1: Unknown keyword \"headr\": did you mean HEADER?"}},
+      {{"ANNOUNCE GAMES"}, {"k.cfg:1: Unknown keyword \"ANNOUNCE\""}},
       {{" ; indented"}, {"k.cfg:1: A \";\" after blanks or tabs makes no comment"}},
       {{"   "}, {"k.cfg:1: A line of blanks is no comment and no setting"}},
       {{"SRCFILENAME=qiv.que"},
@@ -43,9 +46,12 @@ TEST(ConfigCheckTest, EachProblemWithItsLine) {
       {{"NOSUCH=x"}, {"k.cfg:1: Unknown keyword \"NOSUCH=x\""}},
       {{"SHOWNEWAREA Y"}, {"k.cfg:1: SHOWNEWAREA \"Y\" is neither YES nor NO: it is off"}},
       {{"WRITEEMPTYANNOUNCES"}, {"k.cfg:1: WRITEEMPTYANNOUNCES without a value is off"}},
-      {{"SORTAREASBY -date"}, {"k.cfg:1: Unknown method date on keyword \"SortAreasBy\""}},
+      {{"SORTAREASBY -date"},
+       {"k.cfg:1: Unknown method date on keyword \"SortAreasBy\": the methods are NAME, SIZE "
+        "and FILES, each with an optional \"-\" in front"}},
       {{"FILENAMEREGISTER Lower"},
-       {"k.cfg:1: Unknown method Lower on keyword \"FileNameRegister\""}},
+       {"k.cfg:1: Unknown method Lower on keyword \"FileNameRegister\": the methods are UP, "
+        "DOWN and MIXED"}},
       {{"SEPARATOR abc"}, {"k.cfg:1: SEPARATOR \"abc\": only its first character \"a\" counts"}},
       {{"SEPARATOR"}, {"k.cfg:1: SEPARATOR without a value leaves the separator as it is"}},
       {{"SRCFILENAME"}, {"k.cfg:1: SRCFILENAME names no file"}},
@@ -55,12 +61,30 @@ TEST(ConfigCheckTest, EachProblemWithItsLine) {
       {{"SORTAREASBY -NAME", "SORTAREASBY FILES"},
        {"k.cfg:2: SORTAREASBY is set again (also on line 1): the last line wins, and a \"-\" on "
         "any of them stays in effect"}},
-      {{"ANNOUNCEAREAS GAMES* \x01" "bad"},
-       {"k.cfg:1: ANNOUNCEAREAS mask \"\x01" "bad\" is not well formed"}},
+      {{"ANNOUNCEAREAS GAMES* \x01"
+        "bad"},
+       {"k.cfg:1: ANNOUNCEAREAS mask \"\x01"
+        "bad\" is not well formed"}},
       {{"SKIPAREAS"}, {"k.cfg:1: SKIPAREAS without a mask adds none"}},
       {{"DATEFORMAT %Y-%q"},
-       {"k.cfg:1: DATEFORMAT \"%Y-%q\" is no date format: a \"%\" that starts no conversion "
-        "is written as it stands"}},
+       {"k.cfg:1: DATEFORMAT \"%Y-%q\": \"%q\" is no conversion of the C standard and is "
+        "written as it stands"}},
+      {{"DATEFORMAT %-d %k %P"},
+       {"k.cfg:1: DATEFORMAT \"%-d %k %P\": \"%-d\", \"%k\" and \"%P\" are no conversions of "
+        "the C standard and are written as they stand"}},
+      // A value behind "=" holds the "=".
+      {{"SKIPAREAS =NODELIST"},
+       {"k.cfg:1: SKIPAREAS \"=NODELIST\": the \"=\" is part of the value; write the value "
+        "after a blank, without \"=\""}},
+      {{"BADAREANAME = Rejected"},
+       {"k.cfg:1: BADAREANAME \"=\": the \"=\" is part of the value; write the value after a "
+        "blank, without \"=\""}},
+      // Punctuation in masks: matched as it stands, which may be meant; a note.
+      {{"ANNOUNCEAREAS LINUX,DOCS", "SKIPAREAS \"OLD FILES\""},
+       {"k.cfg:1: note: ANNOUNCEAREAS mask \"LINUX,DOCS\" holds a comma or a double quote, which "
+        "are matched as they stand: masks are separated by blanks and take no quotes",
+        "k.cfg:2: note: SKIPAREAS mask \"\"OLD\" holds a comma or a double quote, which are "
+        "matched as they stand: masks are separated by blanks and take no quotes"}},
       {{"DATEFORMAT"}, {"k.cfg:1: DATEFORMAT without a value leaves the date format as it is"}},
       // Masks add up over lines: no line is "set again".
       {{"ANNOUNCEAREAS GAMES*", "ANNOUNCEAREAS <NEW>", "SKIPAREAS GAMES.OLD",

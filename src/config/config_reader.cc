@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/numbers.h"
@@ -42,6 +43,31 @@ std::string UnknownMethodLine(std::string_view value, std::string_view keyword) 
   return " ? Unknown method " + std::string(value) + " on keyword \"" + std::string(keyword) + "\"";
 }
 
+constexpr std::array<std::pair<std::string_view, SortMethod>, 3> kSortMethods = {{
+    {"NAME", SortMethod::kName},
+    {"SIZE", SortMethod::kSize},
+    {"FILES", SortMethod::kFiles},
+}};
+constexpr std::array<std::pair<std::string_view, FileNameRegister>, 3> kRegisterMethods = {{
+    {"UP", FileNameRegister::kUp},
+    {"DOWN", FileNameRegister::kDown},
+    {"MIXED", FileNameRegister::kMixed},
+}};
+
+// The method of `methods` named `value` in any letter case, stored into `setting`; false,
+// with the setting kept, for a value that names none.
+template <typename Method, std::size_t N>
+bool StoreMethod(const std::array<std::pair<std::string_view, Method>, N>& methods,
+                 std::string_view value, Method& setting) {
+  const std::string upper = UpperCaseText(value);
+  for (const auto& [name, method] : methods) {
+    if (name != upper) continue;
+    setting = method;
+    return true;
+  }
+  return false;
+}
+
 // SORTAREASBY: a leading "-" turns the reverse mark on for good, even when the method that
 // follows is unknown; an unknown method keeps the setting.
 std::string ReadSortMethod(const ConfigLine& line, Settings& settings) {
@@ -50,33 +76,15 @@ std::string ReadSortMethod(const ConfigLine& line, Settings& settings) {
     settings.sortReversed = true;
     value.erase(0, 1);
   }
-  const std::string method = UpperCaseText(value);
-  if (method == "NAME") {
-    settings.sortMethod = SortMethod::kName;
-  } else if (method == "SIZE") {
-    settings.sortMethod = SortMethod::kSize;
-  } else if (method == "FILES") {
-    settings.sortMethod = SortMethod::kFiles;
-  } else {
-    return UnknownMethodLine(value, "SortAreasBy");
-  }
-  return "";
+  if (StoreMethod(kSortMethods, value, settings.sortMethod)) return "";
+  return UnknownMethodLine(value, "SortAreasBy");
 }
 
 // FILENAMEREGISTER: an unknown method keeps the setting; a "-" means nothing here.
 std::string ReadRegisterMethod(const ConfigLine& line, Settings& settings) {
   const std::string value = line.Word();
-  const std::string method = UpperCaseText(value);
-  if (method == "UP") {
-    settings.fileNameRegister = FileNameRegister::kUp;
-  } else if (method == "DOWN") {
-    settings.fileNameRegister = FileNameRegister::kDown;
-  } else if (method == "MIXED") {
-    settings.fileNameRegister = FileNameRegister::kMixed;
-  } else {
-    return UnknownMethodLine(value, "FileNameRegister");
-  }
-  return "";
+  if (StoreMethod(kRegisterMethods, value, settings.fileNameRegister)) return "";
+  return UnknownMethodLine(value, "FileNameRegister");
 }
 
 // SEPARATOR: the first character of the value; a line without a value keeps the separator.
@@ -197,6 +205,16 @@ Settings ReadConfiguration(TextReader& file, Platform& console) {
     }
   }
   return settings;
+}
+
+std::vector<std::string_view> MethodNames(ValueForm form) {
+  std::vector<std::string_view> names;
+  if (form == ValueForm::kSortMethod) {
+    for (const auto& method : kSortMethods) names.push_back(method.first);
+  } else if (form == ValueForm::kRegisterMethod) {
+    for (const auto& method : kRegisterMethods) names.push_back(method.first);
+  }
+  return names;
 }
 
 std::vector<std::string_view> ConfigurationKeywords() {

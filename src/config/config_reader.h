@@ -42,6 +42,10 @@ ConfigurationLine ReadConfigurationLine(std::string_view text, Settings& setting
 // and methods are reported on the console; no line ends the run. The caller closes the file.
 Settings ReadConfiguration(TextReader& file, Platform& console);
 
+// The methods that a kSortMethod or kRegisterMethod value names, in upper case; none for
+// any other form.
+std::vector<std::string_view> MethodNames(ValueForm form);
+
 // Every keyword the reader knows, in upper case, as the user guide documents them.
 std::vector<std::string_view> ConfigurationKeywords();
 

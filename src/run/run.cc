@@ -173,10 +173,15 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
   }
 }
 
-// The problems a check found, one line each; the status tells whether there were any.
+// What a check found, one line each; the status tells whether there was a problem (notes
+// alone leave it at 0).
 int ReportFindings(Platform& console, const std::vector<Finding>& findings) {
-  for (const Finding& finding : findings) console.WriteConsoleLine(FindingLine(finding));
-  return findings.empty() ? 0 : kProblemsFoundStatus;
+  bool problem = false;
+  for (const Finding& finding : findings) {
+    console.WriteConsoleLine(FindingLine(finding));
+    problem = problem || !finding.note;
+  }
+  return problem ? kProblemsFoundStatus : 0;
 }
 
 int ReportUsageError(Platform& console, const std::string& error) {

@@ -4,6 +4,7 @@
 
 #include "writer/date_format.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -223,14 +224,32 @@ std::string FormatDate(std::string_view pattern, const LocalTime& moment) {
 }
 
 bool IsValidDateFormat(std::string_view pattern) {
-  if (pattern.empty()) return false;
+  return !pattern.empty() && UnknownDateConversions(pattern).empty();
+}
+
+std::vector<std::string> UnknownDateConversions(std::string_view pattern) {
+  std::vector<std::string> unknown;
   for (std::size_t pos = pattern.find('%'); pos != std::string_view::npos;
        pos = pattern.find('%', pos)) {
     const Conversion conversion = ReadConversion(pattern, pos);
-    if (!IsKnown(conversion)) return false;
+    if (!IsKnown(conversion)) {
+      // Flags and widths of other runtimes ("%-d", "%_H", "%10Y") are shown with the letter
+      // they were meant for.
+      constexpr std::string_view kFlagsAndWidth = "-_0^#123456789";
+      std::size_t end = pos + conversion.length;
+      if (pos + 1 < pattern.size() &&
+          kFlagsAndWidth.find(pattern[pos + 1]) != std::string_view::npos) {
+        const std::size_t letter = pattern.find_first_not_of(kFlagsAndWidth, pos + 1);
+        end = letter == std::string_view::npos ? pattern.size() : letter + 1;
+      }
+      std::string text(pattern.substr(pos, end - pos));
+      if (std::find(unknown.begin(), unknown.end(), text) == unknown.end()) {
+        unknown.push_back(std::move(text));
+      }
+    }
     pos += conversion.length;
   }
-  return true;
+  return unknown;
 }
 
 }  // namespace kestrune

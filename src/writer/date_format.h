@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,5 +21,10 @@ std::string FormatDate(std::string_view pattern, const LocalTime& moment);
 // True when `pattern` is not empty and every "%" in it starts one of the conversions that
 // FormatDate knows. A pattern that is not valid is still written as told above.
 bool IsValidDateFormat(std::string_view pattern);
+
+// Every "%" of `pattern` that starts no conversion FormatDate knows, as the pattern writes it
+// through its letter: "%Q", "%-d" (a flag of some C runtimes), "%10Y" (a width), or "%" alone
+// at the end. In pattern order, each text once.
+std::vector<std::string> UnknownDateConversions(std::string_view pattern);
 
 }  // namespace kestrune

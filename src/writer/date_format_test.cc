@@ -66,5 +66,15 @@ TEST(DateFormatTest, ValidPatternsUseKnownConversionsOnly) {
   }
 }
 
+// What a check names as unknown: each conversion as the pattern writes it, flags and widths of
+// other runtimes with their letter, each once.
+TEST(DateFormatTest, UnknownConversionsNamedAsWritten) {
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(UnknownDateConversions("%Y-%m-%d"), Texts{});
+  EXPECT_EQ(UnknownDateConversions("%-d %k %P"), (Texts{"%-d", "%k", "%P"}));
+  EXPECT_EQ(UnknownDateConversions("%_H:%10Y %Q %Q %Ed"), (Texts{"%_H", "%10Y", "%Q", "%Ed"}));
+  EXPECT_EQ(UnknownDateConversions("100%"), Texts{"%"});
+}
+
 }  // namespace
 }  // namespace kestrune

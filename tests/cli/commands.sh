@@ -133,7 +133,7 @@ printf '; typo\r\nOUTFILNAME typo.out\r\nTPLFILENAME kestrune.tpl\r\n' >set/brok
 printf '@a\r\n@l(@f @d30)\r\n' >set/kestrune.tpl
 run --check broken.cfg
 expect "check of a broken configuration" 1
-[ "$(cat out.txt)" = 'broken.cfg:2: Unknown keyword "OUTFILNAME"
+[ "$(cat out.txt)" = 'broken.cfg:2: Unknown keyword "OUTFILNAME": did you mean OUTFILENAME?
 kestrune.tpl:2: "@d30": options need a comma ("@d,30"); "30" is written as text' ] ||
   fail "check of a broken configuration: '$(cat out.txt)'"
 
