@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -104,6 +105,23 @@ Finding UnreadableFile(const Platform& platform, const std::string& configuratio
               (byDefault ? " (the default)" : "") + ": " + ErrorDescription(platform, error)};
 }
 
+// Orders the findings by file, each file where its first finding stood (the configuration
+// file first), and within a file by line, findings of one line in the order found.
+void SortByFileAndLine(std::vector<Finding>& findings) {
+  std::vector<std::string> files;
+  for (const Finding& finding : findings) {
+    if (std::find(files.begin(), files.end(), finding.fileName) == files.end()) {
+      files.push_back(finding.fileName);
+    }
+  }
+  const auto rank = [&](const Finding& finding) {
+    return std::find(files.begin(), files.end(), finding.fileName) - files.begin();
+  };
+  std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
+    return std::pair(rank(a), a.line) < std::pair(rank(b), b.line);
+  });
+}
+
 }  // namespace
 
 std::vector<Finding> CheckConfigurationFiles(Platform& platform,
@@ -118,8 +136,6 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
   CheckLines(configurationName, text, findings);
   ConfigurationCheck configuration = CheckConfiguration(configurationName, text.lines);
   findings.insert(findings.end(), configuration.findings.begin(), configuration.findings.end());
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
 
   const Settings& settings = configuration.settings;
   const NamedFile files[] = {
@@ -136,8 +152,6 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
       findings.push_back(UnreadableFile(platform, configurationName, configuration, file, error));
       continue;
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
     findings.insert(findings.end(), found.begin(), found.end());
   }
   // Files in two roles, by the run's own rules, at the line that names the first of them.
@@ -150,6 +164,7 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
                         line == configuration.keywordLines.end() ? 0 : line->second,
                         message.substr(3, message.size() - 4)});
   }
+  SortByFileAndLine(findings);
   return findings;
 }
 
