@@ -435,6 +435,26 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
   }
 }
 
+// What may be meant is a note: shown, and the check still ends with status 0.
+TEST(CheckTest, NotesLeaveTheStatusAtZero) {
+  Files files = ExampleSet();
+  files["kestrune.cfg"] += "ANNOUNCEAREAS GAMES,UTIL\r\n";
+  files["header.txt"] = "Files of @D\r\nplain\r\n";
+  CheckRun check(files);
+  EXPECT_EQ(check.Run(), 0);
+  ASSERT_EQ(check.platform.consoleLines.size(), 2u);
+  EXPECT_TRUE(check.platform.consoleLines[0].starts_with("kestrune.cfg:"))
+      << check.platform.consoleLines[0];
+  EXPECT_EQ(check.platform.consoleLines[1],
+            "header.txt:1: note: \"@D\" is written as it stands: without HEADERCODES YES the "
+            "header is copied unchanged");
+  // With HEADERCODES the same header is rendered, and its codes are checked as footer lines.
+  files["kestrune.cfg"] += "HEADERCODES YES\r\n";
+  CheckRun rendered(files);
+  EXPECT_EQ(rendered.Run(), 0);
+  EXPECT_EQ(rendered.platform.consoleLines.size(), 1u);
+}
+
 // A file that fails while it is read is one problem; the check goes on with the others.
 TEST(CheckTest, GoesOnAfterAFileThatCannotBeRead) {
   class FailingTemplateRead : public ReadOnlyPlatform {

@@ -12,6 +12,7 @@
 
 #include "common/errors.h"
 #include "common/numbers.h"
+#include "common/text.h"
 #include "common/text_check.h"
 #include "common/text_file.h"
 #include "config/config_check.h"
@@ -68,6 +69,21 @@ int ReadForCheck(Platform& platform, const std::string& name, CheckedLines& text
   return 0;
 }
 
+// Footer codes in a header that is copied unchanged: maybe meant, maybe a missing
+// HEADERCODES; a note for each line that holds one.
+void NoteCodesInCopiedHeader(const std::string& name, const CheckedLines& text,
+                             std::vector<Finding>& findings) {
+  for (std::size_t index = 0; index < text.lines.size(); ++index) {
+    const std::vector<std::string_view> codes = FooterCodesInCopiedLine(text.lines[index]);
+    if (codes.empty()) continue;
+    findings.push_back({name, static_cast<std::uint32_t>(index + 1),
+                        QuotedText(codes.front()) +
+                            " is written as it stands: without HEADERCODES YES the header is "
+                            "copied unchanged",
+                        true});
+  }
+}
+
 // Checks one file in its role; a header whose codes are rendered (HEADERCODES) is checked as
 // footer lines. Returns 0, or the error number with which it cannot be read.
 int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
@@ -83,7 +99,10 @@ int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
     return error;
   }
   CheckLines(file.name, text, findings);
-  if (file.role == Role::kHeader && !headerCodes) return 0;
+  if (file.role == Role::kHeader && !headerCodes) {
+    NoteCodesInCopiedHeader(file.name, text, findings);
+    return 0;
+  }
   const TemplateSection section =
       file.role == Role::kTemplate ? TemplateSection::kBody : TemplateSection::kFooter;
   for (std::size_t index = 0; index < text.lines.size(); ++index) {

@@ -235,4 +235,14 @@ std::vector<std::string> CheckTemplateLine(TemplateSection section, std::string_
   return problems;
 }
 
+std::vector<std::string_view> FooterCodesInCopiedLine(std::string_view line) {
+  std::vector<std::string_view> codes;
+  for (std::size_t at = line.find('@'); at != std::string_view::npos && at + 1 < line.size();
+       at = line.find('@', at + 1)) {
+    const TemplateCode* code = FindCode(Scope::kFooter, line[at + 1]);
+    if (code != nullptr) codes.push_back(code->text);
+  }
+  return codes;
+}
+
 }  // namespace kestrune

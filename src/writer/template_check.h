@@ -15,4 +15,8 @@ enum class TemplateSection { kBody, kFooter };
 // scanned as the writer scans it. Each text names the code as the line writes it.
 std::vector<std::string> CheckTemplateLine(TemplateSection section, std::string_view line);
 
+// The footer codes in a header line that is copied as it stands (no HEADERCODES), in line
+// order: each is written as its "@" and letter, which may not be what the line means.
+std::vector<std::string_view> FooterCodesInCopiedLine(std::string_view line);
+
 }  // namespace kestrune
