@@ -22,6 +22,7 @@
 #include "config/settings.h"
 #include "model/area_order.h"
 #include "model/area_table.h"
+#include "open_file.h"
 #include "platform/platform.h"
 #include "query/query_reader.h"
 #include "query/query_rewrite.h"
@@ -32,6 +33,7 @@ namespace {
 using kestrune::CheckIo;
 using kestrune::FileHandle;
 using kestrune::Platform;
+using kestrune::bench::OpenFile;
 
 constexpr int kDefaultRepetitions = 7;
 constexpr std::size_t kBlockSize = 1 << 20;
@@ -61,20 +63,6 @@ struct Measurement {
   std::size_t marks = 0;
   StepTimes median;
   MarkingCheck check;
-};
-
-// Closes the file when it goes out of scope, also when a step throws.
-class OpenFile {
- public:
-  OpenFile(Platform& platform, FileHandle file) : platform_(platform), file_(file) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() { platform_.Close(file_); }
-  FileHandle handle() const { return file_; }
-
- private:
-  Platform& platform_;
-  FileHandle file_;
 };
 
 FileHandle OpenToRead(Platform& platform, const std::string& name) {

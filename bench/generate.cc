@@ -1,10 +1,12 @@
-// kestrune-generate DIR LINES [spread|end]: writes the benchmark's working set for a query
-// file of LINES lines into the existing directory DIR (see working_set.h), its due lines
-// spread evenly over the file (the default) or at its end.
+// kestrune-generate DIR LINES [spread|end|every] [crlf|lf]: writes the benchmark's working set
+// for a query file of LINES lines into the existing directory DIR (see working_set.h): its due
+// lines spread evenly over the file (the default), at its end, or every line a due line of
+// one of far more areas than the table holds; its lines ended by CR LF (the default) or by LF.
 
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,38 +14,54 @@
 
 namespace {
 
+using kestrune::bench::DuePlacement;
+using kestrune::bench::LineEnd;
+using kestrune::bench::QueryShape;
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: kestrune-generate DIR LINES [spread|end]\n"
+               "usage: kestrune-generate DIR LINES [spread|end|every] [crlf|lf]\n"
                "  LINES is a number of at least %u\n",
                kestrune::bench::kDueLines);
   return 2;
 }
 
+std::optional<std::uint32_t> ParseLines(std::string_view text) {
+  std::uint32_t lines = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), lines);
+  if (error != std::errc() || end != text.data() + text.size() ||
+      lines < kestrune::bench::kDueLines) {
+    return std::nullopt;
+  }
+  return lines;
+}
+
+std::optional<DuePlacement> ParsePlacement(std::string_view text) {
+  if (text == "spread") return DuePlacement::kSpread;
+  if (text == "end") return DuePlacement::kAtEnd;
+  if (text == "every") return DuePlacement::kEveryLine;
+  return std::nullopt;
+}
+
+std::optional<LineEnd> ParseLineEnd(std::string_view text) {
+  if (text == "crlf") return LineEnd::kCrLf;
+  if (text == "lf") return LineEnd::kLf;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) return Usage();
-  const std::string_view lineText = argv[2];
-  std::uint32_t lines = 0;
-  const auto [end, error] =
-      std::from_chars(lineText.data(), lineText.data() + lineText.size(), lines);
-  if (error != std::errc() || end != lineText.data() + lineText.size() ||
-      lines < kestrune::bench::kDueLines) {
-    return Usage();
-  }
-  auto placement = kestrune::bench::DuePlacement::kSpread;
-  if (argc == 4) {
-    const std::string_view placementText = argv[3];
-    if (placementText == "end") {
-      placement = kestrune::bench::DuePlacement::kAtEnd;
-    } else if (placementText != "spread") {
-      return Usage();
-    }
-  }
+  if (argc < 3 || argc > 5) return Usage();
+  const std::optional<std::uint32_t> lines = ParseLines(argv[2]);
+  const std::optional<DuePlacement> placement =
+      argc > 3 ? ParsePlacement(argv[3]) : DuePlacement::kSpread;
+  const std::optional<LineEnd> lineEnd = argc > 4 ? ParseLineEnd(argv[4]) : LineEnd::kCrLf;
+  if (!lines || !placement || !lineEnd) return Usage();
   try {
-    const std::uint64_t bytes = kestrune::bench::WriteWorkingSet(argv[1], lines, placement);
-    std::printf("%s/qiv.que: %u lines, %llu bytes\n", argv[1], lines,
+    const std::uint64_t bytes =
+        kestrune::bench::WriteWorkingSet(argv[1], *lines, QueryShape{*placement, *lineEnd});
+    std::printf("%s/qiv.que: %u lines, %llu bytes\n", argv[1], *lines,
                 static_cast<unsigned long long>(bytes));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrune-generate: %s\n", e.what());

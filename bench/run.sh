@@ -1,164 +1,316 @@
 #!/usr/bin/env bash
-# The Kestrune benchmark. Builds Release into build-bench, generates working sets of 10,000,
-# 100,000, 1,000,000 and 2,000,000 query lines with the due lines spread evenly, and one of
-# 1,000,000 lines with the due lines at the end (the usual case: the processor appends), and
-# runs Kestrune on each, every run on a fresh copy of the query file, next to two floors of
-# the machine: cp of the same query file followed by sync of the copy, and one read of the
-# file (wc -l). Prints the medians, Kestrune's peak memory, the targets and whether each is
-# met, and the steps that touch the query file timed one by one.
+# The Kestrune benchmark: a run against the floor, the least work that any correct run must do
+# on the same working set.
+#
+# Builds Release into build-bench and generates the working sets once (kestrune-generate).
+# Per set it makes a reference run on a copy of the query file (which also warms the page
+# cache and gives the run's peak memory), and lists the bytes that the run changed with cmp -l.
+# kestrune-floor then does only the I/O of a run: one read of the query file in large blocks,
+# the announcement written and synced at the size of the run's, the changed bytes written at
+# their offsets and the query file synced. Then, REPETITIONS times, the run and the floor are
+# timed back to back, each on a fresh copy of the set synced to disk before the pair, taking
+# turns at going first; after each pair both query files must equal the reference run's,
+# byte for byte. Each round also times two plain measures of the machine: cp of the query
+# file followed by sync of the copy, and one read of it (wc -l).
+#
+# It prints per set the run's and the floor's wall times (minimum and median), the median of
+# the pairwise ratios run / floor, the run's median against cp+sync and wc -l, and the peak
+# memory of the run and of the floor; then the targets with whether each is met (printed, never
+# asserted), and the steps that touch the query file timed one by one (kestrune-collect-bench)
+# on the sets with the due lines spread.
 #
 # Usage: bench/run.sh [REPETITIONS]   (default 5)
-# SETS="10000 100000 1000000-end" chooses the working sets: a number of lines, with "-end"
-# for the due lines at the end of the file.
+# SETS="100000 1000000-end" chooses the working sets: a number of lines (at least 9000), alone
+# for the 9,000 due lines spread evenly over CR LF lines, with "-end" for the due lines at the
+# end of the file, "-lf" for the due lines spread over LF-only lines, "-noroom" for a file in
+# which every line is due, in 1,000 areas, so that all but 9,000 find no room in the table.
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 build="$src/build-bench"
 data="$build/bench-data"
 reps=${1:-5}
-sets=${SETS:-"10000 100000 1000000 2000000 1000000-end"}
+sets=${SETS:-"100000 100000-end 1000000 1000000-end 2000000 2000000-end 1000000-lf 1000000-noroom"}
 
+if ! [[ "$reps" =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: bench/run.sh [REPETITIONS]" >&2
+  exit 2
+fi
 if [ ! -x /usr/bin/time ]; then
   apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends time
 fi
 
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BENCH=ON \
   -DKESTRUNE_TESTS=OFF >/dev/null
-cmake --build "$build" --target kestrune kestrune-generate kestrune-collect-bench >/dev/null
+cmake --build "$build" --target kestrune kestrune-generate kestrune-floor \
+  kestrune-collect-bench >/dev/null
 kestrune="$build/kestrune"
+floor="$build/kestrune-floor"
+TIMEFORMAT=%R
 
-now_ns() { date +%s%N; }
+set_lines() { echo "${1%%-*}"; }
 
-seconds_since() { awk -v a="$1" -v b="$(now_ns)" 'BEGIN {printf "%.4f\n", (b - a) / 1e9}'; }
+set_kind() {
+  case $1 in
+    *-*) echo "${1#*-}" ;;
+    *) echo spread ;;
+  esac
+}
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# The arguments of kestrune-generate after the number of lines, for a kind of set.
+generate_shape() {
+  case $1 in
+    spread) echo "spread crlf" ;;
+    end) echo "end crlf" ;;
+    lf) echo "spread lf" ;;
+    noroom) echo "every crlf" ;;
+    *)
+      echo "unknown kind of set: $1 (spread, end, lf or noroom)" >&2
+      exit 2
+      ;;
+  esac
+}
 
-# One Kestrune run on a fresh copy of the working set in $1; prints "seconds peak_kib".
-run_kestrune() {
-  local set=$1 run=$1/run
-  rm -rf "$run" && mkdir "$run"
-  cp "$set"/kestrune.cfg "$set"/kestrune.tpl "$set"/header.txt "$set"/footer.txt "$run"/
-  cp "$set/qiv.que" "$run/qiv.que"
-  sync
-  local start seconds status
-  start=$(now_ns)
-  status=0
-  (cd "$run" && /usr/bin/time -v -o time.txt "$kestrune" kestrune.cfg >console.txt 2>&1) ||
-    status=$?
-  seconds=$(seconds_since "$start")
-  if [ "$status" -ne 0 ] || [ ! -s "$run/kestrune.out" ]; then
-    echo "kestrune failed on $set (status $status):" >&2
-    cat "$run/console.txt" >&2
-    exit 1
+fail() {
+  echo "bench/run.sh: $*" >&2
+  exit 1
+}
+
+# Makes $2 a fresh working directory holding a copy of the working set in $1.
+fresh_copy() {
+  rm -rf "$2" && mkdir "$2"
+  cp "$1"/kestrune.cfg "$1"/kestrune.tpl "$1"/header.txt "$1"/footer.txt "$1"/qiv.que "$2"/
+}
+
+# Runs Kestrune in the working directory $1 and prints its wall seconds. Anything but a
+# normal end stops the benchmark.
+time_run() {
+  local status=0
+  (cd "$1" && { time "$kestrune" kestrune.cfg >console.txt 2>&1; } 2>time.txt) || status=$?
+  if [ "$status" -ne 0 ] || [ ! -s "$1/kestrune.out" ]; then
+    cat "$1/console.txt" >&2
+    fail "Kestrune failed in $1 (status $status)"
   fi
-  echo "$seconds $(awk -F': ' '/Maximum resident set size/ {print $2}' "$run/time.txt")"
+  cat "$1/time.txt"
 }
 
-# The copy floor: cp of the query file and sync of the copy; prints seconds.
-run_copy() {
-  local set=$1 copy=$1/copy.que
-  rm -f "$copy"
+# Runs the floor in the working directory $1 with the changes $2 and an announcement of $3
+# bytes, and prints its wall seconds.
+time_floor() {
+  local status=0
+  (cd "$1" && { time "$floor" qiv.que "$2" kestrune.out "$3" >console.txt 2>&1; } 2>time.txt) ||
+    status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$1/console.txt" >&2
+    fail "the floor failed in $1 (status $status)"
+  fi
+  cat "$1/time.txt"
+}
+
+# Prints the peak resident set size in KiB that /usr/bin/time -v wrote to $1.
+peak_kib() { awk -F': ' '/Maximum resident set size/ {print $2}' "$1"; }
+
+# Checks that the query file in the working directory $1 is the reference run's, byte for byte.
+check_query_file() {
+  cmp -s "$1/qiv.que" "$reference/qiv.que" ||
+    fail "$2 left $1/qiv.que different from the reference run's $reference/qiv.que"
+}
+
+# The reference run on a copy of the set $1, under /usr/bin/time -v for its peak memory; then
+# the list of the bytes it changed, for the floor, and one untimed floor run, checked.
+prepare_reference() {
+  local set=$1 status=0
+  fresh_copy "$set" "$reference"
+  (cd "$reference" && /usr/bin/time -v -o time-v.txt "$kestrune" kestrune.cfg >console.txt 2>&1) ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "the reference run failed in $reference (status $status)"
+  run_peak_kib=$(peak_kib "$reference/time-v.txt")
+  announcement_bytes=$(stat -c %s "$reference/kestrune.out")
+  [ "$(stat -c %s "$set/qiv.que")" = "$(stat -c %s "$reference/qiv.que")" ] ||
+    fail "the run changed the size of the query file of $set; the floor only writes bytes in place"
+  status=0
+  cmp -l "$set/qiv.que" "$reference/qiv.que" >"$changes" || status=$?
+  [ "$status" -le 1 ] || fail "cmp failed on $set"
+  fresh_copy "$set" "$set/floor"
+  (cd "$set/floor" && /usr/bin/time -v -o time-v.txt "$floor" qiv.que "$changes" kestrune.out \
+    "$announcement_bytes" >console.txt 2>&1) || fail "the floor failed in $set/floor"
+  floor_peak_kib=$(peak_kib "$set/floor/time-v.txt")
+  check_query_file "$set/floor" "the floor"
+}
+
+# One round: the run and the floor back to back on fresh copies, the one named by $2 first;
+# then cp+sync and wc -l. Appends "run floor cp wc" seconds to $3.
+time_round() {
+  local set=$1 first=$2 run_s floor_s copy_s read_s
+  fresh_copy "$set" "$set/run"
+  fresh_copy "$set" "$set/floor"
+  rm -f "$set/copy.que"
   sync
-  local start
-  start=$(now_ns)
-  cp "$set/qiv.que" "$copy"
-  sync "$copy"
-  seconds_since "$start"
-  rm -f "$copy"
+  if [ "$first" = run ]; then
+    run_s=$(time_run "$set/run")
+    floor_s=$(time_floor "$set/floor" "$changes" "$announcement_bytes")
+  else
+    floor_s=$(time_floor "$set/floor" "$changes" "$announcement_bytes")
+    run_s=$(time_run "$set/run")
+  fi
+  check_query_file "$set/run" "the run"
+  check_query_file "$set/floor" "the floor"
+  [ "$(stat -c %s "$set/floor/kestrune.out")" = "$announcement_bytes" ] ||
+    fail "the floor's announcement in $set/floor differs in size from the run's"
+  sync
+  copy_s=$( { time { cp "$set/qiv.que" "$set/copy.que"; sync "$set/copy.que"; }; } 2>&1)
+  read_s=$( { time wc -l <"$set/qiv.que" >/dev/null; } 2>&1)
+  rm -f "$set/copy.que"
+  echo "$run_s $floor_s $copy_s $read_s" >>"$3"
 }
 
-# The one-read floor: wc -l over the query file; prints seconds.
-run_read() {
-  local start
-  start=$(now_ns)
-  wc -l <"$1/qiv.que" >/dev/null
-  seconds_since "$start"
+# Reads the rounds "run floor cp wc" and prints "runMin runMedian floorMin floorMedian
+# ratioMedian ratioMin ratioMax cpMedian wcMedian".
+summarise_rounds() {
+  awk '
+    function median(v, n,   i, j, t) {
+      for (i = 2; i <= n; i++) {
+        t = v[i]
+        for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]
+        v[j + 1] = t
+      }
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    {
+      n++; run[n] = $1; flo[n] = $2; cp[n] = $3; wc[n] = $4; ratio[n] = $1 / $2
+      if (n == 1 || $1 < runMin) runMin = $1
+      if (n == 1 || $2 < floorMin) floorMin = $2
+      if (n == 1 || ratio[n] < ratioMin) ratioMin = ratio[n]
+      if (n == 1 || ratio[n] > ratioMax) ratioMax = ratio[n]
+    }
+    END {
+      print runMin, median(run, n), floorMin, median(flo, n), median(ratio, n), ratioMin,
+        ratioMax, median(cp, n), median(wc, n)
+    }'
 }
-
-set_lines() { echo "${1%-end}"; }
 
 mkdir -p "$data"
-declare -A kestrune_s copy_s read_s peak_kib file_bytes
+declare -A summary run_peak floor_peak file_bytes
+started=$(date +%s)
 for set_name in $sets; do
+  lines=$(set_lines "$set_name")
+  kind=$(set_kind "$set_name")
+  shape=$(generate_shape "$kind")
+  [[ "$lines" =~ ^[0-9]+$ ]] || fail "unknown set $set_name"
   set="$data/$set_name"
   if [ ! -f "$set/qiv.que" ]; then
     mkdir -p "$set"
-    placement=spread
-    if [ "$set_name" != "$(set_lines "$set_name")" ]; then placement=end; fi
-    "$build/kestrune-generate" "$set" "$(set_lines "$set_name")" "$placement" >/dev/null
+    # shellcheck disable=SC2086  # the shape is two words
+    "$build/kestrune-generate" "$set" "$lines" $shape >/dev/null
   fi
+  reference="$set/reference"
+  changes="$set/changes.txt"
+  echo "set $set_name: reference run, then $reps rounds" >&2
+  prepare_reference "$set"
   file_bytes[$set_name]=$(stat -c %s "$set/qiv.que")
-  run_kestrune "$set" >/dev/null  # warm-up: brings the set into the page cache
-  : >"$set/k.txt"
-  : >"$set/c.txt"
-  : >"$set/r.txt"
+  run_peak[$set_name]=$run_peak_kib
+  floor_peak[$set_name]=$floor_peak_kib
+  rounds="$set/rounds.txt"
+  : >"$rounds"
   for ((i = 0; i < reps; i++)); do
-    run_kestrune "$set" >>"$set/k.txt"
-    run_copy "$set" >>"$set/c.txt"
-    run_read "$set" >>"$set/r.txt"
+    if ((i % 2 == 0)); then first=run; else first=floor; fi
+    time_round "$set" "$first" "$rounds"
   done
-  kestrune_s[$set_name]=$(awk '{print $1}' "$set/k.txt" | median)
-  peak_kib[$set_name]=$(awk '{print $2}' "$set/k.txt" | sort -n | tail -1)
-  copy_s[$set_name]=$(median <"$set/c.txt")
-  read_s[$set_name]=$(median <"$set/r.txt")
-  rm -rf "$set/run"
+  summary[$set_name]=$(summarise_rounds <"$rounds")
+  rm -rf "$set/run" "$set/floor" "$reference"
 done
+finished=$(date +%s)
 
+commit=$(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [ -n "$(git -C "$src" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  commit="$commit with changes"
+fi
 echo
-echo "Kestrune benchmark: $(nproc) cores, median of $reps runs each"
-printf '%-12s %8s %10s %10s %10s %6s %9s %6s %8s\n' set lines "file bytes" "kestrune s" \
-  "cp+sync s" "x cp" "wc -l s" "x wc" "peak MiB"
+echo "Kestrune benchmark: commit $commit, Release, $(nproc) cores, $(uname -sr)," \
+  "$reps rounds per set, $((finished - started)) s"
+printf '%-15s %8s %7s | %7s %7s | %7s %7s | %9s %13s | %6s %6s | %7s %7s\n' "" "" "" \
+  run run floor floor "run /" "pairwise" "run /" "run /" "run" floor
+printf '%-15s %8s %7s | %7s %7s | %7s %7s | %9s %13s | %6s %6s | %7s %7s\n' set lines MB \
+  "min s" "med s" "min s" "med s" floor "min-max" "cp+sy" "wc -l" "MiB" "MiB"
 for set_name in $sets; do
+  read -r run_min run_med floor_min floor_med ratio ratio_min ratio_max copy_med read_med \
+    <<<"${summary[$set_name]}"
   awk -v n="$set_name" -v l="$(set_lines "$set_name")" -v b="${file_bytes[$set_name]}" \
-    -v k="${kestrune_s[$set_name]}" -v c="${copy_s[$set_name]}" -v r="${read_s[$set_name]}" \
-    -v p="${peak_kib[$set_name]}" 'BEGIN {
-      printf "%-12s %8d %10d %10.4f %10.4f %6.2f %9.4f %6.2f %8.1f\n", n, l, b, k, c, k / c, r,
-        k / r, p / 1024
+    -v rmin="$run_min" -v rmed="$run_med" -v fmin="$floor_min" -v fmed="$floor_med" \
+    -v ratio="$ratio" -v lo="$ratio_min" -v hi="$ratio_max" -v c="$copy_med" -v w="$read_med" \
+    -v rp="${run_peak[$set_name]}" -v fp="${floor_peak[$set_name]}" 'BEGIN {
+      printf "%-15s %8d %7.1f | %7.3f %7.3f | %7.3f %7.3f | %9.2f %6.2f-%-6.2f | %6.2f %6.2f |" \
+        " %7.2f %7.2f\n", n, l, b / 1e6, rmin, rmed, fmin, fmed, ratio, lo, hi, rmed / c,
+        rmed / w, rp / 1024, fp / 1024
     }'
 done
-echo "(spread: the 9,000 due lines spread evenly over the file; -end: they are its last lines)"
+cat <<'EOF'
+  wall seconds of whole processes, warm page cache; run / floor is the median of the
+  pairwise ratios of the rounds; run / cp+sy and run / wc -l divide the medians; MiB is the
+  peak resident set size of the reference run and of the first floor run.
+  sets: N lines with the 9,000 due lines (60 areas of 150 files) spread evenly, -end: as the
+  file's last lines, -lf: spread over LF-only lines, -noroom: every line due, in 1,000 areas.
+EOF
 
 # Prints one target line: what, the measured value, the limit, and whether it is met.
 target() {
   awk -v what="$1" -v value="$2" -v limit="$3" -v unit="$4" 'BEGIN {
-    printf "  %-50s %9.2f%-4s limit %7.2f%-4s %s\n", what, value, unit, limit, unit,
+    printf "  %-46s %8.2f%-4s at most %6.2f%-4s %s\n", what, value, unit, limit, unit,
       (value <= limit ? "met" : "NOT MET")
   }'
 }
 
+# The limit of run / floor for a set, or nothing when the set has none.
+ratio_limit() {
+  local lines kind
+  lines=$(set_lines "$1")
+  kind=$(set_kind "$1")
+  if [ "$kind" = noroom ]; then
+    echo 2
+  elif [ "$lines" -ge 1000000 ]; then
+    echo 1.25
+  elif [ "$lines" -eq 100000 ]; then
+    echo 1.5
+  fi
+}
+
 echo
 echo "Targets (printed, not asserted):"
-if [ -n "${kestrune_s[1000000]:-}" ]; then
-  target "1,000,000 lines, spread: run / (cp + sync)" \
-    "$(awk -v k="${kestrune_s[1000000]}" -v c="${copy_s[1000000]}" 'BEGIN {print k / c}')" 0.6 x
-  target "1,000,000 lines, spread: run / one read (wc -l)" \
-    "$(awk -v k="${kestrune_s[1000000]}" -v r="${read_s[1000000]}" 'BEGIN {print k / r}')" 6 x
-fi
 for set_name in $sets; do
-  [ "$(set_lines "$set_name")" -ge 1000000 ] || continue
-  target "$set_name lines: peak RSS" "$(awk -v p="${peak_kib[$set_name]}" 'BEGIN {print p / 1024}')" \
-    64 MiB
+  limit=$(ratio_limit "$set_name")
+  [ -n "$limit" ] || continue
+  read -r _ _ _ _ ratio _ <<<"${summary[$set_name]}"
+  target "$set_name: run / floor" "$ratio" "$limit" x
 done
-# Linear cost: from each spread set to the next larger one, the run may grow at most 1.2 times
-# as much as the number of lines (20% for noise and cache effects): 1M at most 12 x 100k,
-# 2M at most 2.4 x 1M.
-spread_sets=$(for s in $sets; do if [ "$s" = "$(set_lines "$s")" ]; then echo "$s"; fi; done |
-  sort -n)
-previous=
-for set_name in $spread_sets; do
-  if [ -n "$previous" ]; then
-    target "run $set_name / run $previous ($(awk -v a="$previous" -v b="$set_name" \
-      'BEGIN {printf "%g", b / a}') x lines)" \
-      "$(awk -v a="${kestrune_s[$previous]}" -v b="${kestrune_s[$set_name]}" 'BEGIN {print b / a}')" \
-      "$(awk -v a="$previous" -v b="$set_name" 'BEGIN {print 1.2 * b / a}')" x
-  fi
-  previous=$set_name
+for set_name in $sets; do
+  target "$set_name: peak RSS of the run" \
+    "$(awk -v p="${run_peak[$set_name]}" 'BEGIN {print p / 1024}')" 8 MiB
 done
-echo "  (linear: a run grows at most 1.2 x as much as the lines from one spread set to the next)"
+# Linear cost: from each set to the next larger one of the same kind, the run's median may
+# grow at most 1.2 times as much as the number of lines (20% for noise and cache effects).
+for kind in spread end lf noroom; do
+  previous=
+  for set_name in $(for s in $sets; do
+    if [ "$(set_kind "$s")" = "$kind" ]; then echo "$s"; fi
+  done | sort -n); do
+    if [ -n "$previous" ]; then
+      read -r _ run_a _ <<<"${summary[$previous]}"
+      read -r _ run_b _ <<<"${summary[$set_name]}"
+      growth=$(awk -v a="$(set_lines "$previous")" -v b="$(set_lines "$set_name")" \
+        'BEGIN {printf "%g", b / a}')
+      target "run $set_name / run $previous (${growth} x lines)" \
+        "$(awk -v a="$run_a" -v b="$run_b" 'BEGIN {print b / a}')" \
+        "$(awk -v g="$growth" 'BEGIN {print 1.2 * g}')" x
+    fi
+    previous=$set_name
+  done
+done
+echo "  (linear: from one set to the next larger one of its kind, a run grows at most 1.2 x"
+echo "  as much as the lines)"
 
 collect_files=()
 for set_name in $sets; do
-  if [ "$(set_lines "$set_name")" -ge 100000 ]; then
+  if [ "$(set_kind "$set_name")" = spread ] && [ "$(set_lines "$set_name")" -ge 100000 ]; then
     collect_files+=("$data/$set_name/qiv.que")
   fi
 done

@@ -60,8 +60,10 @@ void AppendDescription(std::string& out, Draw& draw) {
   if (out.back() == '\\') out.back() = '.';
 }
 
+std::string_view LineEndText(LineEnd lineEnd) { return lineEnd == LineEnd::kLf ? "\n" : "\r\n"; }
+
 void AppendAnnounceLine(std::string& out, Draw& draw, std::uint32_t number, std::uint32_t area,
-                        std::string_view flags) {
+                        std::string_view flags, std::string_view lineEnd) {
   out += "Announce FILE";
   out += std::to_string(number);
   out += draw.Below(4) == 0 ? ".TXT " : ".ZIP ";
@@ -74,23 +76,24 @@ void AppendAnnounceLine(std::string& out, Draw& draw, std::uint32_t number, std:
   out += flags;
   out += " 00 \"";
   AppendDescription(out, draw);
-  out += "\"\r\n";
+  out += '"';
+  out += lineEnd;
 }
 
 // A line of another kind, which the reader passes over and the rewrite carries unchanged.
-void AppendOtherLine(std::string& out, Draw& draw, std::uint32_t number) {
+void AppendOtherLine(std::string& out, Draw& draw, std::uint32_t number, std::string_view lineEnd) {
   switch (draw.Below(3)) {
     case 0:
-      out += "; processed by the distribution processor\r\n";
+      out += "; processed by the distribution processor";
       break;
     case 1:
-      out += "Forward FILE" + std::to_string(number) + ".ZIP node-" +
-             std::to_string(draw.Below(500)) + "\r\n";
+      out +=
+          "Forward FILE" + std::to_string(number) + ".ZIP node-" + std::to_string(draw.Below(500));
       break;
     default:
-      out += "\r\n";
       break;
   }
+  out += lineEnd;
 }
 
 // The area of every due line, each area taking exactly kFilesPerArea of them, shuffled.
@@ -147,21 +150,27 @@ void WriteTextFile(const std::string& path, std::initializer_list<std::string_vi
 
 }  // namespace
 
-std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines, DuePlacement placement) {
+std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines, QueryShape shape) {
   if (lines < kDueLines) throw std::runtime_error("a query file needs at least 9000 lines");
+  const std::string_view lineEnd = LineEndText(shape.lineEnd);
   Draw draw;
-  const std::vector<std::uint32_t> dueAreas = DueAreas(draw);
+  const std::vector<std::uint32_t> dueAreas =
+      shape.placement == DuePlacement::kEveryLine ? std::vector<std::uint32_t>() : DueAreas(draw);
   OutFile file(path);
   std::string block;
   block.reserve(kFlushAt + 4096);
   std::uint32_t due = 0;
   for (std::uint32_t i = 0; i < lines; ++i) {
-    if (IsDueLine(i, lines, placement)) {
-      AppendAnnounceLine(block, draw, i + 1, dueAreas[due++], "00");
+    if (shape.placement == DuePlacement::kEveryLine) {
+      AppendAnnounceLine(block, draw, i + 1, static_cast<std::uint32_t>(draw.Below(kOverflowAreas)),
+                         "00", lineEnd);
+    } else if (IsDueLine(i, lines, shape.placement)) {
+      AppendAnnounceLine(block, draw, i + 1, dueAreas[due++], "00", lineEnd);
     } else if (draw.Below(50) == 0) {
-      AppendOtherLine(block, draw, i + 1);
+      AppendOtherLine(block, draw, i + 1, lineEnd);
     } else {
-      AppendAnnounceLine(block, draw, i + 1, static_cast<std::uint32_t>(draw.Below(kAreas)), "01");
+      AppendAnnounceLine(block, draw, i + 1, static_cast<std::uint32_t>(draw.Below(kAreas)), "01",
+                         lineEnd);
     }
     if (block.size() >= kFlushAt) {
       file.Write(block);
@@ -172,7 +181,7 @@ std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines, DuePl
   return file.Finish();
 }
 
-std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines, DuePlacement placement) {
+std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines, QueryShape shape) {
   const std::string base = dir + "/";
   WriteTextFile(base + "kestrune.cfg",
                 {"; Working set of the Kestrune benchmark", "SRCFILENAME qiv.que",
@@ -185,7 +194,7 @@ std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines, DuePl
   WriteTextFile(base + "header.txt",
                 {"New files in the file areas", "==========================="});
   WriteTextFile(base + "footer.txt", {"Total: @A areas, @F files, @s,16,R,S bytes", "@V"});
-  return WriteQueryFile(base + "qiv.que", lines, placement);
+  return WriteQueryFile(base + "qiv.que", lines, shape);
 }
 
 }  // namespace kestrune::bench

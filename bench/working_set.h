@@ -1,7 +1,7 @@
 // The benchmark's working set: a query file of a chosen number of lines with a fixed number of
-// due Announce lines, plus the configuration, body template, header and footer that a run on
-// it uses. Everything is drawn from a fixed seed, so the same size and placement of the due
-// lines always give the same bytes.
+// due Announce lines (or, for the set that overflows the table, nothing but due lines), plus
+// the configuration, body template, header and footer that a run on it uses. Everything is
+// drawn from a fixed seed, so the same size and shape always give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -12,24 +12,39 @@ namespace kestrune::bench {
 inline constexpr std::uint32_t kDueLines = 9000;
 inline constexpr std::uint32_t kAreas = 60;
 inline constexpr std::uint32_t kFilesPerArea = kDueLines / kAreas;  // 150, the table's limit
+// The areas of the set in which every line is due: far more than the table's 60, so that
+// nearly all of its lines find no room.
+inline constexpr std::uint32_t kOverflowAreas = 1000;
 
 // Where the due lines stand in the query file.
 enum class DuePlacement {
-  kSpread,  // spread evenly over the whole file
-  kAtEnd,   // the last kDueLines lines, as when the processor has appended them since the last
-            // run
+  kSpread,     // spread evenly over the whole file
+  kAtEnd,      // the last kDueLines lines, as when the processor has appended them since the last
+               // run
+  kEveryLine,  // every line is a due Announce line of one of kOverflowAreas areas: the table
+               // takes kDueLines of them and every other one finds no room
 };
 
-// Writes `path` as a query file of `lines` lines (at least kDueLines): kDueLines due Announce
-// lines placed as `placement` says and spread over kAreas areas, the rest already-announced
-// Announce lines (flags 01) mixed with a few lines of other kinds. Returns the bytes written;
-// throws std::runtime_error when the file cannot be written.
-std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines,
-                             DuePlacement placement = DuePlacement::kSpread);
+// How the lines of the query file end.
+enum class LineEnd {
+  kCrLf,  // carriage return and line feed, as the processor writes them
+  kLf,    // a line feed alone, as a Linux editor writes them
+};
+
+struct QueryShape {
+  DuePlacement placement = DuePlacement::kSpread;
+  LineEnd lineEnd = LineEnd::kCrLf;
+};
+
+// Writes `path` as a query file of `lines` lines (at least kDueLines). Spread or at the end:
+// kDueLines due Announce lines spread over kAreas areas, the rest already-announced Announce
+// lines (flags 01) mixed with a few lines of other kinds. Every line: `lines` due Announce
+// lines over kOverflowAreas areas. Returns the bytes written; throws std::runtime_error when
+// the file cannot be written.
+std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines, QueryShape shape = {});
 
 // Writes the query file "qiv.que", "kestrune.cfg", "kestrune.tpl", "header.txt" and
 // "footer.txt" into the existing directory `dir`. Returns the query file's size in bytes.
-std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines,
-                              DuePlacement placement = DuePlacement::kSpread);
+std::uint64_t WriteWorkingSet(const std::string& dir, std::uint32_t lines, QueryShape shape = {});
 
 }  // namespace kestrune::bench
