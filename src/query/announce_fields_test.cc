@@ -62,8 +62,7 @@ TEST(AnnounceFieldsTest, ReadsByFieldsOrByWords) {
       {"Announce", false, "", "", ""},
       // Too long to be held whole: by words in the first 255 characters.
       {"Announce a UTIL + 1 o 00 00 \"" + std::string(3000, 'd') + "\"", false, "a", "UTIL", "00"},
-      {"Announce " + longName + " UTIL + 1 o 00 00 \"d\"", false, longName.substr(0, 246), "",
-       ""},
+      {"Announce " + longName + " UTIL + 1 o 00 00 \"d\"", false, longName.substr(0, 246), "", ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line.substr(0, 80));

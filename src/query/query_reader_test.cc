@@ -351,6 +351,9 @@ TEST_F(QueryReaderTest, LinesThatOnlyLookAnnouncedAreReadInFull) {
       {"Announce a A + 1  01 00 \"no end", true, true},
       // Flags beyond the reader's 255 characters read as 0.
       {"Announce " + std::string(250, 'n') + " A + 1 o 01 00 \"d\"", true, false},
+      {"Announce " + std::string(100, 'n') + " " + std::string(100, 'a') + " + " +
+           std::string(18, '9') + " " + std::string(23, 'o') + " 01 00 \"no end",
+       true, false},
       {"Announce a A + 1 o 01 00 \"d\"" + std::string(4000, 'x'), false, false},
   };
   for (const auto& row : cases) {

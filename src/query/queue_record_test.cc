@@ -196,6 +196,7 @@ TEST(ExactFieldsTest, EdgesOfTheCommonShape) {
       {line("a", "b", "+", "9223372036854775808", "o", "00 00 \"d\""), false},
       // The mark and the blank behind it.
       {"Announce a b +1 o 00 00 \"d\"", false},
+      {"Announce a b +x1 o 00 00 \"d\"", false},
       {"Announce a b +  1 o 00 00 \"d\"", false},
       {line("a", "b", "*", "1", "o", "00 00 \"d\""), false},
       // Names within the codec's width, plain or quoted.
