@@ -492,6 +492,10 @@ TEST(QueryRewriteOnDiskTest, SetsOwnerAndPermissionsOnTheOpenFileOnly) {
   WriteFile("qiv.que", kDue);
   fs::permissions("qiv.que", fs::perms::owner_read | fs::perms::owner_write |
                                  fs::perms::group_read | fs::perms::others_read);
+  std::error_code noLinks;
+  fs::create_symlink("victim", "probe", noLinks);
+  if (noLinks) GTEST_SKIP() << "this system makes no symbolic links";
+  fs::remove("probe");
   SwappingPlatform platform;
   platform.updateRefused = true;
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);

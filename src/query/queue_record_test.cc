@@ -167,6 +167,11 @@ bool operator==(FieldSpan a, FieldSpan b) { return a.at == b.at && a.length == b
 // one-pass check must give what the codec alone gives, and by the codec alone.
 TEST(ExactFieldsTest, EdgesOfTheCommonShape) {
   const std::string name100(kMaxRecordName, 'n');
+  // Quoted names of 100 and 101 characters, the quotes counted.
+  std::string quoted100(kMaxRecordName, 'q');
+  quoted100.front() = quoted100.back() = '"';
+  std::string quoted101(kMaxRecordName + 1, 'q');
+  quoted101.front() = quoted101.back() = '"';
   const std::string origin23(kMaxOrigin, 'o');
   const std::string tail255(kMaxRecordTail, 't');
   const auto line = [](const std::string& name, const std::string& area, const std::string& mark,
@@ -204,10 +209,8 @@ TEST(ExactFieldsTest, EdgesOfTheCommonShape) {
       {line(name100 + "n", "b", "+", "1", "o", "00 00 \"d\""), false},
       {line("a", name100, "+", "1", "o", "00 00 \"d\""), true},
       {line("a", name100 + "n", "+", "1", "o", "00 00 \"d\""), false},
-      {line("\"" + std::string(kMaxRecordName - 2, 'q') + "\"", "b", "+", "1", "o", "00 00 \"d\""),
-       true},
-      {line("\"" + std::string(kMaxRecordName - 1, 'q') + "\"", "b", "+", "1", "o", "00 00 \"d\""),
-       false},
+      {line(quoted100, "b", "+", "1", "o", "00 00 \"d\""), true},
+      {line(quoted101, "b", "+", "1", "o", "00 00 \"d\""), false},
       {line("\"a b\"", "\"my area\"", "+", "1", "o", "00 00 \"d\""), true},
       {line("\"a \"\"b\"\" c\"", "\"\"", "+", "1", "o", "00 00 \"d\""), true},
       {line("\"a b", "c\"", "+", "1", "o", "00 00 \"d\""), false},
