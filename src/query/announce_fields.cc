@@ -41,8 +41,8 @@ AnnounceFields ReadByFields(std::string_view line, const ExactFields& exact) {
   return fields;
 }
 
-// The reading of the specification's reader: the first nine characters removed, whatever
-// they are, and the words behind them counted.
+// The reading by words: the first nine characters removed, whatever they are, and the words
+// behind them counted in the line's first kShortStringMax characters.
 AnnounceFields ReadByWords(std::string_view line) {
   line = line.substr(0, kShortStringMax);
   const std::string_view words = line.substr(std::min(kAnnouncePrefixLength, line.size()));
