@@ -1,7 +1,7 @@
 // kestrune-collect-bench [-n REPETITIONS] [QUERYFILE...]: times the steps of a run that
 // touch the query file, on the real file system, the median of several repetitions per step:
-// the one read (ReadQueryFile), OrderAreas, and the marking (MarkQueryFile), once on a copy
-// that is marked in place and once on a copy that takes the full rewrite. It shows how the
+// the one read (ReadQueryFile), OrderAreas, and the marking, once on a copy that is marked in
+// place (MarkQueryFile) and once on a copy that is rewritten (RewriteQueryFile). It shows how the
 // cost grows with the number of lines. Without files it generates query files of 100,000 and
 // 1,000,000 lines into the current directory first.
 
@@ -42,8 +42,8 @@ constexpr std::size_t kDifferent = std::numeric_limits<std::size_t>::max();
 struct StepTimes {
   double readQueryFile = 0;
   double orderAreas = 0;
-  double markInPlace = 0;  // MarkQueryFile on a file with CR LF line ends throughout
-  double markRewrite = 0;  // MarkQueryFile on the same file with a Ctrl-Z at its end
+  double markInPlace = 0;  // MarkQueryFile
+  double markRewrite = 0;  // RewriteQueryFile, the way of a file that cannot be opened for writing
 };
 
 // What the marking did, checked once per file after the timed repetitions.
@@ -94,16 +94,15 @@ std::size_t CountLines(Platform& platform, const std::string& name) {
   return lines;
 }
 
-// Copies `from` to `to`, a Ctrl-Z added at the end when `addCtrlZ`, and syncs the copy, so
-// that the marking that follows finds no dirty pages of the copy left to write.
-void CopySynced(Platform& platform, const std::string& from, const std::string& to, bool addCtrlZ) {
+// Copies `from` to `to` and syncs the copy, so that the marking that follows finds no dirty
+// pages of the copy left to write.
+void CopySynced(Platform& platform, const std::string& from, const std::string& to) {
   FileHandle handle = 0;
   CheckIo(platform.CreateOrReplace(to, handle), "creating", to);
   OpenFile copy(platform, handle);
   ForEachBlock(platform, from, [&](std::string_view block) {
     CheckIo(platform.Write(copy.handle(), block.data(), block.size()), "writing", to);
   });
-  if (addCtrlZ) CheckIo(platform.Write(copy.handle(), "\x1a", 1), "writing", to);
   CheckIo(platform.Sync(copy.handle()), "syncing", to);
 }
 
@@ -152,7 +151,7 @@ StepTimes CollectOnce(Platform& platform, const std::string& file, Measurement& 
   times.orderAreas = TimeMilliseconds([&] {
     table = kestrune::OrderAreas(std::move(scan.areaTable), kestrune::SortMethod::kName, false);
   });
-  seen.bytes = scan.file.size;
+  seen.bytes = std::filesystem::file_size(file);
   seen.marks = scan.marks.size();
   seen.areas = table.areas.size();
   seen.files = 0;
@@ -160,16 +159,22 @@ StepTimes CollectOnce(Platform& platform, const std::string& file, Measurement& 
   return times;
 }
 
-// Marks a fresh copy of `file` named `copy` as a run does: the copy is read first, then
-// MarkQueryFile alone is timed. Says in `sameFile` whether the copy kept its identity.
-double MarkOnce(Platform& platform, const std::string& file, const std::string& copy, bool addCtrlZ,
+// Marks a fresh copy of `file` named `copy` as a run does: the copy is read first, then the
+// marking alone is timed, in place or by the full rewrite. Says in `sameFile` whether the
+// copy kept its identity.
+double MarkOnce(Platform& platform, const std::string& file, const std::string& copy, bool rewrite,
                 bool& sameFile) {
-  CopySynced(platform, file, copy, addCtrlZ);
+  CopySynced(platform, file, copy);
   const kestrune::QueryScan scan = kestrune::ReadQueryFile(platform, copy, true);
   kestrune::FileIdentity before, after;
   CheckIo(platform.IdentifyName(copy, before), "identifying", copy);
-  const double milliseconds =
-      TimeMilliseconds([&] { kestrune::MarkQueryFile(platform, copy, scan); });
+  const double milliseconds = TimeMilliseconds([&] {
+    if (rewrite) {
+      kestrune::RewriteQueryFile(platform, copy, scan.marks);
+    } else {
+      kestrune::MarkQueryFile(platform, copy, scan);
+    }
+  });
   CheckIo(platform.IdentifyName(copy, after), "identifying", copy);
   sameFile = before == after;
   return milliseconds;
@@ -236,9 +241,8 @@ void PrintTable(const std::vector<Measurement>& results, int repetitions) {
                 t.readQueryFile + t.orderAreas + t.markInPlace);
   }
   std::printf(
-      "\nmark:place is MarkQueryFile on the file as generated (CR LF line ends), "
-      "mark:rewr on\nthe same file with a Ctrl-Z added at its end, which takes the "
-      "full rewrite.\n");
+      "\nmark:place is MarkQueryFile on the file as generated, in place; mark:rewr the full\n"
+      "rewrite of the same file, the way of a file that cannot be opened for writing.\n");
   for (const Measurement& m : results) {
     const MarkingCheck& c = m.check;
     std::printf(

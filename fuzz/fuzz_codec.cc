@@ -1,7 +1,9 @@
-// Fuzz target: the queue record codec. Any line may be parsed and formatted without reading
-// or writing out of bounds, and marking it changes at most its flags digits. A well-formed
-// line built from the input comes back exactly through the codec, and marking it changes
-// only the units digit of its flags.
+// Fuzz target: the queue record codec and the reading of a line. Any line may be parsed and
+// formatted without reading or writing out of bounds; the quick check of the common shape
+// finds what the codec finds; marking changes at most the flags digits that the reading
+// takes, and the marked line is read the same way. A well-formed line built from the input
+// comes back exactly through the codec, and marking it changes only the units digit of its
+// flags.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,6 +15,7 @@
 #include "fuzz_property.h"
 #include "memory_platform.h"
 #include "model/area_table.h"
+#include "query/announce_fields.h"
 #include "query/queue_record.h"
 #include "query/queue_record_codec.h"
 
@@ -65,12 +68,17 @@ std::string MakeDescription(FuzzedDataProvider& input) {
   return text;
 }
 
-// The line as marking leaves it.
+// The line as marking leaves it: the units digit of the flags that its reading takes, with
+// bit 0 set.
 std::string Marked(const std::string& line) {
   std::string marked = line;
-  const std::size_t at = kestrune::MarkedDigitOf(line);
-  if (at != kestrune::kLineUnchanged) marked[at] = kestrune::MarkedDigit(line[at]);
+  const std::size_t at = kestrune::ReadAnnounceFields(line, line.size()).flagsDigitAt;
+  if (at != kestrune::kNoFlagsDigit) marked[at] = kestrune::MarkedDigit(line[at]);
   return marked;
+}
+
+bool SameSpan(kestrune::FieldSpan a, kestrune::FieldSpan b) {
+  return a.at == b.at && a.length == b.length;
 }
 
 void CheckArbitraryLine(const std::string& line) {
@@ -80,8 +88,24 @@ void CheckArbitraryLine(const std::string& line) {
   Require(record.origin.size() <= kestrune::kMaxOrigin, "origin within 23");
   Require(record.tail.size() <= kestrune::kMaxRecordTail, "tail within 255");
   Require(record.description.size() <= kestrune::kMaxRecordLine, "description bounded");
-  Require(kestrune::FormatAnnounceLine(record).size() <= kestrune::kMaxRecordLine,
+  const std::string formatted = kestrune::FormatAnnounceLine(record);
+  Require(formatted.size() <= kestrune::kMaxRecordLine,
           "a formatted line holds at most 3001 characters");
+
+  kestrune::ExactFields quick;
+  kestrune::ExactFields codec;
+  const bool exact = kestrune::FindExactFields(line, quick);
+  Require(exact == kestrune::FindExactFieldsThroughCodec(line, codec),
+          "the quick check of the common shape agrees with the codec");
+  Require(!exact || formatted == line, "an exact line comes back exactly");
+  if (exact) {
+    Require(SameSpan(quick.fileName, codec.fileName) && SameSpan(quick.areaName, codec.areaName) &&
+                SameSpan(quick.mark, codec.mark) && SameSpan(quick.size, codec.size) &&
+                SameSpan(quick.origin, codec.origin) && SameSpan(quick.flags, codec.flags) &&
+                SameSpan(quick.status, codec.status) &&
+                SameSpan(quick.description, codec.description),
+            "the quick check finds the fields where the codec does");
+  }
 
   const std::string marked = Marked(line);
   Require(marked.size() == line.size(), "marking keeps the line's length");
@@ -97,6 +121,11 @@ void CheckArbitraryLine(const std::string& line) {
     Require(line[changed] >= '0' && line[changed] <= '8' && (line[changed] - '0') % 2 == 0 &&
                 marked[changed] == line[changed] + 1,
             "marking sets bit 0 of an even flags value");
+    const kestrune::AnnounceFields before = kestrune::ReadAnnounceFields(line, line.size());
+    const kestrune::AnnounceFields after = kestrune::ReadAnnounceFields(marked, marked.size());
+    Require(after.byFields == before.byFields && after.flags == (before.flags | 1) &&
+                after.flagsDigitAt == before.flagsDigitAt,
+            "the marked line is read the same way, with its flags marked");
   }
 }
 

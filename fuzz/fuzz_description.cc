@@ -1,6 +1,6 @@
-// Fuzz target: the description layout over any query line, wrap width and column. No output
-// line may exceed the width it was given: at most wrap width - 1 characters after the
-// indent of its continuation.
+// Fuzz target: the description layout over any query line as the reader stores it (by its
+// fields or by words), wrap width and column. No output line may exceed the width it was
+// given: at most wrap width - 1 characters after the indent of its continuation.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -12,6 +12,7 @@
 #include "fuzz_property.h"
 #include "memory_platform.h"
 #include "query/line_store.h"
+#include "query/query_reader.h"
 #include "writer/description.h"
 
 using kestrune::fuzzing::Require;
@@ -22,18 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto wrapWidth = input.ConsumeIntegral<std::uint8_t>();
   const auto column = input.ConsumeIntegral<std::uint8_t>();
   const bool badEntry = input.ConsumeBool();
-  const auto lineNumber = input.ConsumeIntegralInRange<std::uint32_t>(0, 4);
+  const auto lineNumber = input.ConsumeIntegralInRange<std::uint32_t>(0, 8);
 
   MemoryPlatform platform;
   platform.files["qiv.que"] = input.ConsumeRemainingBytesAsString();
-  kestrune::LineStore store;
-  kestrune::TextReader reader(platform, kestrune::CtrlZRule::kOnlyAsLastByte);
-  Require(reader.Open("qiv.que") == 0, "query file opens");
-  std::string text;
-  for (std::uint32_t n = 1; reader.ReadLine(text, kestrune::kMaxStoredLine); ++n) {
-    kestrune::AppendQueueLine(store, n, text);
-  }
-  reader.Close();
+  // The filed lines, each with the spans of its fields when it was read by them.
+  const kestrune::LineStore store = kestrune::ReadQueryFile(platform, "qiv.que", true).lineStore;
 
   kestrune::TextWriter out(platform);
   Require(out.Create("kestrune.out") == 0, "output created");

@@ -1,8 +1,8 @@
 // Fuzz target: the one read of the query file, the area ordering and both ways of marking
 // over any query file. The table must stay within its bounds, every filed file must find its
-// own Announce line in the line store, every mark must stand on an even flags digit, both
-// ways of marking must give the same bytes, and every line must come back whole, changed at
-// most in its flags digit.
+// own Announce line in the line store, every mark must hold its line as read and stand on an
+// even flags digit, both ways of marking must give the same bytes, and marking must change
+// nothing but the digits of the marks, each by bit 0.
 
 #include <algorithm>
 #include <cstddef>
@@ -26,33 +26,19 @@ using kestrune::testing::MemoryPlatform;
 namespace {
 
 // The lines of the query file by the program's rules, written independently of its reader:
-// only a Ctrl-Z that is the last byte ends the text; a text with a carriage return has CR
-// line ends (a line feed right behind one belongs to it), a text without one has LF line
-// ends when it has a line feed.
-std::vector<std::string> SplitLines(std::string_view text, bool& lineFeedEnds) {
+// only a Ctrl-Z that is the last byte ends the text; in a text that holds a line feed each
+// line feed ends a line, a carriage return right before it belonging to the line end; in any
+// other text each carriage return ends a line.
+std::vector<std::string> SplitLines(std::string_view text) {
   if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
-  lineFeedEnds = text.find('\r') == std::string_view::npos && text.find('\n') != text.npos;
-  const char end = lineFeedEnds ? '\n' : '\r';
+  const bool lineFeeds = text.find('\n') != std::string_view::npos;
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t stop = std::min(text.find(end, start), text.size());
-    lines.emplace_back(text.substr(start, stop - start));
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t stop = std::min(text.find(lineFeeds ? '\n' : '\r', start), text.size());
+    std::size_t length = stop - start;
+    if (lineFeeds && stop < text.size() && length > 0 && text[stop - 1] == '\r') --length;
+    lines.emplace_back(text.substr(start, length));
     start = stop + 1;
-    if (!lineFeedEnds && start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
-}
-
-// The lines of a marked query file, each ended by `lineEnd`.
-std::vector<std::string> MarkedLines(const std::string& text, std::string_view lineEnd) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find(lineEnd, start);
-    Require(end != std::string::npos, "every marked line ends with the file's line end");
-    lines.push_back(text.substr(start, end - start));
-    start = end + lineEnd.size();
   }
   return lines;
 }
@@ -71,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       kestrune::OrderAreas(scan.areaTable, kestrune::SortMethod::kSize, false);
   const kestrune::LineStore& store = scan.lineStore;
 
-  bool lineFeedEnds = false;
-  const std::vector<std::string> lines = SplitLines(query, lineFeedEnds);
-  Require(scan.file.lineFeedEnds == lineFeedEnds, "the line ends are told right");
+  const std::vector<std::string> lines = SplitLines(query);
   const auto& areas = table.areas;
   Require(areas.size() <= kestrune::kMaxAreas, "at most 60 areas");
   Require(areas.size() == scan.areaTable.areas.size(), "ordering keeps every area");
@@ -97,37 +81,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < scan.marks.size(); ++i) {
     const kestrune::QueueMark& mark = scan.marks[i];
     Require(i == 0 || scan.marks[i - 1].lineNumber < mark.lineNumber, "marks in file order");
-    Require(mark.offset < query.size() && query[mark.offset] == mark.digit, "a mark's digit");
-    Require(mark.digit >= '0' && mark.digit <= '8' && (mark.digit - '0') % 2 == 0,
+    Require(mark.lineNumber >= 1 && mark.lineNumber <= lines.size() &&
+                lines[mark.lineNumber - 1].starts_with(mark.asRead),
+            "a mark holds the characters of its line up to its digit");
+    Require(query.compare(mark.lineStart, mark.asRead.size(), mark.asRead) == 0,
+            "a mark's line stands where the mark says");
+    const char digit = kestrune::DigitAsRead(mark);
+    Require(digit >= '0' && digit <= '8' && (digit - '0') % 2 == 0,
             "a mark sets bit 0 of an even digit");
   }
 
-  // The full rewrite, then the normal marking, which must give the same bytes.
-  kestrune::RewriteQueryFile(platform, "qiv.que", scan.marks);
+  // The full rewrite of a file that cannot be opened for writing, then the normal marking,
+  // which must give the same bytes.
+  platform.readOnly.insert("qiv.que");
+  kestrune::MarkQueryFile(platform, "qiv.que", scan);
   Require(platform.files.size() == 1, "no new file is left");
   const std::string rewritten = platform.files["qiv.que"];
+  platform.readOnly.clear();
   platform.files["qiv.que"] = query;
   const kestrune::QueryScan again = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
   kestrune::MarkQueryFile(platform, "qiv.que", again);
   Require(platform.files["qiv.que"] == rewritten, "both ways of marking give the same bytes");
 
-  const std::vector<std::string> after = MarkedLines(rewritten, lineFeedEnds ? "\n" : "\r\n");
-  Require(after.size() == lines.size(), "the marking keeps every line");
+  Require(rewritten.size() == query.size(), "marking keeps every byte");
   auto mark = scan.marks.begin();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool marked = mark != scan.marks.end() && mark->lineNumber == i + 1;
-    if (marked) {
-      const auto at = static_cast<std::size_t>(mark->offset - mark->lineStart);
-      Require(at < lines[i].size() && after[i].size() == lines[i].size(), "a marked line's size");
-      Require(after[i].compare(0, at, lines[i], 0, at) == 0 &&
-                  after[i].compare(at + 1, std::string::npos, lines[i], at + 1) == 0 &&
-                  after[i][at] == kestrune::MarkedDigit(lines[i][at]),
-              "a marked line changes in its flags digit only");
-      ++mark;
-    } else {
-      Require(after[i] == lines[i], "a line without a mark keeps every character");
-    }
+  for (std::size_t i = 0; i < query.size(); ++i) {
+    if (rewritten[i] == query[i]) continue;
+    while (mark != scan.marks.end() && kestrune::DigitOffset(*mark) < i) ++mark;
+    Require(mark != scan.marks.end() && kestrune::DigitOffset(*mark) == i,
+            "only the digits of the marks change");
+    Require(rewritten[i] == kestrune::MarkedDigit(query[i]), "a mark sets bit 0");
   }
-  Require(mark == scan.marks.end(), "every mark belongs to a line");
+  for (const kestrune::QueueMark& m : scan.marks) {
+    Require(rewritten[kestrune::DigitOffset(m)] == kestrune::MarkedDigit(kestrune::DigitAsRead(m)),
+            "every mark of an unchanged file is set");
+  }
   return 0;
 }

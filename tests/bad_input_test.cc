@@ -116,9 +116,9 @@ TEST_F(BadInputTest, GarbageConfigurationIsReportedLineByLine) {
 }
 
 // Garbage lines and Announce lines with garbage fields: the run files what it can, and the
-// rewrite keeps every line; only two flags digits of a line may change.
+// marking keeps every byte but the units digits of flags, each of which gets bit 0 set.
 TEST_F(BadInputTest, GarbageQueryFileKeepsEveryLine) {
-  std::string query;
+  std::string query = "Announce a.zip AREA + 1 o 00 00 \"    due\"\r\n";
   std::mt19937 random(2);
   for (int i = 0; i < 2000; ++i) {
     const std::string noise = Garbage(random() % 400, static_cast<unsigned>(i));
@@ -126,8 +126,16 @@ TEST_F(BadInputTest, GarbageQueryFileKeepsEveryLine) {
   }
   WriteFile("qiv.que", query);
   ExpectNormalEnd(Run());
-  const std::string rewritten = ReadFile("qiv.que");
-  ASSERT_EQ(rewritten.size(), query.size() + CountOf(query, "\r") - CountOf(query, "\r\n"));
+  const std::string marked = ReadFile("qiv.que");
+  ASSERT_EQ(marked.size(), query.size());
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < query.size(); ++i) {
+    if (marked[i] == query[i]) continue;
+    ++changed;
+    ASSERT_TRUE(query[i] >= '0' && query[i] <= '8' && (query[i] - '0') % 2 == 0) << i;
+    ASSERT_EQ(marked[i], query[i] + 1) << i;
+  }
+  EXPECT_GT(changed, 0u);
 }
 
 TEST_F(BadInputTest, GarbageTemplateIsRenderedForEveryArea) {
@@ -199,21 +207,24 @@ TEST_F(BadInputTest, MillionLineQueryFile) {
 }
 
 // Lines that are marked without announcing anything ("<NEW>" lines passed over) are noted up
-// to a bound, so that no query file can take the run's memory: the rest wait, with a
-// warning, for a later run.
+// to a bound on the bytes their marks hold, so that no query file can take the run's memory:
+// the rest wait, with a warning, for a later run.
 TEST_F(BadInputTest, MarksOfLinesThatAnnounceNothingAreBounded) {
-  const std::size_t lines = kMaxMarksOfUnfiledLines + 5;
   const std::string line = "Announce N.ZIP <NEW> + 1 o 00 00 \"new\"\r\n";
+  // A mark holds its line's characters up to the units digit of the flags.
+  const std::size_t markBytes = sizeof(QueueMark) + line.find(" 00 00") + 3;
+  const std::size_t kept = kMaxMarkBytesOfUnfiledLines / markBytes;
+  const std::size_t lines = kept + 5;
   std::string query;
   query.reserve(lines * line.size());
   for (std::size_t n = 0; n < lines; ++n) query += line;
   WriteFile("qiv.que", query);
   WriteFile("kestrune.cfg", std::string(kConfiguration) + "SHOWNEWAREA NO\r\n");
   ExpectNormalEnd(Run());
-  EXPECT_TRUE(Console(" ? More than 1000000 lines to mark announce nothing; from line 1000001 "
-                      "on they wait for a later run."));
+  EXPECT_TRUE(Console(" ? The marks of lines that announce nothing fill 16 MiB; from line " +
+                      std::to_string(kept + 1) + " on they wait for a later run."));
   const std::string marked = ReadBig("qiv.que");
-  EXPECT_EQ(CountOf(marked, " 01 00 "), kMaxMarksOfUnfiledLines);
+  EXPECT_EQ(CountOf(marked, " 01 00 "), kept);
   EXPECT_EQ(CountOf(marked, " 00 00 "), 5u);
 }
 

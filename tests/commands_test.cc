@@ -412,11 +412,13 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
         {"header.txt", "@A areas @f\r\n"}},
        {"header.txt:1: \"@f\" is a list code: in the footer it writes nothing"}},
       {"mixed line ends and a long line",
-       {{"header.txt", "New files\r\n" + std::string(300, '=') + "\r\nsee\nbelow\r\n"},
-        {"footer.txt", "one\ntwo\n"}},
+       {{"header.txt", "New files\r\n" + std::string(300, '=') + "\r\nsee\rbelow\r\n"},
+        {"footer.txt", "one\ntwo\r\nthree\rfour\r"}},
        {"header.txt:2: Line longer than 255 characters: only the first 255 are read",
-        "header.txt:3: Line feed without a carriage return in a file with CR line ends: it does "
-        "not end the line (1 in this file)"}},
+        "header.txt:3: Carriage return without a line feed in a file with LF line ends: it "
+        "does not end the line (1 in this file)",
+        "footer.txt:3: Carriage return without a line feed in a file with LF line ends: it "
+        "does not end the line (2 in this file)"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

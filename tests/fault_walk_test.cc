@@ -67,7 +67,7 @@ constexpr char kQuery[] =
     "Announce  broken   spacing here\r\n"
     "Announce MAPS.ZIP GAMES + 310422 2:240/7 65 00 \"    Announced before.\"";
 
-// The same kind of files with CR LF line ends throughout: the run marks them in place.
+// The same kind of files with CR LF line ends throughout.
 constexpr char kQueryInPlace[] =
     "Poll 2:240/1 00\r\n"
     "Announce pkzip204.zip UTILS + 202574 2:240/1 00 00 \"    PKZIP archiver.\"\r\n"
@@ -87,14 +87,24 @@ const std::vector<int>& InjectedErrors() {
   return errors;
 }
 
-// True when every line of `query` is as in `before` or as in `after`: the whole new
-// content, or the old one with some of the marked digits set.
+// True when every line of `query` is as in `before` or as in `after`, and nothing else
+// changed, line ends included: the old content with some of the marked digits set.
 bool LinesAsTheyWereOrMarked(const std::string& before, const std::string& query,
                              const std::string& after) {
-  if (query == after || query == before) return true;
   if (query.size() != before.size() || before.size() != after.size()) return false;
   for (std::size_t i = 0; i < query.size(); ++i) {
     if (query[i] != before[i] && query[i] != after[i]) return false;
+  }
+  return true;
+}
+
+// True when `after` is `before` with some even digits made odd, and nothing else changed.
+bool OnlyDigitsMarked(const std::string& before, const std::string& after) {
+  if (before.size() != after.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (after[i] == before[i]) continue;
+    if (before[i] < '0' || before[i] > '8' || (before[i] - '0') % 2 != 0) return false;
+    if (after[i] != before[i] + 1) return false;
   }
   return true;
 }
@@ -188,8 +198,8 @@ class RecordingPlatform : public TestPlatform {
     log.push_back({"rename", from});
     return TestPlatform::Replace(from, to);
   }
-  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override {
-    log.push_back({"copy owner and permissions", to});
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
+    log.push_back({"copy owner and permissions", names[to]});
     return TestPlatform::CopyOwnerAndPermissions(from, to);
   }
   int SyncDirectoryOf(const std::string& name) override {
@@ -261,6 +271,8 @@ struct Scenario {
   // its eight files, busy-flag look, query reader, template once per area, header, footer,
   // completion flag), so that the walk meets them all.
   int testedOperations;
+  // The query file cannot be opened for writing: the run marks it by the full rewrite.
+  bool queryReadOnly = false;
 };
 
 // What ctest shows for a scenario: its name.
@@ -289,6 +301,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     ScratchDir scratch;
     WriteWorkingSet(scenario.query);
     RecordingPlatform platform;
+    platform.updateRefused = scenario.queryReadOnly;
     ASSERT_EQ(RunKestrune(platform, {"kestrune", "kestrune.cfg"}), 0);
     ASSERT_TRUE(platform.errorLines.empty());
     operations = platform.log;
@@ -296,7 +309,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     newQuery = ReadFile("qiv.que");
     announcement = FileExists("kestrune.out") ? ReadFile("kestrune.out")
                                               : platform.deletedContent["kestrune.out"];
-    ASSERT_NE(newQuery, oldQuery);
+    ASSERT_TRUE(OnlyDigitsMarked(oldQuery, newQuery)) << newQuery;
     ASSERT_EQ(FilesBesideTheQueryFile(), std::vector<std::string>{});
     ASSERT_FALSE(FileExists("qiv.bsy"));
   }
@@ -325,6 +338,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
       ScratchDir scratch;
       WriteWorkingSet(scenario.query);
       TestPlatform platform;
+      platform.updateRefused = scenario.queryReadOnly;
       platform.failAt = static_cast<long>(n);
       platform.failError = error;
       const int status = RunKestrune(platform, {"kestrune", "kestrune.cfg"});
@@ -393,8 +407,9 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 18},
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 20},
                                            Scenario{"MarkedInPlace", kQueryInPlace, 19},
+                                           Scenario{"Rewritten", kQuery, 20, true},
                                            Scenario{"NothingDue", kQueryNothingDue, 13}),
                          [](const auto& info) { return std::string(info.param.name); });
 

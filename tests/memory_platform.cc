@@ -41,11 +41,16 @@ int MemoryPlatform::OpenRegularForReading(const std::string& name, FileHandle& f
 }
 
 int MemoryPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
+  if (readOnly.count(name) != 0) return EACCES;
   return OpenForReading(name, file);
 }
 
 int MemoryPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
   if (name.empty()) return ENOENT;
+  const std::size_t slash = name.find_last_of('/');
+  if (name.size() - (slash == std::string::npos ? 0 : slash + 1) > nameLengthLimit) {
+    return ENAMETOOLONG;
+  }
   if (files.find(name) == files.end()) identities_.erase(name);
   files[name].clear();
   return Open(name, file);
@@ -62,10 +67,16 @@ int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
   return 0;
 }
 
+// The name beside's own, shortened like the system platforms' so that the whole keeps to the
+// limit on a name's length, and a number.
 int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                           std::string& name) {
+  const std::size_t slash = beside.find_last_of('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   do {
-    name = beside + ".kestrune-" + std::to_string(++temporaries_);
+    const std::string suffix = ".kestrune-" + std::to_string(++temporaries_);
+    const std::size_t room = nameLengthLimit > suffix.size() ? nameLengthLimit - suffix.size() : 0;
+    name = beside.substr(0, base + std::min(beside.size() - base, room)) + suffix;
   } while (files.find(name) != files.end());
   return CreateExclusive(name, file);
 }
@@ -124,8 +135,8 @@ int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int MemoryPlatform::CopyOwnerAndPermissions(const std::string& from, const std::string& to) {
-  return files.count(from) != 0 && files.count(to) != 0 ? 0 : ENOENT;
+int MemoryPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
+  return open_.count(from) != 0 && open_.count(to) != 0 ? 0 : EBADF;
 }
 
 int MemoryPlatform::SyncDirectoryOf(const std::string&) { return 0; }

@@ -2,8 +2,10 @@
 // input through the program's own readers and writers without touching the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -29,7 +31,7 @@ class MemoryPlatform : public Platform {
   int Close(FileHandle file) override;
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
-  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override;
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
@@ -53,6 +55,11 @@ class MemoryPlatform : public Platform {
   // of its own: there are no links. A file keeps its identity while it is written, emptied
   // or renamed; a file made anew (by a name that did not exist) gets a new one.
   std::map<std::string, std::string> files;
+  // Files that cannot be opened for writing, though their directory can be written: marking
+  // such a query file takes the full rewrite.
+  std::set<std::string> readOnly;
+  // The longest last part of a name that a file may be created under (ENAMETOOLONG beyond).
+  std::size_t nameLengthLimit = 255;
   // What was written through OpenStandardOutput.
   std::string standardOutput;
   std::size_t consoleLines = 0;

@@ -4,6 +4,7 @@
 #include "test_platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace kestrune::testing {
@@ -28,7 +29,8 @@ int TestPlatform::OpenRegularForReading(const std::string& name, FileHandle& fil
   return Fails("open") ? failError : files_.OpenRegularForReading(name, file);
 }
 int TestPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
-  return Fails("open for update") ? failError : files_.OpenForUpdate(name, file);
+  if (Fails("open for update")) return failError;
+  return updateRefused ? EACCES : files_.OpenForUpdate(name, file);
 }
 int TestPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
   return Fails("create") ? failError : files_.CreateOrReplace(name, file);
@@ -89,7 +91,7 @@ int TestPlatform::Delete(const std::string& name) {
 int TestPlatform::Replace(const std::string& from, const std::string& to) {
   return Fails("rename") ? failError : files_.Replace(from, to);
 }
-int TestPlatform::CopyOwnerAndPermissions(const std::string& from, const std::string& to) {
+int TestPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
   return Fails("copy owner and permissions") ? failError : files_.CopyOwnerAndPermissions(from, to);
 }
 int TestPlatform::SyncDirectoryOf(const std::string& name) {

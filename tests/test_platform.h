@@ -38,7 +38,7 @@ class TestPlatform : public Platform {
   int Close(FileHandle file) override;
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
-  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override;
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
@@ -74,6 +74,10 @@ class TestPlatform : public Platform {
   // operation tried; failedOperation names the one that failed.
   long failAt = 0;
   int failError = 0;
+  // Every open for update fails with EACCES, as for a file that the process may read but not
+  // write, in a directory it may write: marking then takes the full rewrite, also on the
+  // real file system when the tests run as root.
+  bool updateRefused = false;
   long fileOperations = 0;
   // Write-back hints passed on to the files' platform; they are no file operations and never
   // fail.

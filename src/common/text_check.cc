@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::size_t kScanBlockSize = std::size_t{1} << 18;
 
-// Follows the line ends of a file block by block. A carriage return ends a line; a line feed
-// right behind one belongs to that line end, any other is lone.
+// Follows the line ends of a file block by block. A line feed ends a line; a carriage return
+// right before one belongs to that line end, any other is lone.
 class LineEndScanner {
  public:
   // Takes the next bytes; false once a Ctrl-Z ended the text. A Ctrl-Z that does not end
@@ -21,28 +21,33 @@ class LineEndScanner {
     for (std::size_t i = 0; i < size; ++i) {
       const char c = data[i];
       if (c == '\x1a' && ctrlZ == CtrlZRule::kEndsText) return false;
-      if (c == '\n' && !afterCarriageReturn_) {
-        if (loneLineFeeds_++ == 0) firstLine_ = carriageReturns_ + 1;
-      }
-      if (c == '\r') {
-        ++carriageReturns_;
-        sawCarriageReturn_ = true;
+      if (afterCarriageReturn_ && c != '\n') NoteLone();
+      if (c == '\n') {
+        ++lineFeeds_;
+        sawLineFeed_ = true;
       }
       afterCarriageReturn_ = c == '\r';
     }
     return true;
   }
 
-  LoneLineFeeds Result() const {
-    if (!sawCarriageReturn_) return {};
-    return {loneLineFeeds_, firstLine_};
+  // The result once the text has ended.
+  LoneCarriageReturns Result() {
+    if (afterCarriageReturn_) NoteLone();
+    afterCarriageReturn_ = false;
+    if (!sawLineFeed_) return {};
+    return {loneCarriageReturns_, firstLine_};
   }
 
  private:
+  void NoteLone() {
+    if (loneCarriageReturns_++ == 0) firstLine_ = lineFeeds_ + 1;
+  }
+
   bool afterCarriageReturn_ = false;
-  bool sawCarriageReturn_ = false;
-  std::uint32_t carriageReturns_ = 0;
-  std::uint64_t loneLineFeeds_ = 0;
+  bool sawLineFeed_ = false;
+  std::uint32_t lineFeeds_ = 0;
+  std::uint64_t loneCarriageReturns_ = 0;
   std::uint32_t firstLine_ = 0;
 };
 
@@ -62,8 +67,8 @@ CheckedLines ReadLinesForCheck(TextReader& file) {
   return result;
 }
 
-int FindLoneLineFeeds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
-                      LoneLineFeeds& found) {
+int FindLoneCarriageReturns(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
+                            LoneCarriageReturns& found) {
   FileHandle file = 0;
   if (const int error = platform.OpenRegularForReading(name, file); error != 0) return error;
   std::vector<char> block(kScanBlockSize);

@@ -1,6 +1,6 @@
 // What a check of the configuration looks at in any text file: lines cut by the 255-character
-// limit, and line feeds that do not end a line because the file ends its lines with carriage
-// returns.
+// limit, and carriage returns that do not end a line because the file ends its lines with
+// line feeds.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,10 @@ struct CheckedLines {
 // Reads every line of `file` (open). A read failure stops with IoErrorStop.
 CheckedLines ReadLinesForCheck(TextReader& file);
 
-// Line feeds that end no line. A file that holds a carriage return ends its lines at
-// carriage returns, and a line feed that does not follow one is a character of its line; a
-// file without any carriage return ends its lines at line feeds and has none of these.
-struct LoneLineFeeds {
+// Carriage returns that end no line. A file that holds a line feed ends its lines at line
+// feeds, and a carriage return that no line feed follows is a character of its line; a file
+// without any line feed ends its lines at carriage returns and has none of these.
+struct LoneCarriageReturns {
   std::uint64_t count = 0;
   std::uint32_t firstLine = 0;  // the line (from 1) that holds the first one
 };
@@ -32,7 +32,7 @@ struct LoneLineFeeds {
 // Scans the bytes of the file `name` (a regular file: a pipe or device fails at once) as far
 // as its text goes under `ctrlZ`, into `found`. Returns 0, or the error number of the failed
 // open, read or close.
-int FindLoneLineFeeds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
-                      LoneLineFeeds& found);
+int FindLoneCarriageReturns(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
+                            LoneCarriageReturns& found);
 
 }  // namespace kestrune

@@ -47,7 +47,8 @@ int TextReader::Opened(int error) {
   open_ = error == 0;
   bufferStart_ = nextRead_ = 0;
   pos_ = end_ = textEnd_ = 0;
-  textEnded_ = droppedFinalCtrlZ_ = lineFeedEnds_ = false;
+  textEnded_ = false;
+  form_ = LineEndForm::kLineFeed;
   if (open_) DecideLineEnds();
   return error;
 }
@@ -76,37 +77,50 @@ bool TextReader::ReadBlock() {
     CheckIo(platform_.ReadAt(file_, nextRead_, &probe, 1, more), "reading", name_);
     if (more == 0) {
       textEnd_ = got - 1;
-      textEnded_ = droppedFinalCtrlZ_ = true;
+      textEnded_ = true;
     }
   }
   return true;
 }
 
-void TextReader::ScanAhead(std::uint64_t offset, bool& carriageReturn, bool& lineFeed) {
+char TextReader::FindAhead(std::uint64_t offset, bool carriageReturnToo, std::uint64_t& at) {
   std::vector<char> scratch(kBlockSize);
-  while (!carriageReturn) {
+  for (;;) {
     std::size_t got = 0;
     CheckIo(platform_.ReadAt(file_, offset, scratch.data(), scratch.size(), got), "reading", name_);
-    if (got == 0) return;
-    const char* stop = scratch.data() + got;
-    if (ctrlZ_ == CtrlZRule::kEndsText) stop = Find(scratch.data(), stop, kCtrlZ);
-    carriageReturn = Find(scratch.data(), stop, kCarriageReturn) != stop;
-    lineFeed = lineFeed || Find(scratch.data(), stop, kLineFeed) != stop;
-    if (stop != scratch.data() + got) return;  // the text ended at a Ctrl-Z
+    if (got == 0) return 0;
+    const char* begin = scratch.data();
+    const char* stop = begin + got;
+    if (ctrlZ_ == CtrlZRule::kEndsText) stop = Find(begin, stop, kCtrlZ);
+    const char* found = Find(begin, stop, kLineFeed);
+    if (carriageReturnToo) found = Find(begin, found, kCarriageReturn);
+    if (found != stop) {
+      at = offset + static_cast<std::uint64_t>(found - begin);
+      return *found;
+    }
+    if (stop != begin + got) return 0;  // the text ended at a Ctrl-Z
     offset += got;
   }
 }
 
-// A file that has a CR in its first block has CR line ends at once. Only a file whose first
-// block holds none is read on, to its first CR or the end of its text.
+// An LF in the first block, the usual case, decides at once. (A final Ctrl-Z of the query
+// file is no LF or CR, so what lies behind the text never matters here.)
 void TextReader::DecideLineEnds() {
   ReadBlock();
   const char* begin = buffer_.data();
   const char* text = begin + textEnd_;
-  bool carriageReturn = Find(begin, text, kCarriageReturn) != text;
-  bool lineFeed = Find(begin, text, kLineFeed) != text;
-  if (!carriageReturn && !textEnded_) ScanAhead(nextRead_, carriageReturn, lineFeed);
-  lineFeedEnds_ = !carriageReturn && lineFeed;
+  if (Find(begin, text, kLineFeed) != text) return;
+  const char* carriageReturn = Find(begin, text, kCarriageReturn);
+  std::uint64_t firstEnd = bufferStart_ + static_cast<std::uint64_t>(carriageReturn - begin);
+  if (carriageReturn == text) {
+    // No line end in the whole first block: a first line longer than it, or a file of one
+    // line without a line end.
+    if (textEnded_ || FindAhead(nextRead_, true, firstEnd) != kCarriageReturn) return;
+  }
+  // A CR before any LF: the file is an LF file when an LF follows anywhere, right behind
+  // that CR included.
+  std::uint64_t lineFeed = 0;
+  if (FindAhead(firstEnd + 1, false, lineFeed) == 0) form_ = LineEndForm::kCarriageReturn;
 }
 
 bool TextReader::Fill() {
@@ -118,65 +132,54 @@ bool TextReader::Fill() {
 
 const char* TextReader::FindLineEnd() const {
   return Find(buffer_.data() + pos_, buffer_.data() + textEnd_,
-              lineFeedEnds_ ? kLineFeed : kCarriageReturn);
+              form_ == LineEndForm::kLineFeed ? kLineFeed : kCarriageReturn);
 }
 
-LineEnd TextReader::PassLineEnd() {
+LineEnd TextReader::PassLineEnd(std::uint64_t& length, char last) {
   ++pos_;
-  if (lineFeedEnds_) return LineEnd::kLf;
-  if (pos_ == textEnd_ && (textEnd_ < end_ || !Fill())) return LineEnd::kCr;
-  if (buffer_[pos_] != kLineFeed) return LineEnd::kCr;
-  ++pos_;
+  if (form_ == LineEndForm::kCarriageReturn) return LineEnd::kCr;
+  if (length == 0 || last != kCarriageReturn) return LineEnd::kLf;
+  --length;
   return LineEnd::kCrLf;
 }
 
-std::string_view TextReader::ReadSpilledLine(std::size_t cap, LineExtent& extent,
-                                             LongLineSink* rest) {
+std::string_view TextReader::ReadSpilledLine(std::size_t cap, LineExtent& extent) {
   spill_.clear();
   std::uint64_t length = 0;
-  bool showingRest = false;
+  char last = 0;
   extent.end = LineEnd::kNone;  // unless a line end comes before the text ends
   while (Fill()) {
     const char* begin = buffer_.data() + pos_;
     const char* lineEnd = FindLineEnd();
     const std::size_t piece = static_cast<std::size_t>(lineEnd - begin);
-    if (rest != nullptr && (showingRest || length + piece > cap)) {
-      if (!showingRest) rest->Piece(spill_, extent.start);
-      showingRest = true;
-      if (piece > 0) rest->Piece(std::string_view(begin, piece), extent.start + length);
-    }
     spill_.append(begin, std::min(cap - std::min<std::size_t>(cap, spill_.size()), piece));
+    if (piece > 0) last = lineEnd[-1];
     length += piece;
     pos_ += piece;
     if (lineEnd == buffer_.data() + textEnd_) continue;
-    extent.end = PassLineEnd();
+    extent.end = PassLineEnd(length, last);
+    if (spill_.size() > length) spill_.resize(static_cast<std::size_t>(length));
     break;
   }
   extent.length = length;
   return spill_;
 }
 
-bool TextReader::ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent,
-                              LongLineSink* rest) {
+bool TextReader::ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent) {
   line = {};
   if (!Fill()) return false;
   LineExtent found;
   found.start = bufferStart_ + pos_;
   const char* begin = buffer_.data() + pos_;
   const char* lineEnd = FindLineEnd();
-  const char* text = buffer_.data() + textEnd_;
-  // A line whose end lies in the block, unless that end is a CR as the block's last byte,
-  // whose LF may stand in the next block: that one is read through the spill.
-  const bool inBlock = lineEnd != text && (lineFeedEnds_ || lineEnd + 1 != text || textEnd_ < end_);
-  if (inBlock) {
-    const std::size_t length = static_cast<std::size_t>(lineEnd - begin);
-    line = std::string_view(begin, std::min(cap, length));
-    if (rest != nullptr && length > cap) rest->Piece(std::string_view(begin, length), found.start);
-    pos_ += length;
+  if (lineEnd != buffer_.data() + textEnd_) {
+    std::uint64_t length = static_cast<std::uint64_t>(lineEnd - begin);
+    pos_ += static_cast<std::size_t>(length);
+    found.end = PassLineEnd(length, length > 0 ? lineEnd[-1] : '\0');
     found.length = length;
-    found.end = PassLineEnd();
+    line = std::string_view(begin, std::min<std::size_t>(cap, static_cast<std::size_t>(length)));
   } else {
-    line = ReadSpilledLine(cap, found, rest);
+    line = ReadSpilledLine(cap, found);
   }
   if (extent != nullptr) *extent = found;
   return true;
@@ -188,8 +191,6 @@ bool TextReader::ReadLine(std::string& line, std::size_t cap) {
   line.assign(view);
   return read;
 }
-
-int TextReader::Identify(FileIdentity& identity) { return platform_.IdentifyFile(file_, identity); }
 
 void TextReader::Close() {
   if (!open_) return;

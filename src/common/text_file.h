@@ -1,11 +1,12 @@
 // Text files as the program reads and writes them.
 //
-// Reading. A file that holds a carriage return (CR) anywhere in its text has CR line ends: a
-// CR ends a line, a line feed (LF) right behind it belongs to the line end, and a lone LF is
-// an ordinary character. A file that holds no CR at all has LF line ends: every LF ends a
-// line. A Ctrl-Z ends the text, or, under the query file's rule, only when it is the file's
-// very last byte (anywhere else it is an ordinary character). A last line without a line end
-// is still a line.
+// Reading. A line feed (LF) ends a line, and a carriage return (CR) right before it belongs to
+// the line end. A CR that no LF follows ends a line only in a file that holds no LF at all
+// (the CR-only form); in any other file it is an ordinary character. So CR LF, LF and mixed
+// files read alike, and a stray CR inside a line of such a file hides no line. A Ctrl-Z ends
+// the text, or, under the query file's rule, only when it is the file's very last byte
+// (anywhere else it is an ordinary character). A last line without a line end is still a
+// line.
 // Writing: every line ends with CR LF, or with the line end the caller names.
 // Both work in large blocks.
 #pragma once
@@ -41,16 +42,6 @@ enum class CtrlZRule {
   kOnlyAsLastByte,  // the query file: only a Ctrl-Z that is the file's last byte
 };
 
-// Receives every character of a line longer than the reader was asked to keep, in order and
-// with the offset of each piece, the kept characters included.
-class LongLineSink {
- public:
-  virtual void Piece(std::string_view characters, std::uint64_t offset) = 0;
-
- protected:
-  ~LongLineSink() = default;
-};
-
 // Reads one text file line by line. Read and close failures stop the run (IoErrorStop);
 // the open is left to the caller to test, since some missing files are only warnings.
 class TextReader {
@@ -71,53 +62,47 @@ class TextReader {
   void OpenGuarded(const std::string& name);
 
   // Reads the next line into `line`, a view valid until the next call on this reader that
-  // keeps at most `cap` characters; the rest of the line and its line end are passed over
-  // (and shown to `rest`, when given, with the kept characters first). `extent`, when
-  // given, tells where the whole line stood. Returns false at the end of the text.
-  bool ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent = nullptr,
-                    LongLineSink* rest = nullptr);
+  // keeps at most `cap` characters; the rest of the line and its line end are passed over.
+  // `extent`, when given, tells where the whole line stood. Returns false at the end of the
+  // text.
+  bool ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent = nullptr);
   // As ReadLineView, into a string of its own.
   bool ReadLine(std::string& line, std::size_t cap);
-
-  // True when the file's lines end with LF (the file holds no CR).
-  bool HasLineFeedEnds() const { return lineFeedEnds_; }
-  // Under the query file's rule: true once the text has ended at a Ctrl-Z that was the
-  // file's last byte.
-  bool DroppedFinalCtrlZ() const { return droppedFinalCtrlZ_; }
-  // The bytes read from the file so far; at the end of the text, the file's size as read.
-  std::uint64_t BytesRead() const { return nextRead_; }
-  // The identity of the open file.
-  int Identify(FileIdentity& identity);
 
   // Closes the file; a failure stops the run.
   void Close();
 
  private:
+  // What ends the file's lines: LF (with a CR right before it), or CR in the CR-only form.
+  enum class LineEndForm : std::uint8_t { kLineFeed, kCarriageReturn };
+
   int Opened(int error);
-  // Reads the first block and tells the file's line ends from it, reading ahead for a
-  // carriage return when the block holds none and the file goes on.
+  // Reads the first block and tells the file's line ends. Only when the block holds no LF
+  // does it read on: to the end of a first line longer than the block, and, when a CR that
+  // no LF follows comes before any LF, to the file's first LF or the end of its text.
   void DecideLineEnds();
-  // Reads the text from `offset` on, without keeping it, until it finds a CR; tells whether
-  // it found a CR and whether it found an LF.
-  void ScanAhead(std::uint64_t offset, bool& carriageReturn, bool& lineFeed);
+  // Reads the text from `offset` on, without keeping it, for its first LF (or CR, when
+  // `carriageReturnToo`); returns that byte, or 0 when the text holds none.
+  char FindAhead(std::uint64_t offset, bool carriageReturnToo, std::uint64_t& at);
   // Reads the block at nextRead_ into buffer_; false at the end of the data.
   bool ReadBlock();
   // Makes at least one unread character of the text available; false at the end of it.
   bool Fill();
   // The first line end character at or behind pos_ in the block's text, or its end.
   const char* FindLineEnd() const;
-  // Moves past the line end at pos_ and tells what it was. A CR that was the last byte of
-  // the block looks at the next block for its LF.
-  LineEnd PassLineEnd();
+  // Moves past the line end character at pos_ and tells how the line of `length`
+  // characters, the last of them `last`, ends; a CR that belongs to the line end is taken
+  // off `length`.
+  LineEnd PassLineEnd(std::uint64_t& length, char last);
   // Gathers into spill_ a line that does not lie wholly in the current block.
-  std::string_view ReadSpilledLine(std::size_t cap, LineExtent& extent, LongLineSink* rest);
+  std::string_view ReadSpilledLine(std::size_t cap, LineExtent& extent);
 
   Platform& platform_;
   CtrlZRule ctrlZ_;
   std::string name_;
   FileHandle file_ = 0;
   bool open_ = false;
-  bool lineFeedEnds_ = false;
+  LineEndForm form_ = LineEndForm::kLineFeed;
   std::vector<char> buffer_;
   std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
   std::uint64_t nextRead_ = 0;     // the file offset of the next block
@@ -125,7 +110,6 @@ class TextReader {
   std::size_t end_ = 0;      // the block's bytes
   std::size_t textEnd_ = 0;  // where the text ends in the block: end_, or at a Ctrl-Z
   bool textEnded_ = false;   // no text follows the block's
-  bool droppedFinalCtrlZ_ = false;
   std::string spill_;
 };
 

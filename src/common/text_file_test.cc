@@ -30,30 +30,11 @@ constexpr CtrlZRule kQueryRule = CtrlZRule::kOnlyAsLastByte;
 
 using Lines = std::vector<std::string>;
 
-// Gathers the pieces of long lines, checking that each follows the one before.
-class Gatherer final : public LongLineSink {
- public:
-  void Piece(std::string_view characters, std::uint64_t offset) override {
-    if (whole.empty()) {
-      start = offset;
-    } else {
-      EXPECT_EQ(offset, next) << "pieces out of order";
-    }
-    whole.append(characters);
-    next = offset + characters.size();
-  }
-  std::string whole;
-  std::uint64_t start = 0;
-  std::uint64_t next = 0;
-};
-
 // Everything a reader gives for `content`: the lines as ReadLine gives them, checked against
-// ReadLineView, the extents against the content, and long lines against their pieces.
+// ReadLineView, and the extents against the content.
 struct ReadBack {
   Lines lines;
   std::vector<LineEnd> ends;
-  bool lineFeedEnds = false;
-  bool droppedFinalCtrlZ = false;
 };
 
 ReadBack ReadAll(const std::string& content, std::size_t cap,
@@ -73,9 +54,7 @@ ReadBack ReadAll(const std::string& content, std::size_t cap,
   std::string_view view;
   LineExtent extent;
   std::uint64_t expectedStart = 0;
-  for (std::size_t n = 0;; ++n) {
-    Gatherer rest;
-    if (!reader.ReadLineView(view, cap, &extent, &rest)) break;
+  for (std::size_t n = 0; reader.ReadLineView(view, cap, &extent); ++n) {
     EXPECT_LT(n, back.lines.size());
     if (n >= back.lines.size()) break;
     EXPECT_EQ(view, back.lines[n]) << "ReadLineView differs from ReadLine";
@@ -83,21 +62,17 @@ ReadBack ReadAll(const std::string& content, std::size_t cap,
     const std::string whole = content.substr(static_cast<std::size_t>(extent.start),
                                              static_cast<std::size_t>(extent.length));
     EXPECT_EQ(whole.substr(0, cap), view) << "line " << n + 1;
-    if (extent.length > cap) {
-      EXPECT_EQ(rest.start, extent.start);
-      EXPECT_TRUE(rest.whole == whole) << "the pieces of line " << n + 1 << " are not the line";
-    } else {
-      EXPECT_TRUE(rest.whole.empty()) << "pieces of a short line";
-    }
     back.ends.push_back(extent.end);
-    const std::uint64_t endLength = extent.end == LineEnd::kCrLf   ? 2
-                                    : extent.end == LineEnd::kNone ? 0
-                                                                   : 1;
-    expectedStart = extent.start + extent.length + endLength;
+    const std::string_view ending = extent.end == LineEnd::kCrLf ? "\r\n"
+                                    : extent.end == LineEnd::kLf ? "\n"
+                                    : extent.end == LineEnd::kCr ? "\r"
+                                                                 : "";
+    EXPECT_EQ(content.substr(static_cast<std::size_t>(extent.start + extent.length), ending.size()),
+              ending)
+        << "line " << n + 1;
+    expectedStart = extent.start + extent.length + ending.size();
   }
   EXPECT_TRUE(view.empty());
-  back.lineFeedEnds = reader.HasLineFeedEnds();
-  back.droppedFinalCtrlZ = reader.DroppedFinalCtrlZ();
   reader.Close();
   return back;
 }
@@ -117,14 +92,16 @@ TEST(TextReaderTest, LineRules) {
       {"empty file", "", {}},
       {"last line without line end", "a", {"a"}},
       {"CR LF", "a\r\nb\r\n", {"a", "b"}},
-      {"CR alone ends a line", "a\rb\r", {"a", "b"}},
-      {"lone LF is ordinary once there is a CR", "a\nb\r\nc\n", {"a\nb", "c\n"}},
-      {"LF before CR is ordinary", "a\n\r\n", {"a\n"}},
+      {"LF", "a\nb\n\nc", {"a", "b", "", "c"}},
+      {"CR LF and LF mixed", "a\r\nb\nc\r\nd", {"a", "b", "c", "d"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
-      {"only the LF right behind CR belongs to it", "a\r\n\nb", {"a", "\nb"}},
-      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
-      {"a file without CR has LF line ends", "a\nb\n\nc", {"a", "b", "", "c"}},
-      {"no line end at all", "abc", {"abc"}},
+      {"CR alone ends a line in a file without LF", "a\rb\r\rc", {"a", "b", "", "c"}},
+      {"a lone CR is ordinary in a CR LF file", "a\rb\r\nc\r\n", {"a\rb", "c"}},
+      {"a lone CR is ordinary in an LF file", "a\rb\nc", {"a\rb", "c"}},
+      {"an LF far behind a lone CR", "a\rb\rc\rd\ne", {"a\rb\rc\rd", "e"}},
+      {"CR CR LF", "a\r\r\nb", {"a\r", "b"}},
+      {"LF before CR", "a\n\r\n", {"a", ""}},
+      {"a lone CR as the last byte of an LF file", "a\nb\r", {"a", "b\r"}},
       {"ctrl-z ends the text",
        "a\r\n\x1a"
        "b\r\n",
@@ -137,7 +114,7 @@ TEST(TextReaderTest, LineRules) {
        "\x1a"
        "abc\r\n",
        {}},
-      {"a CR behind the ctrl-z does not count", "a\nb\x1a\r\n", {"a", "b"}},
+      {"an LF behind the ctrl-z does not count", "a\rb\x1a\nc", {"a", "b"}},
       {"query file: ctrl-z inside is ordinary",
        "a\x1a"
        "b\r\nc\r\n",
@@ -155,36 +132,31 @@ TEST(TextReaderTest, LineRules) {
       {"query file: ctrl-z as last byte is dropped", "a\r\nb\x1a", {"a", "b"}, kQueryRule},
       {"query file: ctrl-z alone", "\x1a", {}, kQueryRule},
       {"query file: two ctrl-z at the end", "a\x1a\x1a", {"a\x1a"}, kQueryRule},
+      {"query file: an LF behind a ctrl-z counts", "a\rb\x1a\nc", {"a\rb\x1a", "c"}, kQueryRule},
       {"other control bytes kept", std::string("a\0b\tc\r\n", 7), {std::string("a\0b\tc", 5)}},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadAllLines(c.content, 255, c.rule), c.lines) << c.what;
 }
 
-TEST(TextReaderTest, TellsLineEndsAndAFinalCtrlZ) {
-  const ReadBack cr = ReadAll("a\r\nb\rc\nd", 255);
-  EXPECT_EQ(cr.ends, (std::vector<LineEnd>{LineEnd::kCrLf, LineEnd::kCr, LineEnd::kNone}));
-  EXPECT_FALSE(cr.lineFeedEnds);
-  const ReadBack lf = ReadAll("a\nb\n", 255);
-  EXPECT_EQ(lf.ends, (std::vector<LineEnd>{LineEnd::kLf, LineEnd::kLf}));
-  EXPECT_TRUE(lf.lineFeedEnds);
-  EXPECT_FALSE(ReadAll("abc", 255).lineFeedEnds) << "no line feed: the old rule";
-  EXPECT_TRUE(ReadAll("a\r\n\x1a", 255, kQueryRule).droppedFinalCtrlZ);
-  EXPECT_FALSE(ReadAll("a\x1a"
-                       "b\r\n",
-                       255, kQueryRule)
-                   .droppedFinalCtrlZ);
-  EXPECT_FALSE(ReadAll("a\r\n\x1a", 255).droppedFinalCtrlZ) << "not under the usual rule";
+TEST(TextReaderTest, TellsHowEachLineEnded) {
+  EXPECT_EQ(ReadAll("a\r\nb\rc\nd", 255).ends,
+            (std::vector<LineEnd>{LineEnd::kCrLf, LineEnd::kLf, LineEnd::kNone}));
+  EXPECT_EQ(ReadAll("a\rb\r", 255).ends, (std::vector<LineEnd>{LineEnd::kCr, LineEnd::kCr}));
+  EXPECT_EQ(ReadAll("a\r\r\n", 255).ends, std::vector<LineEnd>{LineEnd::kCrLf});
 }
 
-TEST(TextReaderTest, CapKeepsTheStartAndShowsTheWholeLine) {
-  EXPECT_EQ(ReadAllLines("abcdef\r\nxy\rlonger", 3), (Lines{"abc", "xy", "lon"}));
+TEST(TextReaderTest, CapKeepsTheStartAndPassesOverTheRest) {
+  EXPECT_EQ(ReadAllLines("abcdef\r\nxy\nlonger", 3), (Lines{"abc", "xy", "lon"}));
   EXPECT_EQ(ReadAllLines("abc\r\n\r\n", 0), (Lines{"", ""}));
   EXPECT_EQ(ReadAllLines(std::string(300, 'x') + "\r\nend", 255),
             (Lines{std::string(255, 'x'), "end"}));
+  // A line cut just before its CR LF: the CR belongs to the line end, not to the line.
+  EXPECT_EQ(ReadAllLines("abc\r\nd", 4), (Lines{"abc", "d"}));
 }
 
 TEST(TextReaderTest, LinesAcrossBlockBoundaries) {
-  const std::string a(kBlock - 1, 'a');  // leaves one byte of the first block
+  const std::string a(kBlock - 1, 'a');   // leaves one byte of the first block
+  const std::string x(kBlock + 10, 'x');  // a first line longer than a block
   const struct {
     const char* what;
     std::string content;
@@ -193,8 +165,17 @@ TEST(TextReaderTest, LinesAcrossBlockBoundaries) {
     CtrlZRule rule = CtrlZRule::kEndsText;
   } cases[] = {
       {"CR last in block, LF first in next", a + "\r\nnext", kNoCap, {a, "next"}},
-      {"CR last in block, no LF behind", a + "\rnext", kNoCap, {a, "next"}},
+      {"CR last in block, no LF in the file", a + "\rnext", kNoCap, {a, "next"}},
+      {"CR last in block, an LF later", a + "\rnext\nlast", kNoCap, {a + "\rnext", "last"}},
       {"CR last in block ends the file", a + "\r", kNoCap, {a}},
+      {"CR LF across the boundary in an LF file",
+       "x\n" + std::string(kBlock - 3, 'b') + "\r\nnext",
+       kNoCap,
+       {"x", std::string(kBlock - 3, 'b'), "next"}},
+      {"CR LF across the boundary of a cut line",
+       "x\n" + std::string(kBlock - 3, 'b') + "\r\nnext",
+       255,
+       {"x", std::string(255, 'b'), "next"}},
       {"line runs across the boundary", a + "bcd\r\nnext", kNoCap, {a + "bcd", "next"}},
       {"capped line skipped across the boundary",
        a + "bcd\r\nnext",
@@ -226,10 +207,15 @@ TEST(TextReaderTest, LinesAcrossBlockBoundaries) {
        {a},
        kQueryRule},
       {"LF first in next block after a full line", a + "\r" + "\n\r\n", kNoCap, {a, ""}},
-      {"a CR only far behind the first block: the LF before it is text",
-       std::string(kBlock + 10, 'x') + "\na\r\nb",
+      {"a long first line, then LF lines", x + "\na\r\nb", 255, {std::string(255, 'x'), "a", "b"}},
+      {"a long first line ending at a lone CR, an LF later",
+       x + "\ry\nz",
+       kNoCap,
+       {x + "\ry", "z"}},
+      {"a long first line ending at a CR, no LF at all",
+       x + "\ry\rz",
        255,
-       {std::string(255, 'x'), "b"}},
+       {std::string(255, 'x'), "y", "z"}},
       {"LF lines over several blocks", a + "\n" + a + "\nend", kNoCap, {a, a, "end"}},
   };
   for (const auto& c : cases) {
@@ -239,13 +225,49 @@ TEST(TextReaderTest, LinesAcrossBlockBoundaries) {
 }
 
 TEST(TextReaderTest, ManyShortLinesOverSeveralBlocks) {
-  std::string content;
-  Lines expected;
-  for (int i = 0; content.size() < 3 * kBlock; ++i) {
-    expected.push_back(std::string(static_cast<std::size_t>(i % 13), 'q') + std::to_string(i));
-    content += expected.back() + (i % 3 == 0 ? "\r" : "\r\n");
+  for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+    std::string content;
+    Lines expected;
+    for (int i = 0; content.size() < 3 * kBlock; ++i) {
+      expected.push_back(std::string(static_cast<std::size_t>(i % 13), 'q') + std::to_string(i));
+      // Every third line of an LF file ends with CR LF, and holds a lone CR.
+      const bool mixed = std::string_view(lineEnd) == "\n" && i % 3 == 0;
+      if (mixed) expected.back() += "\r.";
+      content += expected.back() + (mixed ? "\r\n" : lineEnd);
+    }
+    EXPECT_TRUE(ReadAllLines(content, 255) == expected) << ::testing::PrintToString(lineEnd);
   }
-  EXPECT_TRUE(ReadAllLines(content, 255) == expected);
+}
+
+// The line ends are told from the file as it is read: a file that holds an LF is read once.
+// Only a CR that no LF follows, before any LF, makes the reader look further ahead.
+TEST(TextReaderTest, ReadsAFileOnceUnlessALoneCarriageReturnComesFirst) {
+  std::string lf;
+  while (lf.size() < 3 * kBlock) lf += "line of an LF file\n";
+  const struct {
+    const char* what;
+    std::string content;
+    long lookAheads;  // reads beyond one of each block and the one that finds the end
+  } cases[] = {
+      {"LF lines", lf, 0},
+      {"CR LF lines", "a\r\n" + lf, 0},
+      {"a lone CR before the first LF, which is not in the first block",
+       "a\rb" + std::string(kBlock - 3, 'x') + "\n" + lf, 1},
+  };
+  for (const auto& c : cases) {
+    MemoryPlatform files;
+    files.files["in.txt"] = c.content;
+    TestPlatform platform(files);
+    TextReader reader(platform);
+    ASSERT_EQ(reader.Open("in.txt"), 0);
+    std::string_view line;
+    while (reader.ReadLineView(line, 255)) {
+    }
+    reader.Close();
+    const long blocks = static_cast<long>((c.content.size() + kBlock - 1) / kBlock);
+    // Every operation but the open and the close is a read.
+    EXPECT_EQ(platform.fileOperations - 2, blocks + 1 + c.lookAheads) << c.what;
+  }
 }
 
 TEST(TextReaderTest, ReadAndCloseFailuresStopTheRun) {

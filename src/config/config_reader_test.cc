@@ -177,10 +177,18 @@ const std::vector<ConfigCase>& Cases() {
        "HEADER " + std::string(300, 'h') + "\r\n",
        [](Settings& s) { s.headerFileName = std::string(248, 'h'); },
        {}},
-      {"lone line feed does not end a line",
-       "NOSUCH\nHEADER x\r\nFOOTER foot.txt",
+      {"a lone carriage return does not end a line",
+       "NOSUCH\rHEADER x\r\nFOOTER foot.txt",
        [](Settings& s) { s.footerFileName = "foot.txt"; },
        {Unknown(1)}},
+      {"LF and CR LF lines mixed",
+       "HEADER head.txt\nFOOTER foot.txt\r\nSORTAREASBY NAME\n",
+       [](Settings& s) {
+         s.headerFileName = "head.txt";
+         s.footerFileName = "foot.txt";
+         s.sortMethod = SortMethod::kName;
+       },
+       {}},
       {"ctrl-z ends the file",
        "HEADER head.txt\r\n\x1a"
        "FOOTER y\r\n",

@@ -19,7 +19,7 @@ inline constexpr char kNewAreaName[] = "<NEW>";
 
 // One announced file, as its Announce line gives it.
 struct FileEntry {
-  std::string fileName;         // the whole word of the query line (at most 255)
+  std::string fileName;         // as read; a quoted name keeps its quotes (at most 255)
   std::int64_t size = 0;        // bytes; 0 when the size field is not a number
   std::uint32_t queueLine = 0;  // number of the Announce line in the query file, from 1
   std::string origin;           // at most kMaxOrigin characters

@@ -63,7 +63,9 @@ class Platform {
   // no line-end translation. Closing the handle leaves the standard output itself open.
   virtual int OpenStandardOutput(FileHandle& file) = 0;
   // Creates a new empty file in the directory of `beside`, under a name that no other file
-  // has and that is returned in `name`. Only this process knows the name.
+  // has and that is returned in `name`: the last part of `beside`'s name, shortened where
+  // need be so that the whole name fits the file system's limit on a name's length, and a
+  // suffix of the platform's. Only this process knows the name.
   virtual int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                     std::string& name) = 0;
   // Reads up to `size` bytes from `offset` on; `got` is 0 only at the end of the file.
@@ -87,9 +89,10 @@ class Platform {
   virtual int Delete(const std::string& name) = 0;
   // Gives `from` the name `to` in one atomic step, replacing an existing `to`.
   virtual int Replace(const std::string& from, const std::string& to) = 0;
-  // Gives `to` the permission bits of `from`, and its owner and group where this process
-  // may set them (a refusal of those is no failure).
-  virtual int CopyOwnerAndPermissions(const std::string& from, const std::string& to) = 0;
+  // Gives the open file `to` the permission bits of the open file `from`, and its owner and
+  // group where this process may set them (a refusal of those is no failure). Works on the
+  // open files themselves, never through a name that another process could change meanwhile.
+  virtual int CopyOwnerAndPermissions(FileHandle from, FileHandle to) = 0;
   // Makes the directory entry of `name` durable (a rename survives a power cut).
   virtual int SyncDirectoryOf(const std::string& name) = 0;
   // The name of the file that `name` reaches once every symbolic link is followed; `name`

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -146,11 +148,19 @@ class PosixPlatform final : public Platform {
   }
 
   // The name is the file's own followed by ".kestrune-" and six characters that mkstemp
-  // chooses so that no existing file has the name; the file is created exclusively.
+  // chooses so that no existing file has the name; the file is created exclusively. The
+  // file's own part is shortened when the whole would pass the directory's limit on a name's
+  // length.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override {
-    std::vector<char> pattern(beside.begin(), beside.end());
     const std::string suffix = ".kestrune-XXXXXX";
+    const std::size_t slash = beside.find_last_of('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t room = NameLengthLimit(DirectoryOf(beside));
+    const std::size_t kept = room > suffix.size() ? room - suffix.size() : 0;
+    std::vector<char> pattern(
+        beside.begin(),
+        beside.begin() + static_cast<std::ptrdiff_t>(base + std::min(beside.size() - base, kept)));
     pattern.insert(pattern.end(), suffix.begin(), suffix.end());
     pattern.push_back('\0');
     const int fd = Retry([&] { return ::mkstemp(pattern.data()); });
@@ -227,16 +237,17 @@ class PosixPlatform final : public Platform {
 
   // Owner and group first, since a change of owner may clear the set-id bits. A process
   // that may not give the file away may still give it a group it belongs to.
-  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override {
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
     struct stat info;
-    if (::stat(from.c_str(), &info) != 0) return LastError();
-    if (::chown(to.c_str(), info.st_uid, info.st_gid) != 0) {
+    if (::fstat(static_cast<int>(from), &info) != 0) return LastError();
+    const int target = static_cast<int>(to);
+    if (::fchown(target, info.st_uid, info.st_gid) != 0) {
       if (errno != EPERM) return LastError();
-      if (::chown(to.c_str(), static_cast<uid_t>(-1), info.st_gid) != 0 && errno != EPERM) {
+      if (::fchown(target, static_cast<uid_t>(-1), info.st_gid) != 0 && errno != EPERM) {
         return LastError();
       }
     }
-    return ::chmod(to.c_str(), info.st_mode & 07777) == 0 ? 0 : LastError();
+    return ::fchmod(target, info.st_mode & 07777) == 0 ? 0 : LastError();
   }
 
   int SyncDirectoryOf(const std::string& name) override {
@@ -349,6 +360,13 @@ class PosixPlatform final : public Platform {
     }
     file = fd;
     return 0;
+  }
+
+  // The longest name that the file system of `directory` takes; 255 when it does not say.
+  static std::size_t NameLengthLimit(const std::string& directory) {
+    errno = 0;
+    const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
   }
 
   static int OpenWith(const std::string& name, int flags, FileHandle& file) {

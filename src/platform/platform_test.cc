@@ -67,9 +67,9 @@ TEST_F(PlatformTest, QueryFileHeldOpenByAnotherHandleDoesNotStopARun) {
   std::string temporaryName;
   ASSERT_EQ(platform.CreateTemporaryBeside("qiv.que", temporary, temporaryName), 0);
   ASSERT_EQ(platform.Write(temporary, "Announce two\r\n", 14), 0);
+  EXPECT_EQ(platform.CopyOwnerAndPermissions(held, temporary), 0);
   ASSERT_EQ(platform.Sync(temporary), 0);
   ASSERT_EQ(platform.Close(temporary), 0);
-  EXPECT_EQ(platform.CopyOwnerAndPermissions("qiv.que", temporaryName), 0);
   EXPECT_EQ(platform.Replace(temporaryName, "qiv.que"), 0);
   EXPECT_EQ(platform.SyncDirectoryOf("qiv.que"), 0);
 
@@ -111,6 +111,31 @@ TEST_F(PlatformTest, BytesWrittenInPlaceIntoAFileHeldOpen) {
   ASSERT_EQ(platform.IdentifyName("qiv.que", after), 0);
   EXPECT_EQ(during, before);
   EXPECT_EQ(after, before);
+}
+
+// A query file whose name is as long as the system lets it be still gets a new file beside
+// it: the part of the new name taken from the query file's is shortened to fit.
+TEST_F(PlatformTest, TemporaryNameBesideALongNameFitsTheLimits) {
+  std::filesystem::create_directory("inbound");
+  // The longest name up to 250 characters that this system creates in the directory (where a
+  // whole path is limited, the limit falls below 250).
+  std::string queryName;
+  FileHandle file = 0;
+  for (std::size_t length = 250; length > 0; --length) {
+    queryName = "inbound/" + std::string(length, 'q');
+    if (platform.CreateExclusive(queryName, file) == 0) break;
+  }
+  ASSERT_EQ(platform.Close(file), 0);
+  ASSERT_GT(queryName.size(), 8u + 200);
+  FileHandle temporary = 0;
+  std::string temporaryName;
+  ASSERT_EQ(platform.CreateTemporaryBeside(queryName, temporary, temporaryName), 0);
+  EXPECT_EQ(platform.Close(temporary), 0);
+  EXPECT_EQ(std::filesystem::path(temporaryName).parent_path(), "inbound") << temporaryName;
+  EXPECT_TRUE(FileExists(temporaryName));
+  EXPECT_LE(std::filesystem::path(temporaryName).filename().string().size(), 255u);
+  EXPECT_EQ(temporaryName.rfind("inbound/qqqq", 0), 0u) << temporaryName;
+  EXPECT_EQ(platform.Replace(temporaryName, queryName), 0);
 }
 
 // Each new file beside the query file has a name of its own in the query file's directory.
@@ -207,7 +232,7 @@ TEST_F(PlatformTest, FailuresReportTheSystemError) {
   }
   EXPECT_NE(platform.Delete("missing.que"), 0);
   EXPECT_NE(platform.Replace("missing.tmp", "qiv.que"), 0);
-  EXPECT_NE(platform.CopyOwnerAndPermissions("missing.que", "qiv.que"), 0);
+  EXPECT_NE(platform.CopyOwnerAndPermissions(-1, -1), 0);  // no open files
   std::string name;
   EXPECT_NE(platform.CreateTemporaryBeside("nodir/qiv.que", file, name), 0);
   FileIdentity identity;

@@ -178,6 +178,34 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
+// The longest last part of a name that the file systems take, and the longest full name that
+// the "A" functions take, the terminating zero not counted.
+constexpr std::size_t kMaxNameComponent = 255;
+constexpr std::size_t kMaxFullName = MAX_PATH - 1;
+
+// `name` with its last part cut so that `suffixLength` more characters keep both to their
+// limits. The cut never splits a double-byte character of the code page; bytes are counted,
+// which is never less than the characters the system counts.
+std::string ShortenedForSuffix(const std::string& name, std::size_t suffixLength) {
+  const std::size_t separator = name.find_last_of("\\/:");
+  const std::size_t base = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t baseLength = name.size() - base;
+  const DWORD fullLength = ::GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  const std::size_t full = fullLength > 0 ? fullLength - 1 : name.size();
+  const std::size_t directory = full > baseLength ? full - baseLength : 0;
+  std::size_t room = kMaxNameComponent > suffixLength ? kMaxNameComponent - suffixLength : 0;
+  const std::size_t pathRoom =
+      kMaxFullName > directory + suffixLength ? kMaxFullName - directory - suffixLength : 0;
+  room = std::min({room, pathRoom, baseLength});
+  std::size_t kept = 0;
+  while (kept < room) {
+    const std::size_t step = ::IsDBCSLeadByte(static_cast<BYTE>(name[base + kept])) ? 2 : 1;
+    if (kept + step > room) break;
+    kept += step;
+  }
+  return name.substr(0, base + kept);
+}
+
 // Writes the line, its control bytes masked, and CR LF in one call straight to the standard
 // handle, so that nothing is held in a buffer and the C runtime's text mode adds no second
 // carriage return. A failed write (a closed console, a pipe whose reader went away) is
@@ -280,12 +308,15 @@ class Win32Platform final : public Platform {
   }
 
   // The name is the file's own followed by ".kestrune-" and six characters; the create is
-  // exclusive, so a name that exists already is never taken over.
+  // exclusive, so a name that exists already is never taken over. The file's own part is
+  // shortened when the whole would pass the limits on a name's length.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override {
+    const std::string suffix = ".kestrune-";
+    const std::string kept = ShortenedForSuffix(beside, suffix.size() + 6);
     int error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && IsAlreadyExists(error); ++attempt) {
-      name = beside + ".kestrune-" + UniqueSuffix();
+      name = kept + suffix + UniqueSuffix();
       error = CreateExclusive(name, file);
     }
     return error;
@@ -368,10 +399,11 @@ class Win32Platform final : public Platform {
   // Access on Windows is governed by the directory's inherited access lists, which a new file
   // beside the original already has; no attribute is copied, so a read-only original cannot
   // leave behind a temporary file that the next run could not replace. Fails only when
-  // `from` is not there, as on other systems.
-  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override {
+  // `from` is no open file, as on other systems.
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
     static_cast<void>(to);
-    return ::GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : LastError();
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileInformationByHandle(ToHandle(from), &info) ? 0 : LastError();
   }
 
   // Replace writes through, so the directory entry is already durable.

@@ -6,8 +6,9 @@
 
 namespace kestrune {
 
-void AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view line) {
-  store.lines.push_back({lineNumber, std::string(line.substr(0, kMaxStoredLine))});
+void AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view line,
+                     const StoredFields& fields) {
+  store.lines.push_back({lineNumber, std::string(line.substr(0, kMaxStoredLine)), fields});
 }
 
 const QueueLine& FindQueueLine(const LineStore& store, std::uint32_t n) {

@@ -15,6 +15,12 @@ inline constexpr std::string_view kAnnounceLineStart = "Announce ";
 // the record codec walks from here.
 inline constexpr std::size_t kAnnouncePrefixLength = kAnnounceLineStart.size();
 
+// Where a field stands in its line: the index of its first character, and its length.
+struct FieldSpan {
+  std::uint32_t at = 0;
+  std::uint32_t length = 0;
+};
+
 // Word numbers of the fields behind the prefix, as the query reader counts them.
 enum AnnounceWord : std::uint32_t {
   kFileNameWord = 1,

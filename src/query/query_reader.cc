@@ -1,6 +1,6 @@
 // The query reader: one pass over the query file that picks out the due Announce lines and
 // files each one under its area (or "<BAD>") in the area table, keeps the filed lines for
-// their descriptions, and notes where every Announce line to mark holds its flags digit.
+// their descriptions, and notes each mark on the flags digit that the filing read.
 
 #include "query/query_reader.h"
 
@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/text_file.h"
+#include "query/announce_fields.h"
 #include "query/query_line.h"
 #include "query/queue_record.h"
 
@@ -24,13 +25,6 @@ namespace {
 // the processor's bits 1, 3 and 6.
 bool IsAnnounced(std::int32_t flags) {
   return flags == 1 || flags == 3 || flags == 9 || flags == 65;
-}
-
-// A good line goes to its own area; any other to "<BAD>".
-bool IsGood(std::string_view fields) {
-  const bool admitted =
-      NthWord(fields, kMarkWord) == "+" || NthWord(fields, kAreaTagWord) == kNewAreaName;
-  return admitted && NthWord(fields, kStatusWord) == "00";
 }
 
 void WarnLeftOut(Platform& console, std::uint32_t lineNumber, std::string_view areaName,
@@ -65,37 +59,36 @@ AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target
   return &claimed;
 }
 
-// What the reader made of one line.
+// What the reader made of one due Announce line.
 enum class Filing {
-  kNotDue,   // no Announce line, announced before, or a "<NEW>" line passed over
+  kNotDue,   // announced before
+  kDropped,  // a "<NEW>" line passed over on purpose: marked all the same
   kFiled,    // filed in the table
   kLeftOut,  // due, but not taken: the table has no room for it, or its area is not selected
 };
 
-// Files one line (its first kShortStringMax characters) if it is a due Announce line.
+// Files one Announce line, read as `fields`, if it is due.
 Filing FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea,
-                        const AreaSelection& selection, std::string_view line,
+                        const AreaSelection& selection, const AnnounceFields& fields,
                         std::uint32_t lineNumber) {
-  if (NthWord(line, 1) != kAnnounceKeyword) return Filing::kNotDue;
-  const std::string_view fields = line.substr(std::min(kAnnouncePrefixLength, line.size()));
-  if (IsAnnounced(ReadNumber(NthWord(fields, kFlagsWord)))) return Filing::kNotDue;
+  if (IsAnnounced(fields.flags)) return Filing::kNotDue;
   // A line of an area this configuration does not take is left for another configuration's
   // run, whatever the rules below would do with it: not filed, not marked, no room taken.
-  if (!IsAreaSelected(selection, NthWord(fields, kAreaTagWord))) return Filing::kLeftOut;
-  // Word 3 of the whole line is the area tag of a well-formed line.
-  if (!showNewArea && NthWord(line, 3) == kNewAreaName) return Filing::kNotDue;
+  if (!IsAreaSelected(selection, fields.areaTag)) return Filing::kLeftOut;
+  if (!showNewArea && fields.newArea) return Filing::kDropped;
 
-  const bool good = IsGood(fields);
-  const std::string_view target = good ? NthWord(fields, kAreaTagWord) : kBadAreaName;
+  // A good line goes to its own area; any other to "<BAD>".
+  const bool good = (fields.plusMark || fields.areaTag == kNewAreaName) && fields.statusZero;
+  const std::string_view target = good ? std::string_view(fields.areaTag) : kBadAreaName;
   AreaRecord* area = FindArea(console, scan, target, lineNumber);
   if (area == nullptr) return Filing::kLeftOut;
   if (good && area->name == kNewAreaName) scan.newAreaSeen = true;
 
   FileEntry& entry = area->entries.emplace_back();
-  entry.fileName = NthWord(fields, kFileNameWord);
-  entry.size = ReadNumber64(NthWord(fields, kSizeWord));
+  entry.fileName = fields.fileName;
+  entry.size = fields.size;
   entry.queueLine = lineNumber;
-  entry.origin = CutTo(NthWord(fields, kOriginWord), kMaxOrigin);
+  entry.origin = fields.origin;
   return Filing::kFiled;
 }
 
@@ -106,39 +99,40 @@ bool IsLineToMark(std::string_view line) {
   return NthWord(line.substr(0, kMarkingPrefixLength), 1) == kAnnounceKeyword;
 }
 
-// Notes the mark of an Announce line, unless it is set already. `line` holds the whole line
-// when it is no longer than the codec's lines; a longer one was shown to `finder`.
+// What one mark holds, for the bound on the marks of lines that announce nothing.
+std::size_t MarkBytes(const QueueMark& mark) { return sizeof(QueueMark) + mark.asRead.size(); }
+
+// Notes the mark of an Announce line on the digit that the reader took for the units of its
+// flags, unless the line has no such digit or its bit 0 is set already. `line` holds the
+// line's first characters, the digit among them.
 void NoteMark(Platform& console, QueryScan& scan, std::string_view line, const LineExtent& extent,
-              std::uint32_t lineNumber, const FlagsWordFinder& finder, bool filed,
-              std::size_t& unfiledMarks) {
-  QueueMark mark{0, extent.start, lineNumber, '0'};
-  if (extent.length <= kMaxRecordLine) {
-    const std::size_t at = MarkedDigitOf(line);
-    if (at == kLineUnchanged) return;
-    mark.offset = extent.start + at;
-    mark.digit = line[at];
-  } else {
-    if (!finder.Found()) return;
-    mark.offset = finder.DigitOffset();
-    mark.digit = finder.Digit();
-  }
-  if (!filed && ++unfiledMarks > kMaxMarksOfUnfiledLines) {
-    if (unfiledMarks == kMaxMarksOfUnfiledLines + 1) {
-      console.WriteConsoleLine(" ? More than " + DecimalText(kMaxMarksOfUnfiledLines) +
-                               " lines to mark announce nothing; from line " +
-                               DecimalText(lineNumber) + " on they wait for a later run.");
+              std::uint32_t lineNumber, const AnnounceFields& fields, bool filed,
+              std::size_t& unfiledMarkBytes) {
+  const std::size_t at = fields.flagsDigitAt;
+  if (at == kNoFlagsDigit || MarkedDigit(line[at]) == line[at]) return;
+  QueueMark mark{extent.start, lineNumber, std::string(line.substr(0, at + 1))};
+  if (!filed) {
+    const bool wasFull = unfiledMarkBytes > kMaxMarkBytesOfUnfiledLines;
+    unfiledMarkBytes += MarkBytes(mark);
+    if (unfiledMarkBytes > kMaxMarkBytesOfUnfiledLines) {
+      if (!wasFull) {
+        console.WriteConsoleLine(" ? The marks of lines that announce nothing fill " +
+                                 DecimalText(kMaxMarkBytesOfUnfiledLines >> 20) +
+                                 " MiB; from line " + DecimalText(lineNumber) +
+                                 " on they wait for a later run.");
+      }
+      return;
     }
-    return;
   }
-  scan.marks.push_back(mark);
+  scan.marks.push_back(std::move(mark));
 }
 
 // A line that every reading agrees was announced before, told in one short scan (most lines
 // of a query file are such lines): the common shape of an Announce line as far as its flags,
 // no tab or second blank among the fields in front of them, so that the reader's words are
 // the codec's fields, and flags that read as announced within the reader's 255 characters.
-// The reader passes over such a line, and since its flags digit is odd, marking leaves it as
-// it is, whichever rule finds the flags.
+// Whether the line is read by its fields or by its words, the reader passes over it and
+// marks nothing.
 bool IsPlainlyAnnouncedBefore(std::string_view line, const LineExtent& extent) {
   if (extent.length > kMaxRecordLine) return false;
   const std::size_t flagsAt = CommonShapeFlagsAt(line);
@@ -151,8 +145,9 @@ bool IsPlainlyAnnouncedBefore(std::string_view line, const LineExtent& extent) {
   return IsAnnounced((line[flagsAt] - '0') * 10 + (line[flagsAt + 1] - '0'));
 }
 
-// The line end that every line of the file has when the file is marked in place.
-LineEnd OwnLineEnd(bool lineFeedEnds) { return lineFeedEnds ? LineEnd::kLf : LineEnd::kCrLf; }
+bool IsAnnounceLine(std::string_view line) {
+  return NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+}
 
 }  // namespace
 
@@ -162,29 +157,26 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   if (file.OpenRegular(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
   QueryScan scan;
   scan.areaTable.areas.reserve(kMaxAreas);
-  CheckIo(file.Identify(scan.file.identity), "identifying", queryName);
-  scan.file.lineFeedEnds = file.HasLineFeedEnds();
-  const LineEnd ownLineEnd = OwnLineEnd(scan.file.lineFeedEnds);
 
   std::string_view line;  // into the reader's block: reading copies nothing per line
   LineExtent extent;
   std::uint32_t lineNumber = 0;
-  std::size_t unfiledMarks = 0;
-  for (FlagsWordFinder finder; file.ReadLineView(line, kMaxRecordLine, &extent, &finder);
-       finder = FlagsWordFinder()) {
+  std::size_t unfiledMarkBytes = 0;
+  while (file.ReadLineView(line, kMaxRecordLine, &extent)) {
     ++lineNumber;
-    scan.file.uniformLineEnds = scan.file.uniformLineEnds && extent.end == ownLineEnd;
-    if (IsPlainlyAnnouncedBefore(line, extent)) continue;
-    const Filing filing = FileAnnounceLine(platform, scan, showNewArea, selection,
-                                           line.substr(0, kShortStringMax), lineNumber);
-    if (filing == Filing::kFiled) AppendQueueLine(scan.lineStore, lineNumber, line);
-    if (filing != Filing::kLeftOut && IsLineToMark(line)) {
-      NoteMark(platform, scan, line, extent, lineNumber, finder, filing == Filing::kFiled,
-               unfiledMarks);
+    if (IsPlainlyAnnouncedBefore(line, extent) || !IsAnnounceLine(line)) continue;
+    const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
+    const Filing filing =
+        FileAnnounceLine(platform, scan, showNewArea, selection, fields, lineNumber);
+    if (filing == Filing::kFiled) {
+      AppendQueueLine(scan.lineStore, lineNumber, line,
+                      StoredFields{fields.byFields, fields.areaField, fields.description});
+    }
+    if ((filing == Filing::kFiled || filing == Filing::kDropped) && IsLineToMark(line)) {
+      NoteMark(platform, scan, line, extent, lineNumber, fields, filing == Filing::kFiled,
+               unfiledMarkBytes);
     }
   }
-  scan.file.uniformLineEnds = scan.file.uniformLineEnds && !file.DroppedFinalCtrlZ();
-  scan.file.size = file.BytesRead();
   file.Close();
   return scan;
 }

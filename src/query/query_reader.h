@@ -13,24 +13,20 @@
 
 namespace kestrune {
 
-// One mark to set: the units digit of one line's flags, as the line was read.
+// One mark to set: the units digit of one line's flags, with the line's characters as they
+// were read from its first to that digit. The marking sets the digit only where the file
+// still holds exactly these characters there.
 struct QueueMark {
-  std::uint64_t offset = 0;     // of the digit in the file
-  std::uint64_t lineStart = 0;  // of the line's first character
+  std::uint64_t lineStart = 0;  // the offset of the line's first character
   std::uint32_t lineNumber = 0;
-  char digit = '0';  // as read; marked, it becomes MarkedDigit(digit)
+  std::string asRead;  // the line from its first character to the digit, which is the last
 };
 
-// The query file as the reader found it, for the marking to tell whether it is unchanged.
-struct QueryFileAsRead {
-  FileIdentity identity;
-  std::uint64_t size = 0;     // bytes read, a final Ctrl-Z included
-  bool lineFeedEnds = false;  // the file holds no CR, and its lines end with LF
-  // Every line, the last one too, ends with the file's own line end (CR LF, or LF in a file
-  // without CR), and no Ctrl-Z ends the file: setting the marks then changes exactly what a
-  // full rewrite of the file would change.
-  bool uniformLineEnds = true;
-};
+// The offset in the file of the digit that `mark` sets, and the digit as it was read.
+inline std::uint64_t DigitOffset(const QueueMark& mark) {
+  return mark.lineStart + mark.asRead.size() - 1;
+}
+inline char DigitAsRead(const QueueMark& mark) { return mark.asRead.back(); }
 
 // What the reader leaves for the later steps.
 struct QueryScan {
@@ -41,16 +37,18 @@ struct QueryScan {
   bool newAreaSeen = false;
   // The lines of the filed files, for their descriptions.
   LineStore lineStore;
-  // The marks of every Announce line to mark, in file order. A due line that found no room
-  // in the table has none, nor has a due line whose area the selection leaves to another
-  // configuration, so that a later run announces it.
+  // The marks in file order: one for each filed line and each "<NEW>" line passed over
+  // (SHOWNEWAREA off) whose flags are two decimal digits with bit 0 clear, on the digits
+  // that the reader took for its flags. A due line that found no room in the table has
+  // none, nor has a due line whose area the selection leaves to another configuration, so
+  // that a later run announces it.
   std::vector<QueueMark> marks;
-  QueryFileAsRead file;
 };
 
-// Lines to mark that announce nothing are noted up to this many; the rest wait, unmarked,
-// for a later run, which the console is told.
-inline constexpr std::size_t kMaxMarksOfUnfiledLines = 1'000'000;
+// The marks of lines that announce nothing ("<NEW>" lines passed over) hold at most this
+// many bytes, each counted with its line's characters; the rest wait, unmarked, for a later
+// run, which the console is told.
+inline constexpr std::size_t kMaxMarkBytesOfUnfiledLines = std::size_t{16} << 20;
 
 // Reads the query file `queryName` once, to its end. Files every due Announce line whose
 // area `selection` takes; with `showNewArea` off, "<NEW>" lines are passed over. A line not

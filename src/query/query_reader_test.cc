@@ -193,11 +193,18 @@ TEST_F(QueryReaderTest, LoneKeywordIsABadEmptyEntry) {
   EXPECT_EQ(entry.queueLine, 1u);
 }
 
-TEST_F(QueryReaderTest, QuotesMeanNothingToTheReader) {
-  // A quoted file name with a blank is two words, which shifts the fields: the line is bad.
-  ReadLines({Announce(InArea("AREA", "\"my file.zip\""))});
-  ASSERT_EQ(AreaNames(), std::vector<std::string>{"<BAD>"});
-  EXPECT_EQ(Area(0).entries.at(0).fileName, "\"my");
+// A line that the codec gives back exactly is read by its fields, quoted names whole; any
+// other line by words, where quotes mean nothing.
+TEST_F(QueryReaderTest, QuotedNamesAreReadWholeWhereTheLineIsWellFormed) {
+  ReadLines({Announce(InArea("AREA", "\"my file.zip\"")),
+             Announce(InArea("\"MY AREA\"", "\"say \"\"hi\"\".zip\"")),
+             "Announce \"my file.zip\" AREA + 01 o 00 00 \"leading zero\""});
+  ASSERT_EQ(AreaNames(), (std::vector<std::string>{"AREA", "\"MY AREA\"", "<BAD>"}));
+  EXPECT_EQ(Area(0).entries.at(0).fileName, "\"my file.zip\"");
+  EXPECT_EQ(Area(1).entries.at(0).fileName, "\"say \"hi\".zip\"");
+  // The fields shift: "\"my" is taken for the file name, the size "01" for the origin.
+  EXPECT_EQ(Area(2).entries.at(0).fileName, "\"my");
+  EXPECT_EQ(Area(2).entries.at(0).origin, "01");
 }
 
 TEST_F(QueryReaderTest, SizesAre64Bit) {
@@ -275,30 +282,33 @@ TEST_F(QueryReaderTest, WordsPastThe255thCharacterAreNotSeen) {
   EXPECT_EQ(Area(1).entries.at(0).queueLine, 3u);
 }
 
+// Empty lines count, of either line end; a lone CR in a file with LF ends no line.
 TEST_F(QueryReaderTest, EveryLineCountsInTheNumbering) {
-  Read("; comment\r\n\r\n\r\n\n\r\n" + Announce(InArea("A", "one")) + "\r" + std::string(400, 'x') +
-       "\r\n" + Announce(InArea("A", "two")) + "\r\n" + Announce(InArea("A", "last")));
+  Read("; comment\r\n\r\n\n\r\n" + std::string(400, 'x') + "\n" + Announce(InArea("A", "one")) +
+       "\r" + std::string(400, 'x') + "\r\n" + Announce(InArea("A", "two")) + "\r\n" +
+       Announce(InArea("A", "last")));
   const AreaRecord& area = Area(0);
   ASSERT_EQ(area.entries.size(), 3u);
-  EXPECT_EQ(area.entries[0].queueLine, 5u);
+  EXPECT_EQ(area.entries[0].queueLine, 6u);
   EXPECT_EQ(area.entries[1].queueLine, 7u);
   EXPECT_EQ(area.entries[2].queueLine, 8u);
 }
 
-// Which lines the marking will set, and where: every Announce line whose keyword lies in its
-// first 20 characters, unless it is set already or is a due line that found no room.
+// Which lines the marking will set, and where: the units digit of the flags that the reader
+// took, for every filed line and every "<NEW>" line passed over whose keyword lies in its
+// first 20 characters, unless bit 0 is set already or the reader took no two-digit flags.
 TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   Fields announced = InArea("A", "old.zip");
   announced.flags = "01";
   Fields odd = InArea("A", "odd.zip");
   odd.flags = "05";
   Fields fresh = InArea("<NEW>", "new.zip");
-  // The quoted name moves the reader's words: it takes the origin "01" for the flags.
+  // The quoted name is read whole: the flags are "02", not the origin "01".
   const std::string quoted = "Announce \"my file.zip\" A + 1 01 02 00 \"d\"";
-  const std::string content = Announce(InArea("A")) + "\r\n" +  // 1: filed
-                              Announce(announced) + "\r\n" +    // 2: set already
-                              Announce(odd) + "\r\n" +          // 3: filed, 05 stays odd
-                              quoted + "\r\n" +                 // 4: passed over, codec's 02
+  const std::string content = Announce(InArea("A")) + "\r\n" +          // 1: filed
+                              Announce(announced) + "\r\n" +            // 2: set already
+                              Announce(odd) + "\r\n" +                  // 3: filed, 05 stays odd
+                              quoted + "\n" +                           // 4: filed
                               "  Announce x A + 1 o 00 00 \"d\"\r\n" +  // 5: filed, no flags
                               "Received x A + 1 o 00 00\r\n" +          // 6: no Announce line
                               Announce(fresh) + "\r\n";  // 7: passed over, still marked
@@ -307,15 +317,17 @@ TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 4, 7}));
   for (const QueueMark& mark : scan.marks) {
     SCOPED_TRACE(mark.lineNumber);
-    EXPECT_EQ(content.compare(static_cast<std::size_t>(mark.lineStart), 8, "Announce"), 0);
-    EXPECT_EQ(content[static_cast<std::size_t>(mark.offset)], mark.digit);
+    EXPECT_EQ(content.substr(static_cast<std::size_t>(mark.lineStart), mark.asRead.size()),
+              mark.asRead);
+    EXPECT_EQ(mark.asRead.compare(0, 8, "Announce"), 0);
   }
-  EXPECT_EQ(scan.marks[1].offset - scan.marks[1].lineStart, quoted.find("02") + 1);
-  EXPECT_EQ(scan.marks[1].digit, '2');
+  EXPECT_EQ(DigitOffset(scan.marks[1]) - scan.marks[1].lineStart, quoted.find("02") + 1);
+  EXPECT_EQ(DigitAsRead(scan.marks[1]), '2');
   // The lines of the filed files are kept for their descriptions, and only those.
-  ASSERT_EQ(scan.lineStore.lines.size(), 3u);
+  ASSERT_EQ(scan.lineStore.lines.size(), 4u);
   EXPECT_EQ(scan.lineStore.lines[1].lineNumber, 3u);
   EXPECT_EQ(scan.lineStore.lines[1].text, Announce(odd));
+  EXPECT_EQ(scan.lineStore.lines[2].text, quoted);
 }
 
 // Lines announced before are told in a short scan; lines that only look so, because the
@@ -329,11 +341,19 @@ TEST_F(QueryReaderTest, LinesThatOnlyLookAnnouncedAreReadInFull) {
       {"Announce a A + 1 o 01 00 \"d\"", false, false},
       {"Announce a A + 1 o 65 00 \"d\" tail", false, false},
       {"Announce a A + 1 o 02 00 \"d\"", true, true},
-      // A tab in the name and an empty origin move the reader's flags word.
-      {"Announce a\tb A + 1 o 01 00 \"d\"", true, false},
-      {"Announce a A + 1  01 00 \"d\"", true, false},
+      // A tab in the name and an empty origin would move the flags word; read by fields,
+      // such lines are announced before.
+      {"Announce a\tb A + 1 o 01 00 \"d\"", false, false},
+      {"Announce a A + 1  01 00 \"d\"", false, false},
+      {"Announce a\tb A + 1 o 00 00 \"d\"", true, true},
+      // Read by words, the same lines take other flags.
+      {"Announce a\tb A + 1 o 01 00 \"no end", true, false},
+      {"Announce a A + 1  01 00 \"no end", true, true},
       // Flags beyond the reader's 255 characters read as 0.
       {"Announce " + std::string(250, 'n') + " A + 1 o 01 00 \"d\"", true, false},
+      {"Announce " + std::string(100, 'n') + " " + std::string(100, 'a') + " + " +
+           std::string(18, '9') + " " + std::string(23, 'o') + " 01 00 \"no end",
+       true, false},
       {"Announce a A + 1 o 01 00 \"d\"" + std::string(4000, 'x'), false, false},
   };
   for (const auto& row : cases) {
@@ -343,30 +363,43 @@ TEST_F(QueryReaderTest, LinesThatOnlyLookAnnouncedAreReadInFull) {
   }
 }
 
-// The marking needs to know whether the file's line ends allow marking it in place.
-TEST_F(QueryReaderTest, TellsTheFileAsRead) {
-  const std::string line = Announce(InArea("A"));
+// Every line end is read alike: CR LF and LF lines mixed, and a lone CR in such a file is a
+// character of its line, which hides no line behind it; only in a file without any LF does a
+// CR end a line.
+TEST_F(QueryReaderTest, EveryLineEndIsReadAlike) {
+  const std::string a = Announce(InArea("A", "a.zip"));
+  const std::string b = Announce(InArea("B", "b.zip"));
+  const std::string withCr = "Announce c.zip C + 1 o 00 00 \"from an \r uploader\"";
   const struct {
     const char* what;
     std::string content;
-    bool uniform;
-    bool lineFeedEnds;
+    std::vector<std::string> areas;
+    std::vector<std::uint32_t> marked;
   } cases[] = {
-      {"CR LF throughout", line + "\r\n" + line + "\r\n", true, false},
-      {"LF throughout", line + "\n" + line + "\n", true, true},
-      {"empty file", "", true, false},
-      {"last line without line end", line + "\r\n" + line, false, false},
-      {"LF file without the last line end", line + "\n" + line, false, true},
-      {"a lone CR", line + "\r" + line + "\r\n", false, false},
-      {"a lone LF inside a CR LF file is text", line + "\nx\r\n", true, false},
-      {"a final Ctrl-Z", line + "\r\n\x1a", false, false},
+      {"CR LF with LF lines appended", a + "\r\n" + b + "\n" + b + "\n", {"A", "B"}, {1, 2, 3}},
+      {"a CR in a description of an LF file",
+       withCr + "\n" + a + "\n" + b,
+       {"C", "A", "B"},
+       {1, 2, 3}},
+      {"a CR in a description of a CR LF file",
+       a + "\r\n" + withCr + "\r\n" + b + "\r\n",
+       {"A", "C", "B"},
+       {1, 2, 3}},
+      {"CR line ends", a + "\r" + b + "\r" + a, {"A", "B"}, {1, 2, 3}},
+      {"a final Ctrl-Z", a + "\n" + b + "\x1a", {"A", "B"}, {1, 2}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Read(c.content);
-    EXPECT_EQ(scan.file.uniformLineEnds, c.uniform) << c.what;
-    EXPECT_EQ(scan.file.lineFeedEnds, c.lineFeedEnds) << c.what;
-    EXPECT_EQ(scan.file.size, c.content.size()) << c.what;
+    EXPECT_EQ(AreaNames(), c.areas);
+    EXPECT_EQ(MarkedLines(), c.marked);
+    for (const QueueMark& mark : scan.marks) {
+      EXPECT_EQ(c.content.substr(static_cast<std::size_t>(mark.lineStart), mark.asRead.size()),
+                mark.asRead);
+    }
   }
+  Read(withCr + "\n");
+  EXPECT_EQ(scan.lineStore.lines.at(0).text, withCr);
 }
 
 // A query file written with LF line ends is read line by line, like its CR LF twin.
@@ -392,7 +425,6 @@ TEST_F(QueryReaderTest, OnlyAFinalCtrlZEndsTheQueryFile) {
        Announce(InArea("C")) + "\x1a");
   EXPECT_EQ(AreaNames(), (std::vector<std::string>{"A", "C"}));
   EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 3}));
-  EXPECT_FALSE(scan.file.uniformLineEnds) << "a final Ctrl-Z asks for the rewrite";
 }
 
 TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {

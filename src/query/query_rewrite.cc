@@ -1,7 +1,7 @@
 // Marking the query file. The file belongs to the processor: every line is at every moment
-// either as it was or marked, nothing else in it changes, and it keeps its owner, group,
-// links and identity on the normal path, where only the marked digits are written into the
-// file itself. The full rewrite replaces the file in one atomic rename.
+// either as it was or marked, and nothing else in it changes. On the normal path, where only
+// the marked digits are written into the file itself, it keeps its owner, group, links and
+// identity; the full rewrite replaces the file in one atomic rename.
 
 #include "query/query_rewrite.h"
 
@@ -18,11 +18,15 @@
 namespace kestrune {
 namespace {
 
-// Marks are read back together, in one piece of at most kReadBackWindow bytes, while each
-// lies less than kReadBackGap behind the one before; marks further apart are read alone, so
-// that nothing between them is read again.
+// The lines of the marks are read back together, in one piece of at most kReadBackWindow
+// bytes, while each begins less than kReadBackGap behind the digit of the one before; lines
+// further apart are read alone, so that little between them is read again.
 constexpr std::size_t kReadBackWindow = 64 * 1024;
 constexpr std::size_t kReadBackGap = 4 * 1024;
+// The rewrite copies the file in pieces of this size.
+constexpr std::size_t kCopyBlock = 256 * 1024;
+// How often the rewrite looks for bytes appended during its copy before it renames.
+constexpr int kAppendLooks = 8;
 
 // Closes a file opened here when the marking stops early, ignoring a failure.
 class OpenFile {
@@ -35,6 +39,7 @@ class OpenFile {
     if (open_) platform_.Close(file_);
   }
   FileHandle handle() const { return file_; }
+  const std::string& name() const { return name_; }
   void Close() {
     open_ = false;
     CheckIo(platform_.Close(file_), "closing", name_);
@@ -47,100 +52,99 @@ class OpenFile {
   bool open_ = true;
 };
 
-// True when every mark's digit still stands in the file as it was read.
-bool DigitsAsRead(Platform& platform, OpenFile& file, const std::string& name,
-                  const std::vector<QueueMark>& marks) {
+// Reads the bytes of `file` from `offset` on into `data` (its size asked), as many as there
+// are; returns how many were read.
+std::size_t ReadFully(Platform& platform, const OpenFile& file, std::uint64_t offset,
+                      std::vector<char>& data) {
+  std::size_t filled = 0;
+  while (filled < data.size()) {
+    std::size_t got = 0;
+    CheckIo(platform.ReadAt(file.handle(), offset + filled, data.data() + filled,
+                            data.size() - filled, got),
+            "reading", file.name());
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
+// The part of `mark`'s line as read that falls into the bytes [from, to) of the file, and the
+// same part of `bytes`, which hold the file from `bytesStart` on, compare equal.
+bool SameAsRead(const QueueMark& mark, std::string_view bytes, std::uint64_t bytesStart,
+                std::uint64_t from, std::uint64_t to) {
+  return bytes.substr(static_cast<std::size_t>(from - bytesStart),
+                      static_cast<std::size_t>(to - from)) ==
+         std::string_view(mark.asRead)
+             .substr(static_cast<std::size_t>(from - mark.lineStart),
+                     static_cast<std::size_t>(to - from));
+}
+
+// The marks from `first` on whose lines are read back in one piece with it.
+std::vector<QueueMark>::const_iterator EndOfBatch(std::vector<QueueMark>::const_iterator first,
+                                                  std::vector<QueueMark>::const_iterator end) {
+  auto last = first;
+  while (std::next(last) != end) {
+    const QueueMark& next = *std::next(last);
+    if (next.lineStart - DigitOffset(*last) >= kReadBackGap ||
+        DigitOffset(next) + 1 - first->lineStart > kReadBackWindow) {
+      break;
+    }
+    ++last;
+  }
+  return std::next(last);
+}
+
+// Sets the marks in the file itself, open for update: each batch of marks is read back in one
+// piece, and each digit is written whose line the file still holds as it was read. One byte a
+// mark: writing a byte damages no other byte of the file.
+void MarkInPlace(Platform& platform, OpenFile& file, const std::vector<QueueMark>& marks) {
   std::vector<char> window;
   for (auto first = marks.begin(); first != marks.end();) {
-    auto last = first;
-    while (std::next(last) != marks.end() &&
-           std::next(last)->offset - first->offset < kReadBackWindow &&
-           std::next(last)->offset - last->offset < kReadBackGap) {
-      ++last;
+    const auto end = EndOfBatch(first, marks.end());
+    const std::uint64_t start = first->lineStart;
+    window.resize(static_cast<std::size_t>(DigitOffset(*std::prev(end)) + 1 - start));
+    const std::size_t got = ReadFully(platform, file, start, window);
+    const std::string_view bytes(window.data(), got);
+    for (auto mark = first; mark != end; ++mark) {
+      const std::uint64_t digit = DigitOffset(*mark);
+      if (digit >= start + got || !SameAsRead(*mark, bytes, start, mark->lineStart, digit + 1)) {
+        continue;
+      }
+      const char marked = MarkedDigit(DigitAsRead(*mark));
+      CheckIo(platform.WriteAt(file.handle(), digit, &marked, 1), "writing", file.name());
     }
-    window.resize(static_cast<std::size_t>(last->offset - first->offset + 1));
-    std::size_t got = 0;
-    CheckIo(platform.ReadAt(file.handle(), first->offset, window.data(), window.size(), got),
-            "reading", name);
-    for (auto mark = first; mark != std::next(last); ++mark) {
-      const auto at = static_cast<std::size_t>(mark->offset - first->offset);
-      if (at >= got || window[at] != mark->digit) return false;
-    }
-    first = std::next(last);
+    first = end;
   }
-  return true;
+  CheckIo(platform.Sync(file.handle()), "syncing", file.name());
 }
 
-// Sets the marks in the file itself. False, with nothing written, when the file is not the
-// one that was read or cannot be opened for writing: then the full rewrite takes over.
-bool MarkInPlace(Platform& platform, const std::string& name, const QueryScan& scan) {
-  FileHandle handle = 0;
-  if (platform.OpenForUpdate(name, handle) != 0) return false;
-  OpenFile file(platform, handle, name);
-  FileIdentity identity;
-  CheckIo(platform.IdentifyFile(handle, identity), "identifying", name);
-  std::uint64_t size = 0;
-  CheckIo(platform.SizeOf(handle, size), "asking the size of", name);
-  if (identity != scan.file.identity || size < scan.file.size ||
-      !DigitsAsRead(platform, file, name, scan.marks)) {
-    file.Close();
-    return false;
-  }
-  // One byte a mark: writing a byte damages no other byte of the file.
-  for (const QueueMark& mark : scan.marks) {
-    const char marked = MarkedDigit(mark.digit);
-    CheckIo(platform.WriteAt(handle, mark.offset, &marked, 1), "writing", name);
-  }
-  CheckIo(platform.Sync(handle), "syncing", name);
-  file.Close();
-  return true;
-}
-
-// Writes the characters of one line to the new file, with the line's mark set in them when
-// the line starts where the marked line started.
-class MarkingCopier final : public LongLineSink {
- public:
-  explicit MarkingCopier(TextWriter& out) : out_(out) {}
-
-  // Makes ready for the next line, whose mark is `mark` (null when it has none).
-  void NextLine(const QueueMark* mark) {
-    mark_ = mark;
-    firstPiece_ = true;
-  }
-
-  void Piece(std::string_view characters, std::uint64_t offset) override {
-    if (firstPiece_ && mark_ != nullptr && mark_->lineStart != offset) mark_ = nullptr;
-    firstPiece_ = false;
-    if (mark_ == nullptr || mark_->offset < offset || mark_->offset - offset >= characters.size()) {
-      out_.Write(characters);
-      return;
+// Copies the bytes of `from` between `offset` and its end into `out`, with the digit of each
+// of `marks` (in file order, none before `offset`) set where the file still holds the mark's
+// line as it was read. A line that runs across two pieces of the copy is compared piece by
+// piece. Returns the offset up to which the file was copied.
+std::uint64_t CopyMarked(Platform& platform, const OpenFile& from, std::uint64_t offset,
+                         const std::vector<QueueMark>& marks, TextWriter& out) {
+  std::vector<char> block(kCopyBlock);
+  auto mark = marks.begin();
+  bool intact = true;  // the part of the mark's line seen so far is as it was read
+  for (;;) {
+    const std::size_t got = ReadFully(platform, from, offset, block);
+    if (got == 0) return offset;
+    const std::string_view bytes(block.data(), got);
+    const std::uint64_t end = offset + got;
+    std::size_t written = 0;
+    for (; mark != marks.end() && mark->lineStart < end; ++mark, intact = true) {
+      const std::uint64_t digit = DigitOffset(*mark);
+      intact = intact && SameAsRead(*mark, bytes, offset, std::max(mark->lineStart, offset),
+                                    std::min(digit + 1, end));
+      if (digit >= end) break;  // the line goes on in the next piece
+      const auto at = static_cast<std::size_t>(digit - offset);
+      out.Write(bytes.substr(written, at - written));
+      out.Put(intact ? MarkedDigit(bytes[at]) : bytes[at]);
+      written = at + 1;
     }
-    const auto at = static_cast<std::size_t>(mark_->offset - offset);
-    out_.Write(characters.substr(0, at));
-    out_.Put(characters[at] == mark_->digit ? MarkedDigit(mark_->digit) : characters[at]);
-    out_.Write(characters.substr(at + 1));
-  }
-
- private:
-  TextWriter& out_;
-  const QueueMark* mark_ = nullptr;
-  bool firstPiece_ = true;
-};
-
-// Copies every line of `query` to `out` with its line end made the file's own. A line of
-// the codec's length or less is held whole; a longer one goes through in pieces.
-void WriteMarkedLines(TextReader& query, const std::vector<QueueMark>& marks, TextWriter& out) {
-  const std::string_view lineEnd = query.HasLineFeedEnds() ? "\n" : "\r\n";
-  MarkingCopier copier(out);
-  auto next = marks.begin();
-  std::string_view line;
-  LineExtent extent;
-  for (std::uint32_t lineNumber = 1;; ++lineNumber) {
-    while (next != marks.end() && next->lineNumber < lineNumber) ++next;
-    copier.NextLine(next != marks.end() && next->lineNumber == lineNumber ? &*next : nullptr);
-    if (!query.ReadLineView(line, kMaxRecordLine, &extent, &copier)) break;
-    if (extent.length <= kMaxRecordLine) copier.Piece(line, extent.start);
-    out.Write(lineEnd);
+    out.Write(bytes.substr(written));
+    offset = end;
   }
 }
 
@@ -153,9 +157,8 @@ class NewQueryFile {
   NewQueryFile(Platform& platform, const std::string& target)
       : platform_(platform), out_(platform) {
     InterruptsHeld held(platform);
-    FileHandle file = 0;
-    CheckIo(platform.CreateTemporaryBeside(target, file, name_), "creating a file beside", target);
-    out_.Adopt(file, name_);
+    CheckIo(platform.CreateTemporaryBeside(target, file_, name_), "creating a file beside", target);
+    out_.Adopt(file_, name_);
     platform.RemoveOnInterrupt(name_);
   }
   NewQueryFile(const NewQueryFile&) = delete;
@@ -168,6 +171,8 @@ class NewQueryFile {
   }
 
   const std::string& name() const { return name_; }
+  // The open file, until out().Close().
+  FileHandle handle() const { return file_; }
   TextWriter& out() { return out_; }
   // The file now has the query file's name; its own name is gone.
   void Placed() {
@@ -178,9 +183,24 @@ class NewQueryFile {
  private:
   Platform& platform_;
   std::string name_;
+  FileHandle file_ = 0;
   TextWriter out_;
   bool placed_ = false;
 };
+
+// Copies what `query` gained since `copied`, until a look finds nothing new, so that lines
+// appended after the copy reached its end reach the new file too. Returns the offset copied
+// to.
+std::uint64_t CopyAppended(Platform& platform, const OpenFile& query, std::uint64_t copied,
+                           TextWriter& out) {
+  for (int look = 0; look < kAppendLooks; ++look) {
+    std::uint64_t size = 0;
+    CheckIo(platform.SizeOf(query.handle(), size), "asking the size of", query.name());
+    if (size <= copied) break;
+    copied = CopyMarked(platform, query, copied, {}, out);
+  }
+  return copied;
+}
 
 }  // namespace
 
@@ -188,28 +208,39 @@ void RewriteQueryFile(Platform& platform, const std::string& queryName,
                       const std::vector<QueueMark>& marks) {
   std::string target;
   CheckIo(platform.ResolveLinks(queryName, target), "following the links of", queryName);
-  TextReader query(platform, CtrlZRule::kOnlyAsLastByte);
-  CheckIo(query.OpenRegular(target), "opening", target);
+  FileHandle handle = 0;
+  CheckIo(platform.OpenRegularForReading(target, handle), "opening", target);
+  OpenFile query(platform, handle, target);
   NewQueryFile replacement(platform, target);
-  WriteMarkedLines(query, marks, replacement.out());
-  query.Close();
+  TextWriter& out = replacement.out();
+  const std::uint64_t copied = CopyMarked(platform, query, 0, marks, out);
+  out.Flush();
+  // On the open file, never by name: whatever takes the new file's name meanwhile is not
+  // touched.
+  CheckIo(platform.CopyOwnerAndPermissions(query.handle(), replacement.handle()),
+          "copying owner and permissions to", replacement.name());
   // Durable before it takes the query file's place, so that a power cut cannot leave the
   // query file's name on half-written data.
-  replacement.out().Sync();
+  out.Sync();
+  // A last look right before the rename, for lines appended meanwhile.
+  if (CopyAppended(platform, query, copied, out) != copied) out.Sync();
+  query.Close();
   replacement.out().Close();
-  CheckIo(platform.CopyOwnerAndPermissions(target, replacement.name()),
-          "copying owner and permissions to", replacement.name());
   CheckIo(platform.Replace(replacement.name(), target), "renaming", replacement.name());
   replacement.Placed();
   CheckIo(platform.SyncDirectoryOf(target), "syncing the directory of", target);
 }
 
 void MarkQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan) {
-  if (scan.file.uniformLineEnds) {
-    // Nothing to set leaves such a file exactly as a rewrite would.
-    if (scan.marks.empty() || MarkInPlace(platform, queryName, scan)) return;
+  if (scan.marks.empty()) return;
+  FileHandle handle = 0;
+  if (platform.OpenForUpdate(queryName, handle) != 0) {
+    RewriteQueryFile(platform, queryName, scan.marks);
+    return;
   }
-  RewriteQueryFile(platform, queryName, scan.marks);
+  OpenFile file(platform, handle, queryName);
+  MarkInPlace(platform, file, scan.marks);
+  file.Close();
 }
 
 }  // namespace kestrune

@@ -1,4 +1,6 @@
-// Marking the query file: in place when the file allows it, else by a full rewrite.
+// Marking the query file: in place when the file can be opened for writing, else by a full
+// rewrite. Either way a mark changes one digit and nothing else: every other byte of the
+// file, its line ends and a final Ctrl-Z included, stays exactly as it is.
 #pragma once
 
 #include <string>
@@ -9,20 +11,22 @@
 
 namespace kestrune {
 
-// Sets every mark of `scan` in the query file `queryName`. The normal path writes just the
-// marked digits into the file itself and syncs it, after making sure it is still the file
-// that was read (same identity, not shorter, every digit as read). A file with other line
-// ends, a final Ctrl-Z, or that changed is rewritten instead (RewriteQueryFile). Lines added
-// after the read stay unmarked on both paths. Failed file operations stop the run.
+// Sets the marks of `scan` in the query file `queryName`. A mark is set only where the file
+// still holds the mark's line as it was read, from the line's first character to the digit;
+// any other line stays unmarked, for the next run. The normal path opens the file for
+// writing, reads back the lines of the marks (the marks close together in one piece), writes
+// each digit that may be set, one byte each, and syncs the file. A file that cannot be opened
+// for writing is rewritten (RewriteQueryFile). Nothing is opened when there is no mark.
+// Failed file operations stop the run.
 void MarkQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan);
 
-// The full rewrite: every line of the query file copied, with its mark set when it is still
-// the line that was read (same number, same place), into a new file beside the file that
-// `queryName` reaches (a symbolic link stays a link), synced, given the old file's owner,
-// group and permission bits where the process may, and renamed over it in one atomic step.
-// Line ends become the file's own (CR LF, or LF in a file without CR); a final Ctrl-Z is
-// dropped. At every moment the file holds either its old content or the whole new content;
-// on failure the new file is removed and the run stops.
+// The full rewrite: the query file's bytes copied into a new file beside the file that
+// `queryName` reaches (a symbolic link stays a link), each mark's digit set under the same
+// rule as in place, then whatever the file gained during the copy, so that nothing appended
+// meanwhile is lost. The new file gets the old one's owner and group where the process may
+// set them, and its permission bits, through its open handle; it is synced and renamed over
+// the old file in one atomic step. At every moment the file holds either its old content or
+// the whole new content; on failure the new file is removed and the run stops.
 void RewriteQueryFile(Platform& platform, const std::string& queryName,
                       const std::vector<QueueMark>& marks);
 

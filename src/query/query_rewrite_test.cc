@@ -1,6 +1,8 @@
-// The marking of the query file: what each path writes, that both write the same bytes, that
-// lines added after the read stay unmarked, that the file keeps its identity, links, owner
-// and group, and that it survives every failure.
+// The marking of the query file: that it changes nothing but the flags digits that the reader
+// took, on both paths and under every kind of line end; that a line is marked only where the
+// file still holds it as it was read; that the full rewrite keeps what is appended during it;
+// that the file keeps its identity, links, owner and permission bits; and that it survives
+// every failure.
 
 #include "query/query_rewrite.h"
 
@@ -10,13 +12,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <random>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "line_generator.h"
 #include "memory_platform.h"
+#include "query/query_line.h"
 #include "query/query_reader.h"
+#include "query/queue_record.h"
+#include "query/queue_record_codec.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
 
@@ -24,6 +33,7 @@ namespace kestrune {
 namespace {
 
 using testing::FileExists;
+using testing::LineGenerator;
 using testing::MemoryPlatform;
 using testing::ReadFile;
 using testing::ScratchDir;
@@ -32,21 +42,22 @@ using testing::WriteFile;
 
 constexpr int kInjectedError = 5;
 
+// Both ways of marking: in place, and the full rewrite of a file that cannot be opened for
+// writing.
+enum class Path { kInPlace, kRewrite };
+
 class QueryMarkingTest : public ::testing::Test {
  protected:
-  // Reads and marks the query file, with `between` done to it between the two.
-  std::string ReadAndMark(const std::string& content, const std::function<void()>& between = {}) {
+  // Reads and marks the query file on `path`, with `between` done to it between the two.
+  std::string ReadAndMark(const std::string& content, Path path = Path::kInPlace,
+                          const std::function<void()>& between = {}) {
     memory.files["qiv.que"] = content;
-    const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
+    memory.readOnly.clear();
+    const QueryScan scan = ReadQueryFile(platform, "qiv.que", showNewArea);
     if (between) between();
+    if (path == Path::kRewrite) memory.readOnly.insert("qiv.que");
     MarkQueryFile(platform, "qiv.que", scan);
-    return memory.files["qiv.que"];
-  }
-  // The same content through the full rewrite alone.
-  std::string Rewritten(const std::string& content) {
-    memory.files["qiv.que"] = content;
-    const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
-    RewriteQueryFile(platform, "qiv.que", scan.marks);
+    EXPECT_EQ(Names(), std::vector<std::string>{"qiv.que"}) << "a file left behind";
     return memory.files["qiv.que"];
   }
   // The names of the files there are now.
@@ -58,9 +69,10 @@ class QueryMarkingTest : public ::testing::Test {
 
   MemoryPlatform memory;
   TestPlatform platform{memory};
+  bool showNewArea = true;
 };
 
-TEST_F(QueryMarkingTest, MarksAnnounceLinesAndCopiesEveryOtherLine) {
+TEST_F(QueryMarkingTest, ChangesNothingButTheFlagsDigits) {
   struct Case {
     std::string content;
     std::string marked;
@@ -79,6 +91,13 @@ TEST_F(QueryMarkingTest, MarksAnnounceLinesAndCopiesEveryOtherLine) {
        "Announce a b + 1 o 05 00 \"d\"\r\n",
        "Announce a b + 1 o 01 00 \"d\"\r\nAnnounce a b + 1 o 65 00 \"\" x\r\n"
        "Announce a b + 1 o 05 00 \"d\"\r\n"},
+      // Quoted names with blanks are read whole: the flags are their own, not the size.
+      {"Announce \"a b c.txt\" UTIL + 1 node1 00 00 \"...\"\r\n"
+       "Announce \"x y.txt\" UTIL + 10 node1 01 00 \"...\"\r\n"
+       "Announce \"tab\there\" UTIL + 10 node1 02 00 \"...\"\r\n",
+       "Announce \"a b c.txt\" UTIL + 1 node1 01 00 \"...\"\r\n"
+       "Announce \"x y.txt\" UTIL + 10 node1 01 00 \"...\"\r\n"
+       "Announce \"tab\there\" UTIL + 10 node1 03 00 \"...\"\r\n"},
       // Not Announce lines: other keywords, empty lines, lower case, a keyword that does not
       // lie wholly within the first 20 characters.
       // (Its sixth word behind nine characters is "00", so a wrong test would show.)
@@ -92,69 +111,110 @@ TEST_F(QueryMarkingTest, MarksAnnounceLinesAndCopiesEveryOtherLine) {
       // Announce lines judged by their own characters when shorter than 20.
       {"Announce\r\nAnnounce x\r\n", "Announce\r\nAnnounce x\r\n"},
       {"Announce\ta b + 1 o 00 00 \"d\"\r\n", "Announce\ta b + 1 o 01 00 \"d\"\r\n"},
-      // Line ends made uniform: a lone carriage return, a last line without a line end, and
-      // a lone line feed that stays part of its line.
-      {"one\rtwo\n2\r\nthree", "one\r\ntwo\n2\r\nthree\r\n"},
-      {"one\r\r\nAnnounce a b + 1 o 00 00 \"d\"", "one\r\n\r\nAnnounce a b + 1 o 01 00 \"d\"\r\n"},
-      // A file without CR keeps its LF line ends.
-      {"Announce a b + 1 o 00 00 \"d\"\nx\n", "Announce a b + 1 o 01 00 \"d\"\nx\n"},
-      {"Announce a b + 1 o 00 00 \"d\"\nx", "Announce a b + 1 o 01 00 \"d\"\nx\n"},
-      // Only a final Ctrl-Z ends the text; any other is an ordinary character.
+      // Every line end stays as it is: LF, CR LF, a lone CR inside a line, CR CR LF, a last
+      // line without a line end, CR line ends throughout.
+      {"one\rtwo\n2\r\nAnnounce a b + 1 o 00 00 \"d\"\nthree",
+       "one\rtwo\n2\r\nAnnounce a b + 1 o 01 00 \"d\"\nthree"},
+      {"one\r\r\nAnnounce a b + 1 o 00 00 \"d\"", "one\r\r\nAnnounce a b + 1 o 01 00 \"d\""},
+      {"Announce a b + 1 o 00 00 \"d\"\nx", "Announce a b + 1 o 01 00 \"d\"\nx"},
+      {"Announce a b + 1 o 00 00 \"d\r\"\r\n", "Announce a b + 1 o 01 00 \"d\r\"\r\n"},
+      {"Announce a b + 1 o 00 00 \"d\"\rAnnounce a b + 1 o 08 00 \"d\"\r",
+       "Announce a b + 1 o 01 00 \"d\"\rAnnounce a b + 1 o 09 00 \"d\"\r"},
+      // A Ctrl-Z is kept, the final one too.
       {"one\r\ntwo\x1a\r\nAnnounce a b + 1 o 00 00 \"d\"\r\n",
        "one\r\ntwo\x1a\r\nAnnounce a b + 1 o 01 00 \"d\"\r\n"},
-      {"Announce a b + 1 o 00 00 \"d\x1a\"\r\n\x1a", "Announce a b + 1 o 01 00 \"d\x1a\"\r\n"},
-      {"\x1a", ""},
+      {"Announce a b + 1 o 00 00 \"d\x1a\"\r\n\x1a", "Announce a b + 1 o 01 00 \"d\x1a\"\r\n\x1a"},
+      {"\x1a", "\x1a"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadAndMark(c.content), c.marked) << c.content;
-    EXPECT_EQ(Names(), std::vector<std::string>{"qiv.que"}) << "a file left behind";
+    for (const Path path : {Path::kInPlace, Path::kRewrite}) {
+      EXPECT_EQ(ReadAndMark(c.content, path), c.marked) << c.content;
+    }
   }
 }
 
 TEST_F(QueryMarkingTest, CarriesVeryLongLinesWhole) {
   const std::string description(100000, 'x');
   const std::string other(70000, 'y');
+  const std::string longName = "Announce " + std::string(5000, 'n') + " b + 1 o 02 00 \"d\"\r\n";
   const std::string query = "Announce a b + 1 o 00 00 \"" + description + "\"\r\n" + other +
-                            "\r\n" + "Announce " + std::string(5000, 'n') +
-                            " b + 1 o 02 00 \"d\"\r\n";
+                            "\r\n" + longName + "no line end";
+  // The long name hides the flags from the reader's 255 characters: it takes none, so that
+  // line stays as it is.
   const std::string marked = "Announce a b + 1 o 01 00 \"" + description + "\"\r\n" + other +
-                             "\r\n" + "Announce " + std::string(5000, 'n') +
-                             " b + 1 o 03 00 \"d\"\r\n";
+                             "\r\n" + longName + "no line end";
   EXPECT_TRUE(ReadAndMark(query) == marked);
-  EXPECT_TRUE(Rewritten(query) == marked);
-  EXPECT_TRUE(Rewritten(query + "no line end") == marked + "no line end\r\n");
+  EXPECT_TRUE(ReadAndMark(query, Path::kRewrite) == marked);
 }
 
-// The normal path writes the marked digits and nothing else, into the file itself.
-TEST_F(QueryMarkingTest, MarksInPlaceWhenTheLineEndsAllow) {
+// The normal path writes the marked digits and nothing else, into the file itself, after
+// reading back the lines of marks that lie close together in one piece.
+TEST_F(QueryMarkingTest, MarksInPlaceWithOneReadForMarksCloseTogether) {
   memory.files["qiv.que"] = "Announce a b + 1 o 00 00 \"d\"\r\nAnnounce a b + 1 o 02 00 \"d\"\r\n";
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
   const long reading = platform.fileOperations;
   MarkQueryFile(platform, "qiv.que", scan);
-  // No new file: open for update, identify, size, one read back, two writes, sync, close.
-  EXPECT_EQ(platform.fileOperations - reading, 8);
+  // No new file: open for update, one read back, two writes, sync, close.
+  EXPECT_EQ(platform.fileOperations - reading, 6);
   EXPECT_EQ(Names(), std::vector<std::string>{"qiv.que"});
   EXPECT_EQ(memory.files["qiv.que"],
             "Announce a b + 1 o 01 00 \"d\"\r\nAnnounce a b + 1 o 03 00 \"d\"\r\n");
+
+  // Nothing to mark: the file is not even opened.
+  const QueryScan none = ReadQueryFile(platform, "qiv.que", true);
+  const long before = platform.fileOperations;
+  MarkQueryFile(platform, "qiv.que", none);
+  EXPECT_EQ(platform.fileOperations, before);
 }
 
-// Lines that the processor adds after the read are not marked on either path; in place,
-// its appends are kept whole.
+// Lines that the processor adds after the read are not marked on either path; they are kept
+// whole.
 TEST_F(QueryMarkingTest, LinesAddedAfterTheReadStayUnmarked) {
   const std::string read = "Announce a b + 1 o 00 00 \"d\"\r\n";
   const std::string added = "Announce c d + 2 o 00 00 \"e\"\r\n";
   const auto append = [&] { memory.files["qiv.que"] += added; };
-  EXPECT_EQ(ReadAndMark(read, append), "Announce a b + 1 o 01 00 \"d\"\r\n" + added);
-  // A last line without its line end takes the rewrite; the added lines stay unmarked.
-  EXPECT_EQ(ReadAndMark("x\r\n" + read + "y", append),
-            "x\r\nAnnounce a b + 1 o 01 00 \"d\"\r\ny" + added);
+  for (const Path path : {Path::kInPlace, Path::kRewrite}) {
+    EXPECT_EQ(ReadAndMark(read, path, append), "Announce a b + 1 o 01 00 \"d\"\r\n" + added);
+    EXPECT_EQ(ReadAndMark("x\r\n" + read + "y", path, append),
+              "x\r\nAnnounce a b + 1 o 01 00 \"d\"\r\ny" + added);
+  }
 }
 
-// A file that changed after the read is rewritten, and a line is marked only where the line
-// that was read still stands.
-TEST_F(QueryMarkingTest, FileChangedAfterTheReadIsMarkedOnlyWhereItsLinesStillStand) {
-  const std::string first = "Announce a b + 1 o 00 00 \"d\"\r\n";
+// Appends to the query file after the rewrite has copied it to its end, as a processor that
+// does not keep to the busy flag might, once only.
+class AppendingPlatform : public TestPlatform {
+ public:
+  AppendingPlatform(MemoryPlatform& memory, std::string added)
+      : TestPlatform(memory), memory_(memory), added_(std::move(added)) {}
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
+    memory_.files["qiv.que"] += added_;
+    added_.clear();
+    return TestPlatform::CopyOwnerAndPermissions(from, to);
+  }
+
+ private:
+  MemoryPlatform& memory_;
+  std::string added_;
+};
+
+// What is appended while the rewrite runs reaches the new file: nothing is lost on that path.
+TEST(QueryRewriteTest, KeepsWhatIsAppendedDuringTheCopy) {
+  MemoryPlatform memory;
+  const std::string added = "Announce late.zip b + 2 o 00 00 \"e\"\r\n";
+  AppendingPlatform platform(memory, added);
+  memory.files["qiv.que"] = "Announce a b + 1 o 00 00 \"d\"\r\nPoll";
+  const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
+  memory.readOnly.insert("qiv.que");
+  MarkQueryFile(platform, "qiv.que", scan);
+  EXPECT_EQ(memory.files["qiv.que"], "Announce a b + 1 o 01 00 \"d\"\r\nPoll" + added);
+}
+
+// A mark is set only where the file still holds the mark's line as it was read, from the
+// line's first character to the digit; a change behind the digit does not matter.
+TEST_F(QueryMarkingTest, MarksOnlyWhereTheFileStillHoldsTheLineAsRead) {
+  const std::string first = "Announce a b + 2000 o 00 00 \"d\"\r\n";
   const std::string second = "Announce c d + 2 o 00 00 \"e\"\r\n";
+  const std::string firstMarked = "Announce a b + 2000 o 01 00 \"d\"\r\n";
   const struct {
     const char* what;
     std::string changed;
@@ -162,53 +222,30 @@ TEST_F(QueryMarkingTest, FileChangedAfterTheReadIsMarkedOnlyWhereItsLinesStillSt
   } cases[] = {
       {"a line inserted before", "Poll\r\n" + first + second, "Poll\r\n" + first + second},
       {"the second line's digit changed", first + "Announce c d + 2 o 04 00 \"e\"\r\n",
-       "Announce a b + 1 o 01 00 \"d\"\r\nAnnounce c d + 2 o 04 00 \"e\"\r\n"},
-      {"cut short", first, "Announce a b + 1 o 01 00 \"d\"\r\n"},
+       firstMarked + "Announce c d + 2 o 04 00 \"e\"\r\n"},
+      {"cut short", first, firstMarked},
+      {"cut inside the second line", first + "Announce c d", firstMarked + "Announce c d"},
+      {"a size digit changed", "Announce a b + 2001 o 00 00 \"d\"\r\n" + second,
+       "Announce a b + 2001 o 00 00 \"d\"\r\nAnnounce c d + 2 o 01 00 \"e\"\r\n"},
+      {"other lines of the same shape", "Announce x y + 2000 o 00 00 \"d\"\r\n" + second,
+       "Announce x y + 2000 o 00 00 \"d\"\r\nAnnounce c d + 2 o 01 00 \"e\"\r\n"},
+      {"a changed description", first + "Announce c d + 2 o 00 00 \"E\"\r\n",
+       firstMarked + "Announce c d + 2 o 01 00 \"E\"\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadAndMark(first + second, [&] { memory.files["qiv.que"] = c.changed; }), c.marked)
-        << c.what;
+    for (const Path path : {Path::kInPlace, Path::kRewrite}) {
+      EXPECT_EQ(ReadAndMark(first + second, path, [&] { memory.files["qiv.que"] = c.changed; }),
+                c.marked)
+          << c.what << (path == Path::kInPlace ? ", in place" : ", rewritten");
+    }
   }
-  // Another file under the name: the same content, but not the file that was read.
-  EXPECT_EQ(ReadAndMark(first + second,
+  // Another file under the name, with the same content: its lines are the lines read.
+  EXPECT_EQ(ReadAndMark(first + second, Path::kInPlace,
                         [&] {
                           memory.files.erase("qiv.que");
                           memory.files["qiv.que"] = first + second;
                         }),
-            "Announce a b + 1 o 01 00 \"d\"\r\nAnnounce c d + 2 o 01 00 \"e\"\r\n");
-}
-
-// Both paths give the same bytes, on generated files of every kind of line.
-TEST_F(QueryMarkingTest, BothPathsWriteTheSameBytes) {
-  std::mt19937 random(2024);
-  const std::vector<std::string> lines = {
-      "Announce a.zip AREA + 100 o 00 00 \"    desc\"",
-      "Announce a.zip AREA + 100 o 64 00 \"    desc\" tail",
-      "Announce a.zip AREA + 100 o 01 00 \"    announced before\"",
-      "Announce \"my file.zip\" AREA + 1 01 02 00 \"quoted\"",
-      "Announce  damaged   spacing 00 08 00",
-      "Announce x <NEW> - 5 o 00 00 \"new area\"",
-      "Announce y AREA + 1 o 00 03 \"bad\"",
-      "Announce z AREA + 1 o 00 00 \"desc with \x1a inside\"",
-      "Announce " + std::string(4000, 'l') + " AREA + 1 o 00 00 \"long\"",
-      "Announce w AREA + 1 o 00 00 \"" + std::string(300000, 'd') + "\"",
-      "Poll 2:240/1 00",
-      "",
-      "announce lower AREA + 1 o 00 00 \"d\"",
-  };
-  for (int round = 0; round < 40; ++round) {
-    std::string content;
-    const std::string lineEnd = round % 4 == 0 ? "\n" : "\r\n";
-    const int count = 1 + static_cast<int>(random() % 60);
-    for (int i = 0; i < count; ++i) content += lines[random() % lines.size()] + lineEnd;
-    // Many lines of one area, so that some are left out for lack of room.
-    if (round % 5 == 0) {
-      for (int i = 0; i < 160; ++i) content += lines[0] + lineEnd;
-    }
-    SCOPED_TRACE(round);
-    const std::string inPlace = ReadAndMark(content);
-    EXPECT_TRUE(inPlace == Rewritten(content)) << content.substr(0, 500);
-  }
+            firstMarked + "Announce c d + 2 o 01 00 \"e\"\r\n");
 }
 
 TEST_F(QueryMarkingTest, LeavesLinesLeftOutByTheReaderUnmarked) {
@@ -220,10 +257,153 @@ TEST_F(QueryMarkingTest, LeavesLinesLeftOutByTheReaderUnmarked) {
   EXPECT_EQ(marked.substr(marked.size() - 33), "Announce a AREA + 1 o 00 00 \"d\"\r\n");
 }
 
-// The real file system: identity, links, owner and group.
+// The lines of `text` by the text-file rules, split here independently of the reader: a
+// final Ctrl-Z is no text; in a text that holds an LF, each LF ends a line and a CR right
+// before it belongs to the line end; in any other text, each CR ends a line.
+struct SplitLine {
+  std::size_t start = 0;
+  std::string text;
+};
+
+std::vector<SplitLine> SplitLines(std::string_view text) {
+  if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
+  const bool lineFeeds = text.find('\n') != std::string_view::npos;
+  std::vector<SplitLine> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find(lineFeeds ? '\n' : '\r', start), text.size());
+    std::size_t length = end - start;
+    if (lineFeeds && end < text.size() && length > 0 && text[end - 1] == '\r') --length;
+    lines.push_back({start, std::string(text.substr(start, length))});
+    start = end + 1;
+  }
+  return lines;
+}
+
+// How the reader must take one line, told from the codec's and the word splitter's public
+// functions: by fields where the codec gives the whole line back (not through its cut) and
+// each name is quoted or holds no blank, by words behind the first nine of its first 255
+// characters otherwise.
+struct ReaderView {
+  bool announce = false;  // the first word is "Announce"
+  bool newArea = false;   // the area that the new-area rule looks at is "<NEW>"
+  int flags = 0;
+  std::size_t unitsDigit = std::string::npos;  // of two-digit flags
+};
+
+bool IsWholeName(const std::string& value) {
+  return value.starts_with('"') || value.find(' ') == std::string::npos;
+}
+
+ReaderView ViewOf(const std::string& line) {
+  ReaderView view;
+  const std::string_view cut = std::string_view(line).substr(0, kShortStringMax);
+  view.announce = NthWord(cut, 1) == "Announce";
+  const QueueRecord record = ParseAnnounceLine(line);
+  QueueRecord bare = record;
+  bare.description.clear();
+  const bool uncut = FormatAnnounceLine(bare).size() + record.description.size() == line.size();
+  if (line.size() <= kMaxRecordLine && uncut && FormatAnnounceLine(record) == line &&
+      IsWholeName(record.fileName) && IsWholeName(record.areaName)) {
+    // Flags that differ in both digits: the formatted line differs first in the tens digit.
+    QueueRecord other = record;
+    other.flags = static_cast<std::uint16_t>((record.flags / 10 + 1) % 10 * 10 +
+                                             (record.flags % 10 + 1) % 10);
+    const std::string changed = FormatAnnounceLine(other);
+    std::size_t at = 0;
+    while (changed[at] == line[at]) ++at;
+    view.newArea = record.areaName == "<NEW>";
+    view.flags = record.flags;
+    view.unitsDigit = at + 1;
+    return view;
+  }
+  const std::string_view words = cut.substr(std::min<std::size_t>(9, cut.size()));
+  view.newArea = NthWord(line, 3) == "<NEW>";
+  const std::string_view flags = NthWord(words, 6);
+  view.flags = ReadNumber(flags);
+  if (flags.size() == 2 && flags[0] >= '0' && flags[0] <= '9' && flags[1] >= '0' &&
+      flags[1] <= '9') {
+    view.unitsDigit = static_cast<std::size_t>(flags.data() - line.data()) + 1;
+  }
+  return view;
+}
+
+bool IsAnnouncedValue(int flags) { return flags == 1 || flags == 3 || flags == 9 || flags == 65; }
+
+// The property that users rely on, over generated query files that mix quoted names with
+// blanks and tabs, damaged and long lines, lone CRs, LF and CR LF lines, CR line ends, files
+// without a last line end and a final Ctrl-Z: a line is marked only where the run announced
+// it or drops it on purpose (a "<NEW>" line while new areas are off), exactly in the units
+// digit of the flags that the reader took, and every announced line with such a digit is
+// marked. Both paths give the same bytes, and the next run announces no line again whose
+// flags now read as announced.
+TEST_F(QueryMarkingTest, MarksExactlyTheFlagsTheReaderTook) {
+  LineGenerator generator(4711);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    showNewArea = round % 2 == 0;
+    const std::string content = generator.QueryFile(round % 10 == 0 ? 400 : 40);
+    memory.files["qiv.que"] = content;
+    const QueryScan scan = ReadQueryFile(platform, "qiv.que", showNewArea);
+    std::set<std::uint32_t> filed;
+    for (const AreaRecord& area : scan.areaTable.areas) {
+      for (const FileEntry& entry : area.entries) filed.insert(entry.queueLine);
+    }
+    const std::string marked = ReadAndMark(content);
+    ASSERT_EQ(ReadAndMark(content, Path::kRewrite), marked) << "the two paths differ";
+    ASSERT_EQ(marked.size(), content.size());
+
+    const std::vector<SplitLine> lines = SplitLines(content);
+    std::set<std::uint32_t> changedLines;
+    for (std::uint32_t n = 1; n <= lines.size(); ++n) {
+      const SplitLine& line = lines[n - 1];
+      const ReaderView view = ViewOf(line.text);
+      const std::size_t end = line.start + line.text.size();
+      std::size_t changed = std::string::npos;
+      for (std::size_t i = line.start; i < end; ++i) {
+        if (marked[i] == content[i]) continue;
+        ASSERT_EQ(changed, std::string::npos) << "two changes in line " << n;
+        changed = i - line.start;
+      }
+      const bool dropped =
+          !showNewArea && view.announce && view.newArea && !IsAnnouncedValue(view.flags);
+      const bool due = view.unitsDigit != std::string::npos &&
+                       (line.text[view.unitsDigit] - '0') % 2 == 0 &&
+                       NthWord(std::string_view(line.text).substr(0, 20), 1) == "Announce";
+      SCOPED_TRACE(::testing::PrintToString(line.text.substr(0, 200)));
+      if (changed == std::string::npos) {
+        EXPECT_FALSE(due && (filed.count(n) != 0 || dropped)) << "line " << n << " not marked";
+        continue;
+      }
+      changedLines.insert(n);
+      ASSERT_TRUE(filed.count(n) != 0 || dropped) << "line " << n << " announces nothing";
+      ASSERT_EQ(changed, view.unitsDigit) << "line " << n;
+      ASSERT_EQ(marked[line.start + changed], MarkedDigit(line.text[changed]));
+    }
+    for (std::size_t i = 0; i < content.size(); ++i) {
+      if (marked[i] == content[i]) continue;
+      const auto inLine = std::find_if(lines.begin(), lines.end(), [&](const SplitLine& l) {
+        return i >= l.start && i < l.start + l.text.size();
+      });
+      ASSERT_NE(inLine, lines.end()) << "a byte changed outside every line at " << i;
+    }
+
+    // The next run: no line marked to an announced value is announced again.
+    const QueryScan next = ReadQueryFile(platform, "qiv.que", showNewArea);
+    for (const AreaRecord& area : next.areaTable.areas) {
+      for (const FileEntry& entry : area.entries) {
+        if (changedLines.count(entry.queueLine) == 0) continue;
+        EXPECT_FALSE(IsAnnouncedValue(ViewOf(SplitLines(marked)[entry.queueLine - 1].text).flags))
+            << "line " << entry.queueLine << " announced again";
+      }
+    }
+  }
+}
+
+// The real file system: identity, links, owner and permission bits.
 class QueryFileOnDiskTest : public ::testing::Test {
  protected:
-  void Mark() {
+  void Mark(Path path) {
+    platform.updateRefused = path == Path::kRewrite;
     const QueryScan scan = ReadQueryFile(platform, queryName, true);
     MarkQueryFile(platform, queryName, scan);
   }
@@ -238,31 +418,31 @@ constexpr char kMarked[] = "Announce a b + 1 o 01 00 \"d\"\r\n";
 
 TEST_F(QueryFileOnDiskTest, KeepsItsIdentityAndPermissionsOnBothPaths) {
   namespace fs = std::filesystem;
-  for (const std::string tail : {"", "no line end"}) {
-    SCOPED_TRACE(tail.empty() ? "in place" : "rewrite");
-    WriteFile(queryName, kDue + tail);
+  for (const Path path : {Path::kInPlace, Path::kRewrite}) {
+    SCOPED_TRACE(path == Path::kInPlace ? "in place" : "rewrite");
+    WriteFile(queryName, std::string(kDue) + "no line end");
     fs::permissions(queryName,
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const fs::perms before = fs::status(queryName).permissions();
     FileIdentity identity;
     ASSERT_EQ(platform.IdentifyName(queryName, identity), 0);
-    Mark();
-    EXPECT_EQ(ReadFile(queryName), kMarked + tail + (tail.empty() ? "" : "\r\n"));
+    Mark(path);
+    EXPECT_EQ(ReadFile(queryName), std::string(kMarked) + "no line end");
     EXPECT_EQ(fs::status(queryName).permissions(), before);
     FileIdentity after;
     ASSERT_EQ(platform.IdentifyName(queryName, after), 0);
-    EXPECT_EQ(after == identity, tail.empty()) << "only the rewrite makes a new file";
+    EXPECT_EQ(after == identity, path == Path::kInPlace) << "only the rewrite makes a new file";
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
     fs::remove(queryName);
   }
 }
 
-TEST_F(QueryFileOnDiskTest, ReachesAQueryFileInAnotherDirectory) {
+TEST_F(QueryFileOnDiskTest, RewritesAQueryFileInAnotherDirectory) {
   std::filesystem::create_directory("inbound");
   queryName = "inbound/qiv.que";
-  WriteFile(queryName, std::string("x\r") + kDue);
-  Mark();
-  EXPECT_EQ(ReadFile(queryName), std::string("x\r\n") + kMarked);
+  WriteFile(queryName, std::string("x\n") + kDue);
+  Mark(Path::kRewrite);
+  EXPECT_EQ(ReadFile(queryName), std::string("x\n") + kMarked);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                           std::filesystem::directory_iterator()),
             1);
@@ -271,18 +451,72 @@ TEST_F(QueryFileOnDiskTest, ReachesAQueryFileInAnotherDirectory) {
             1);
 }
 
+// A query file whose name is as long as a name may be: the rewrite's new file still finds a
+// name beside it.
+TEST_F(QueryFileOnDiskTest, RewritesAQueryFileWithTheLongestName) {
+  queryName = std::string(255, 'q');
+  WriteFile(queryName, kDue);
+  ASSERT_TRUE(FileExists(queryName));
+  Mark(Path::kRewrite);
+  EXPECT_EQ(ReadFile(queryName), kMarked);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// Swaps the new file's name for a symbolic link to another file just before the rewrite sets
+// the owner and permission bits, as a user who may write the query file's directory could.
+class SwappingPlatform : public TestPlatform {
+ public:
+  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
+                            std::string& name) override {
+    const int error = TestPlatform::CreateTemporaryBeside(beside, file, name);
+    newName = name;
+    return error;
+  }
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
+    std::filesystem::remove(newName);
+    std::filesystem::create_symlink(std::filesystem::absolute("victim"), newName);
+    return TestPlatform::CopyOwnerAndPermissions(from, to);
+  }
+  std::string newName;
+};
+
+// The owner and permission bits go to the new file through its open handle, never through
+// its name: a link swapped in under the name hands no other file the query file's bits.
+TEST(QueryRewriteOnDiskTest, SetsOwnerAndPermissionsOnTheOpenFileOnly) {
+  namespace fs = std::filesystem;
+  ScratchDir scratch;
+  WriteFile("victim", "secret");
+  fs::permissions("victim", fs::perms::owner_read | fs::perms::owner_write);
+  WriteFile("qiv.que", kDue);
+  fs::permissions("qiv.que", fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::others_read);
+  std::error_code noLinks;
+  fs::create_symlink("victim", "probe", noLinks);
+  if (noLinks) GTEST_SKIP() << "this system makes no symbolic links";
+  fs::remove("probe");
+  SwappingPlatform platform;
+  platform.updateRefused = true;
+  const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
+  MarkQueryFile(platform, "qiv.que", scan);
+  EXPECT_EQ(fs::status("victim").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadFile("victim"), "secret");
+}
+
 // Every file operation of the marking fails in turn, on both paths. Each failure stops the
-// run with the injected error; every line of the query file is then as it was or marked,
-// the file is never missing, and no new file is left beside it.
-class MarkingFailureTest : public ::testing::TestWithParam<bool> {};
+// run with the injected error; every line of the query file is then as it was or marked and
+// nothing else changed, the file is never missing, and no new file is left beside it.
+class MarkingFailureTest : public ::testing::TestWithParam<Path> {};
 
 TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
-  const bool inPlace = GetParam();
-  const std::string before = std::string("keep\r\n") + kDue + "Announce c d + 1 o 02 00 \"e\"\r\n" +
-                             (inPlace ? "tail\r\n" : "tail");
+  const Path path = GetParam();
+  const std::string before =
+      std::string("keep\r\n") + kDue + "Announce c d + 1 o 02 00 \"e\"\r\ntail\rend";
   const std::string after =
-      std::string("keep\r\n") + kMarked + "Announce c d + 1 o 03 00 \"e\"\r\ntail\r\n";
+      std::string("keep\r\n") + kMarked + "Announce c d + 1 o 03 00 \"e\"\r\ntail\rend";
   MemoryPlatform memory;
+  if (path == Path::kRewrite) memory.readOnly.insert("qiv.que");
   long operations = 0;
   {
     TestPlatform platform(memory);
@@ -293,7 +527,7 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     ASSERT_EQ(memory.files["qiv.que"], after);
     operations = platform.fileOperations - reading;
   }
-  ASSERT_GT(operations, 5);
+  ASSERT_GT(operations, 4);
   std::vector<std::string> sequence;
   for (long failAt = 1; failAt <= operations; ++failAt) {
     memory.files.clear();
@@ -314,35 +548,34 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     SCOPED_TRACE(platform.failedOperation + " " + std::to_string(failAt));
     ASSERT_EQ(memory.files.count("qiv.que"), 1u);
     const std::string content = memory.files["qiv.que"];
-    // Each line as it was or marked: the whole new content, or the old one with some of
-    // the marked digits set.
-    if (content != after) {
-      ASSERT_EQ(content.size(), before.size()) << content;
-      for (std::size_t i = 0; i < content.size(); ++i) {
-        if (content[i] != before[i]) {
-          EXPECT_EQ(content[i], after[i]) << i;
-        }
+    // Each line as it was or marked: the old content with some of the marked digits set.
+    ASSERT_EQ(content.size(), before.size()) << content;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+      if (content[i] != before[i]) {
+        EXPECT_EQ(content[i], after[i]) << i;
       }
     }
     EXPECT_EQ(memory.files.size(), 1u) << "a new file was left behind";
     EXPECT_TRUE(platform.removedOnInterrupt.empty());
   }
-  if (!inPlace) {
+  if (path == Path::kRewrite) {
     // The new content reaches the disk before it takes the query file's name, and the
     // rename itself is made durable last.
     const auto rename = std::find(sequence.begin(), sequence.end(), "rename");
     EXPECT_NE(std::find(sequence.begin(), rename, "sync"), rename);
     EXPECT_EQ(sequence.back(), "sync directory");
   } else {
-    // The digits are read back before any is written.
+    // The lines are read back before any digit is written.
     const auto write = std::find(sequence.begin(), sequence.end(), "write at");
     EXPECT_NE(std::find(sequence.begin(), write, "read"), write);
     EXPECT_EQ(sequence.back(), "close");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, MarkingFailureTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "InPlace" : "Rewrite"; });
+INSTANTIATE_TEST_SUITE_P(Paths, MarkingFailureTest,
+                         ::testing::Values(Path::kInPlace, Path::kRewrite), [](const auto& info) {
+                           return info.param == Path::kInPlace ? "InPlace" : "Rewrite";
+                         });
 
 }  // namespace
 }  // namespace kestrune

@@ -1,6 +1,7 @@
-// The queue record codec. The walk goes by character positions and single blanks; every
-// step of it looks at the line only through Walk, which treats positions behind the end of
-// the line as absent, so a damaged line can never make it read past its end.
+// The queue record codec, and where it finds the fields of a line that it gives back exactly.
+// The walk goes by character positions and single blanks; every step of it looks at the line
+// only through Walk, which treats positions behind the end of the line as absent, so a
+// damaged line can never make it read past its end.
 
 #include "query/queue_record.h"
 
@@ -142,11 +143,10 @@ class CompareSink {
     at_ += text.size();
   }
   std::size_t size() const { return at_; }
-  // True when the formatted line, cut to kMaxRecordLine characters, equals the line.
-  bool Matches() const {
-    return same_ &&
-           (at_ == line_.size() || (at_ > kMaxRecordLine && line_.size() == kMaxRecordLine));
-  }
+  // True when the whole formatted line equals the line. (A formatted line longer than
+  // kMaxRecordLine does not count, even where its cut would equal the line: such a line holds
+  // fields that the line does not.)
+  bool Matches() const { return same_ && at_ == line_.size(); }
 
  private:
   std::string_view line_;
@@ -170,15 +170,9 @@ void PutTwoDigitField(Sink& out, std::uint16_t value) {
   out.Put(DecimalText(value));
 }
 
-// Where the flags field landed in a formatted line.
-struct FlagsSpan {
-  std::size_t at = 0;
-  std::size_t length = 0;
-};
-
 // Writes the whole line for `record`, before any cut to kMaxRecordLine.
 template <typename Sink>
-FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
+void PutLine(const QueueRecord& record, Sink& out) {
   out.Put(kAnnounceLineStart);
   PutName(out, record.fileName);
   out.Put(kBlank);
@@ -190,9 +184,7 @@ FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
   out.Put(kBlank);
   out.Put(record.origin);
   out.Put(kBlank);
-  FlagsSpan flags{out.size(), 0};
   PutTwoDigitField(out, record.flags);
-  flags.length = out.size() - flags.at;
   out.Put(kBlank);
   PutTwoDigitField(out, record.statusCode);
   out.Put(kBlank);
@@ -200,14 +192,9 @@ FlagsSpan PutLine(const QueueRecord& record, Sink& out) {
   out.Put(record.description);
   out.Put(kQuote);
   out.Put(record.tail);
-  return flags;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A decimal digit whose value lacks bit 0. Since ten is even, bit 0 of a two-digit number
-// is its units digit's.
-bool IsEvenDigit(char c) { return IsDigit(c) && (c - '0') % 2 == 0; }
 
 // Scans a field of the common shape: characters other than a blank up to the next blank,
 // at most `width` of them (and at least one when `nonEmpty`), none a quote when `noQuote`.
@@ -247,61 +234,89 @@ bool ScanTwoDigits(std::string_view line, std::size_t& p, std::string_view behin
   return true;
 }
 
-}  // namespace
-
-std::size_t CommonShapeFlagsAt(std::string_view line) {
-  if (line.size() > kMaxRecordLine || !line.starts_with(kAnnounceLineStart)) return kLineUnchanged;
+// The common shape of a well-formed Announce line as far as its flags and the blank behind
+// them (see CommonShapeFlagsAt), with where each of those fields stands.
+bool ScanCommonShapeToFlags(std::string_view line, ExactFields& fields) {
+  if (line.size() > kMaxRecordLine || !line.starts_with(kAnnounceLineStart)) return false;
   std::size_t p = kFieldsStart;
-  if (!ScanPlainField(line, p, kMaxRecordName, true, true) ||
-      !ScanPlainField(line, p, kMaxRecordName, true, true)) {
-    return kLineUnchanged;
-  }
+  const auto field = [&](std::size_t start) {
+    return FieldSpan{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(p - 1 - start)};
+  };
+  std::size_t start = p;
+  if (!ScanPlainField(line, p, kMaxRecordName, true, true)) return false;
+  fields.fileName = field(start);
+  start = p;
+  if (!ScanPlainField(line, p, kMaxRecordName, true, true)) return false;
+  fields.areaName = field(start);
   if (p + 2 > line.size() || (line[p] != '+' && line[p] != '-') || line[p + 1] != kBlank) {
-    return kLineUnchanged;
+    return false;
   }
+  fields.mark = {static_cast<std::uint32_t>(p), 1};
   p += 2;
-  if (!ScanCanonicalSize(line, p) || !ScanPlainField(line, p, kMaxOrigin, false, false)) {
-    return kLineUnchanged;
-  }
-  const std::size_t flagsAt = p;
-  return ScanTwoDigits(line, p, " ") ? flagsAt : kLineUnchanged;
+  start = p;
+  if (!ScanCanonicalSize(line, p)) return false;
+  fields.size = field(start);
+  start = p;
+  if (!ScanPlainField(line, p, kMaxOrigin, false, false)) return false;
+  fields.origin = field(start);
+  fields.flags = {static_cast<std::uint32_t>(p), 2};
+  return ScanTwoDigits(line, p, " ");
 }
-
-namespace {
 
 // The common shape of a well-formed Announce line, told in one pass without building a
-// record: its shape as far as the flags (CommonShapeFlagsAt), then a two-digit status, a
+// record: its shape as far as the flags (ScanCommonShapeToFlags), then a two-digit status, a
 // description closed by a quote that no backslash precedes, and a tail of at most
 // kMaxRecordTail characters, all within kMaxRecordLine characters. The codec gives every line
-// of this shape back exactly. Returns where the flags digits stand, or npos for a line of
-// any other shape, which only the codec itself can judge.
-std::size_t FlagsOfCommonShape(std::string_view line) {
-  constexpr std::size_t kNone = std::string_view::npos;
-  const std::size_t flagsAt = CommonShapeFlagsAt(line);
-  if (flagsAt == kLineUnchanged) return kNone;
-  std::size_t p = flagsAt + 3;
-  if (!ScanTwoDigits(line, p, " \"")) return kNone;
+// of this shape back exactly, with its fields where this scan finds them; a line of any other
+// shape only the codec itself can judge.
+bool ScanCommonShape(std::string_view line, ExactFields& fields) {
+  if (!ScanCommonShapeToFlags(line, fields)) return false;
+  std::size_t p = fields.flags.at + 3;
+  fields.status = {static_cast<std::uint32_t>(p), 2};
+  if (!ScanTwoDigits(line, p, " \"")) return false;
   std::size_t closing = line.find(kQuote, p);  // behind the opening quote
-  while (closing != kNone && line[closing - 1] == kBackslash) {
+  while (closing != std::string_view::npos && line[closing - 1] == kBackslash) {
     closing = line.find(kQuote, closing + 1);
   }
-  if (closing == kNone) return kNone;
-  if (line.size() - (closing + 1) > kMaxRecordTail) return kNone;
-  return flagsAt;
+  if (closing == std::string_view::npos) return false;
+  if (line.size() - (closing + 1) > kMaxRecordTail) return false;
+  fields.description = {static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(closing - p)};
+  return true;
 }
 
-// Takes an Announce line apart, walking it from the tenth character.
-QueueRecord ParseLine(std::string_view line) {
+// Where the walk of ParseLine began each field.
+struct WalkStarts {
+  std::size_t fileName = 0;
+  std::size_t areaName = 0;
+  std::size_t mark = 0;
+  std::size_t size = 0;
+  std::size_t origin = 0;
+  std::size_t flags = 0;
+  std::size_t status = 0;
+  std::size_t description = 0;
+};
+
+// Takes an Announce line apart, walking it from the tenth character; notes in `starts` where
+// the walk began each field.
+QueueRecord ParseLine(std::string_view line, WalkStarts& starts) {
   Walk walk{line};
   QueueRecord record;
+  starts.fileName = walk.p;
   record.fileName = ReadName(walk);
+  starts.areaName = walk.p;
   record.areaName = ReadName(walk);
+  starts.mark = walk.p;
   record.plusMark = walk.At() == '+';
   walk.Skip(2);
+  starts.size = walk.p;
   record.size = ReadNumber64(ReadWord(walk));
+  starts.origin = walk.p;
   record.origin = CutTo(ReadWord(walk), kMaxOrigin);
+  starts.flags = walk.p;
   record.flags = ReadTwoDigitField(walk, 3);
+  starts.status = walk.p;
   record.statusCode = ReadTwoDigitField(walk, 4);
+  starts.description = walk.p;
   record.description = ReadDescription(walk);
   record.tail = CutTo(walk.line.substr(std::min(walk.p, walk.line.size())), kMaxRecordTail);
   return record;
@@ -317,7 +332,10 @@ void FormatLine(const QueueRecord& record, std::string& out) {
 
 }  // namespace
 
-QueueRecord ParseAnnounceLine(std::string_view line) { return ParseLine(line); }
+QueueRecord ParseAnnounceLine(std::string_view line) {
+  WalkStarts starts;
+  return ParseLine(line, starts);
+}
 
 std::string FormatAnnounceLine(const QueueRecord& record) {
   std::string line;
@@ -325,46 +343,43 @@ std::string FormatAnnounceLine(const QueueRecord& record) {
   return line;
 }
 
+// In a line that the codec gives back exactly, each field stands where the walk began it and
+// runs to the single blank before the next one.
+bool FindExactFieldsThroughCodec(std::string_view line, ExactFields& fields) {
+  if (line.size() > kMaxRecordLine) return false;
+  WalkStarts starts;
+  const QueueRecord record = ParseLine(line, starts);
+  CompareSink check(line);
+  PutLine(record, check);
+  if (!check.Matches()) return false;
+  const auto span = [](std::size_t at, std::size_t length) {
+    return FieldSpan{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(length)};
+  };
+  fields.fileName = span(starts.fileName, starts.areaName - 1 - starts.fileName);
+  fields.areaName = span(starts.areaName, starts.mark - 1 - starts.areaName);
+  fields.mark = span(starts.mark, 1);
+  fields.size = span(starts.size, starts.origin - 1 - starts.size);
+  fields.origin = span(starts.origin, starts.flags - 1 - starts.origin);
+  fields.flags = span(starts.flags, 2);
+  fields.status = span(starts.status, 2);
+  fields.description = span(starts.description, record.description.size());
+  return true;
+}
+
+bool FindExactFields(std::string_view line, ExactFields& fields) {
+  return ScanCommonShape(line, fields) || FindExactFieldsThroughCodec(line, fields);
+}
+
+std::string NameValue(std::string_view field) {
+  Walk walk{field, 0};
+  return ReadName(walk);
+}
+
+std::size_t CommonShapeFlagsAt(std::string_view line) {
+  ExactFields fields;
+  return ScanCommonShapeToFlags(line, fields) ? fields.flags.at : kLineUnchanged;
+}
+
 char MarkedDigit(char digit) { return static_cast<char>('0' + ((digit - '0') | 1)); }
-
-std::size_t MarkedDigitOf(std::string_view line) {
-  const std::size_t flagsAt = FlagsOfCommonShape(line);
-  if (flagsAt != std::string_view::npos) {
-    return IsEvenDigit(line[flagsAt + 1]) ? flagsAt + 1 : kLineUnchanged;
-  }
-  // A line that the codec gives back exactly has two decimal digits for its flags: two
-  // characters that read as a number and are written back as they stand.
-  if (line.size() <= kMaxRecordLine) {
-    const QueueRecord record = ParseLine(line);
-    CompareSink check(line);
-    const FlagsSpan flags = PutLine(record, check);
-    if (check.Matches() && flags.length == 2) {
-      return (record.flags & 1) == 0 ? flags.at + 1 : kLineUnchanged;
-    }
-  }
-  FlagsWordFinder finder;
-  finder.Piece(line, 0);
-  return finder.Found() ? static_cast<std::size_t>(finder.DigitOffset()) : kLineUnchanged;
-}
-
-void FlagsWordFinder::Piece(std::string_view characters, std::uint64_t offset) {
-  for (std::size_t i = 0; i < characters.size() && word_ <= kFlagsWord; ++i, ++seen_) {
-    if (seen_ < kFieldsStart) continue;
-    const bool separator = IsWordSeparator(characters[i]);
-    if (!inWord_ && !separator) {
-      inWord_ = true;
-      if (++word_ == kFlagsWord) wordStart_ = offset + i;
-    } else if (inWord_ && separator) {
-      inWord_ = false;
-      if (word_ == kFlagsWord) ++word_;  // the flags word is complete
-    }
-    if (inWord_ && word_ == kFlagsWord && wordLength_++ < 2)
-      digits_[wordLength_ - 1] = characters[i];
-  }
-}
-
-bool FlagsWordFinder::Found() const {
-  return word_ >= kFlagsWord && wordLength_ == 2 && IsDigit(digits_[0]) && IsEvenDigit(digits_[1]);
-}
 
 }  // namespace kestrune

@@ -1,6 +1,6 @@
 // The queue record codec: an Announce line taken apart into its fields and put together
-// again. The marking uses it inside queue_record.cc; the tests and fuzz targets check its
-// round trip through this header.
+// again. The reading of a line by its fields uses it inside queue_record.cc; the tests and
+// fuzz targets check its round trip through this header.
 #pragma once
 
 #include <cstddef>
@@ -36,5 +36,9 @@ QueueRecord ParseAnnounceLine(std::string_view line);
 
 // Puts a record together into an Announce line of at most kMaxRecordLine characters.
 std::string FormatAnnounceLine(const QueueRecord& record);
+
+// FindExactFields through the codec alone, without the one-pass check of the common shape:
+// the rule that the one-pass check must agree with on every line.
+bool FindExactFieldsThroughCodec(std::string_view line, ExactFields& fields);
 
 }  // namespace kestrune

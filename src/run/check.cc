@@ -39,18 +39,17 @@ void CheckLines(const std::string& name, const CheckedLines& text, std::vector<F
   }
 }
 
-// A lone line feed in a file with carriage-return line ends; `ctrlZ` as the reader of that
+// A lone carriage return in a file with line-feed line ends; `ctrlZ` as the reader of that
 // file has it. Returns 0 or the error number of the failed read.
 int CheckLineEnds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
                   std::vector<Finding>& findings) {
-  LoneLineFeeds loneLineFeeds;
-  const int error = FindLoneLineFeeds(platform, name, ctrlZ, loneLineFeeds);
-  if (error == 0 && loneLineFeeds.count > 0) {
-    findings.push_back(
-        {name, loneLineFeeds.firstLine,
-         "Line feed without a carriage return in a file with CR line ends: it does not end "
-         "the line (" +
-             DecimalText(static_cast<std::int64_t>(loneLineFeeds.count)) + " in this file)"});
+  LoneCarriageReturns lone;
+  const int error = FindLoneCarriageReturns(platform, name, ctrlZ, lone);
+  if (error == 0 && lone.count > 0) {
+    findings.push_back({name, lone.firstLine,
+                        "Carriage return without a line feed in a file with LF line ends: it "
+                        "does not end the line (" +
+                            DecimalText(static_cast<std::int64_t>(lone.count)) + " in this file)"});
   }
   return error;
 }

@@ -65,7 +65,7 @@ int RunConsole::Delete(const std::string& name) { return system_.Delete(name); }
 int RunConsole::Replace(const std::string& from, const std::string& to) {
   return system_.Replace(from, to);
 }
-int RunConsole::CopyOwnerAndPermissions(const std::string& from, const std::string& to) {
+int RunConsole::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
   return system_.CopyOwnerAndPermissions(from, to);
 }
 int RunConsole::SyncDirectoryOf(const std::string& name) { return system_.SyncDirectoryOf(name); }

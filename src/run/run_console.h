@@ -50,7 +50,7 @@ class RunConsole final : public Platform {
   int Close(FileHandle file) override;
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
-  int CopyOwnerAndPermissions(const std::string& from, const std::string& to) override;
+  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
   int SyncDirectoryOf(const std::string& name) override;
   int ResolveLinks(const std::string& name, std::string& target) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;

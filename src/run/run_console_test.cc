@@ -102,9 +102,12 @@ TEST(RunConsoleTest, EveryOperationReachesTheSystem) {
   EXPECT_EQ(system.standardOutput, "out");
   std::string temporary;
   ASSERT_EQ(console.CreateTemporaryBeside("a.txt", file, temporary), 0);
+  FileHandle original = 0;
+  ASSERT_EQ(console.OpenForReading("a.txt", original), 0);
+  ASSERT_EQ(console.CopyOwnerAndPermissions(original, file), 0);
+  ASSERT_EQ(console.Close(original), 0);
   ASSERT_EQ(console.Close(file), 0);
   ASSERT_EQ(console.Replace(temporary, "b.txt"), 0);
-  ASSERT_EQ(console.CopyOwnerAndPermissions("a.txt", "b.txt"), 0);
   ASSERT_EQ(console.SyncDirectoryOf("b.txt"), 0);
   std::string target;
   ASSERT_EQ(console.ResolveLinks("a.txt", target), 0);
@@ -132,7 +135,7 @@ TEST(RunConsoleTest, EveryOperationReachesTheSystem) {
   console.Sleep(60000);
   EXPECT_EQ(system.sleeps, std::vector<unsigned>{60000});
   EXPECT_EQ(console.VersionSuffix(), system.VersionSuffix());
-  EXPECT_EQ(system.fileOperations, 30);
+  EXPECT_EQ(system.fileOperations, 32);
 }
 
 }  // namespace

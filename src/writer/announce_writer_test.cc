@@ -260,7 +260,8 @@ TEST_F(AnnounceWriterTest, CodeListsNameEveryCodeTheWriterKnows) {
   std::set<char> footer;
   for (int value = 1; value < 256; ++value) {
     const char c = static_cast<char>(value);
-    if (c == '\r' || c == '\x1a' || c == ')') continue;  // line end, text end, list end
+    if (c == '\r' || c == '\n' || c == '\x1a' || c == ')')
+      continue;  // line end, text end, list end
     const std::string code = std::string("@") + c;
     if (Body(code + "x)\r\n") != std::string(1, c) + "x)\r\n") body.insert(c);
     if (Body("@l(" + code + ")\r\n") != "\r\n") list.insert(c);

@@ -36,17 +36,36 @@ long RemoveFields(std::string_view& rest, int times) {
   return removed;
 }
 
-// The description between the quotes behind the status code, without its hidden lead. The
-// line's last character is taken as the closing quote.
-Span DescriptionSpan(std::string_view line) {
+// The last index of `line` that a span ending before `end` may reach.
+long LastBefore(std::string_view line, long end) {
+  return std::min(end, static_cast<long>(line.size())) - 1;
+}
+
+// The description text without its hidden lead. In a line read by its fields, the text
+// between the quotes where the codec found them; in any other, the text behind the eighth
+// blank, the line's last character taken as the closing quote.
+Span DescriptionSpan(const QueueLine& stored) {
+  const std::string_view line = stored.text;
+  if (stored.fields.byFields) {
+    const FieldSpan text = stored.fields.description;
+    return Span{static_cast<long>(text.at) + kHiddenDescriptionLead,
+                LastBefore(line, static_cast<long>(text.at + text.length))};
+  }
   std::string_view rest = line.substr(std::min<std::size_t>(1, line.size()), kSearchedCharacters);
   const long removed = RemoveFields(rest, 8);
   // Index 1 + removed holds the opening quote; the text follows it.
   return Span{removed + 2 + kHiddenDescriptionLead, static_cast<long>(line.size()) - 2};
 }
 
-// The area field and the one character behind it (when the line has one).
-Span AreaFieldSpan(std::string_view line) {
+// The area field and the one character behind it (when the line has one): where the codec
+// found the field in a line read by its fields, behind the second blank in any other.
+Span AreaFieldSpan(const QueueLine& stored) {
+  const std::string_view line = stored.text;
+  if (stored.fields.byFields) {
+    const FieldSpan area = stored.fields.areaField;
+    return Span{static_cast<long>(area.at),
+                LastBefore(line, static_cast<long>(area.at + area.length) + 1)};
+  }
   std::string_view rest = line.substr(std::min<std::size_t>(1, line.size()), kSearchedCharacters);
   const long removed = RemoveFields(rest, 2);
   const long areaLength = static_cast<long>(NthWord(rest, 1).size());
@@ -95,9 +114,9 @@ void WriteWrapped(TextWriter& out, std::string_view line, Span span, std::uint8_
 
 void WriteDescription(TextWriter& out, const LineStore& store, bool badEntry,
                       std::uint8_t wrapWidth, std::uint8_t column, std::uint32_t lineNumber) {
-  const std::string_view line = FindQueueLine(store, lineNumber).text;
+  const QueueLine& line = FindQueueLine(store, lineNumber);
   const Span span = badEntry ? AreaFieldSpan(line) : DescriptionSpan(line);
-  WriteWrapped(out, line, span, wrapWidth, column);
+  WriteWrapped(out, line.text, span, wrapWidth, column);
 }
 
 }  // namespace kestrune

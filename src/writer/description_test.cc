@@ -100,6 +100,29 @@ TEST_F(DescriptionTest, BadEntryFormWritesTheAreaFieldAndTheCharacterBehindIt) {
   EXPECT_EQ(Written(StoreOf({"Announce X.ZIP "}), true, 40, 0), "");
 }
 
+// A line read by its fields carries where the codec found its description and area field:
+// a tail behind the description is not written, a quoted area is written whole, and a span
+// that reaches beyond the stored characters ends with them.
+TEST_F(DescriptionTest, LinesReadByFieldsUseTheSpansOfTheirFields) {
+  const std::string line = R"(Announce "my file.zip" "MY AREA" + 1 n 00 00 "    Desc." tail)";
+  StoredFields fields;
+  fields.byFields = true;
+  fields.areaField = {static_cast<std::uint32_t>(line.find("\"MY")), 9};
+  fields.description = {static_cast<std::uint32_t>(line.find("    Desc")), 9};
+  LineStore store;
+  AppendQueueLine(store, 1, line, fields);
+  EXPECT_EQ(Written(store, false, 40, 0), "Desc.");
+  EXPECT_EQ(Written(store, true, 40, 0), "\"MY AREA\" ");
+
+  const std::string longLine = "Announce a b + 1 n 00 00 \"    " + std::string(3000, 'x') + "\"";
+  LineStore cut;
+  AppendQueueLine(cut, 1, longLine, {true, {11, 1}, {26, 3004}});
+  EXPECT_EQ(Written(cut, false, 0, 0), std::string(kMaxStoredLine - 30, 'x'));
+  LineStore areaAtTheEnd;
+  AppendQueueLine(areaAtTheEnd, 1, "Announce a b", {true, {11, 1}, {12, 0}});
+  EXPECT_EQ(Written(areaAtTheEnd, true, 40, 0), "b");
+}
+
 TEST_F(DescriptionTest, FetchesTheLineByNumber) {
   const LineStore store =
       StoreOf({"; comment", AnnounceLine("    first"), "", AnnounceLine("    last")});

@@ -49,13 +49,14 @@ expect_status() {
 
 template='@a @t\r\n@l( @f)\r\n'
 
-# An area name with an escape sequence, a bell and a lone line feed (an ordinary character
-# in a file with CR LF line ends) in the "No room" warning: the 61st area finds no room.
+# An area name with an escape sequence, a bell and a lone carriage return (an ordinary
+# character in a file with CR LF line ends) in the "No room" warning: the 61st area finds no
+# room.
 query=''
 for ((n = 1; n <= 60; n++)); do
   query+="Announce F$n.ZIP AREA$n + 10 1:1/1 00 00 \"    File $n.\"\\r\\n"
 done
-query+='Announce EVIL.ZIP EV\x1b[2J\x1b]0;owned\x07IL\nNEXT + 10 1:1/1 00 00 "    Evil."\r\n'
+query+='Announce EVIL.ZIP EV\x1b[2J\x1b]0;owned\x07IL\rNEXT + 10 1:1/1 00 00 "    Evil."\r\n'
 run_with "kestrune.cfg=; defaults\r\n" "kestrune.tpl=$template" "qiv.que=$query"
 expect_status 0 "hostile area name"
 expect_clean out.txt "hostile area name"
@@ -63,17 +64,17 @@ expect_line " ? No room for line 61 in area EV?[2J?]0;owned?IL?NEXT (60 areas al
   "hostile area name" out.txt
 [ "$(wc -l <out.txt)" -eq 11 ] || fail "hostile area name: $(wc -l <out.txt) console lines, expected 11"
 
-# A query file name with an escape sequence and a line feed, from the configuration: the
-# progress line names it masked, and the run works on the file of that very name.
-run_with "kestrune.cfg=SRCFILENAME q\x1b[31m\nx.que\r\n" "kestrune.tpl=$template" \
-  'q\x1b[31m\nx.que=Announce A.ZIP UTIL + 1 1:1/1 00 00 "    A."\r\n'
+# A query file name with an escape sequence and a carriage return, from the configuration:
+# the progress line names it masked, and the run works on the file of that very name.
+run_with "kestrune.cfg=SRCFILENAME q\x1b[31m\rx.que\r\n" "kestrune.tpl=$template" \
+  'q\x1b[31m\rx.que=Announce A.ZIP UTIL + 1 1:1/1 00 00 "    A."\r\n'
 expect_status 0 "hostile query file name"
 expect_clean out.txt "hostile query file name"
 expect_line " - Working with query file q?[31m?x.que" "hostile query file name" out.txt
-grep -q ' 01 00 ' "run/$(printf 'q\x1b[31m\nx.que')" || fail "hostile query file name: not marked"
+grep -q ' 01 00 ' "run/$(printf 'q\x1b[31m\rx.que')" || fail "hostile query file name: not marked"
 
 # The same name for a query file that is missing: the fatal end shows the masked name too.
-run_with "kestrune.cfg=SRCFILENAME q\x1b[31m\nx.que\r\n"
+run_with "kestrune.cfg=SRCFILENAME q\x1b[31m\rx.que\r\n"
 expect_status 2 "missing hostile query file"
 expect_clean out.txt "missing hostile query file"
 expect_line " - Working with query file q?[31m?x.que" "missing hostile query file" out.txt

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Crash safety of the query file: real runs on a query file of 100,000 lines are killed with
-# SIGKILL at random moments, on both ways of marking it (in place, and the full rewrite).
+# SIGKILL at random moments, on both ways of marking it (in place, and the full rewrite of a
+# file that the run may not write into).
 # After every kill each line of the query file must be as it was or marked and nothing else
-# changed (the rewrite leaves exactly the old or the complete new content), a marked line
-# must have the complete announcement on disk, and a following run (after the operator has
-# removed the busy flag and new file that the killed run left behind) must complete and leave
-# the new content.
+# changed, line ends included (the rewrite leaves exactly the old or the complete new
+# content), a marked line must have the complete announcement on disk, and a following run
+# (after the operator has removed the busy flag and new file that the killed run left
+# behind) must complete and leave the new content.
 # Arguments: the kestrune binary, the source directory. KILLS overrides the number of kills.
 set -euo pipefail
 
@@ -45,20 +46,27 @@ awk 'BEGIN {
 }' >old.que
 [ "$(wc -l <old.que)" -eq 100000 ] || fail "generator wrote $(wc -l <old.que) lines"
 
-# A copy whose last line has no line end takes the full rewrite; the file as generated is
-# marked in place.
-cp old.que rewrite-old.que
-printf 'Poll without a line end' >>rewrite-old.que
+# The file as generated with a last line that has no line end: marked in place, and, made
+# read-only for a run that may replace it but not write into it, by the full rewrite.
+printf 'Poll without a line end' >>old.que
+
+# The query file for a run: a fresh copy of $1, read-only when the series rewrites.
+runner=()
+read_only=no
+place_query() {
+  cp -f "$1" qiv.que
+  [ "$read_only" = no ] || chmod 444 qiv.que
+}
 
 # Kills $kills runs on the query file $1 at random moments; $2 names the path for the report.
 kill_series() {
   local old=$1 path=$2
   # One complete run gives the new content, the announcement and the run's duration.
-  cp "$old" qiv.que
+  place_query "$old"
   rm -f qiv.bsy kestrune.out
   local start
   start=$(date +%s%N)
-  "$program" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
+  "${runner[@]}" "$program" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
   local duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
   cp qiv.que new.que
   cp kestrune.out announcement.out
@@ -66,16 +74,16 @@ kill_series() {
   old_sum=$(sha256sum <"$old")
   new_sum=$(sha256sum <new.que)
   [ "$old_sum" != "$new_sum" ] || fail "$path: the clean run did not mark the query file"
-  "$program" >/dev/null 2>&1 || fail "$path: second clean run failed"
+  "${runner[@]}" "$program" >/dev/null 2>&1 || fail "$path: second clean run failed"
   [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "$path: the marked query file is not a fixed point"
 
   local found_old=0 found_new=0 found_partly=0 flags_left=0 files_left=0
   for ((i = 1; i <= kills; i++)); do
-    cp "$old" qiv.que
+    place_query "$old"
     rm -f qiv.bsy kestrune.out
     local delay_ms=$((RANDOM * 32768 + RANDOM))
     delay_ms=$((delay_ms % (duration_ms + 1)))
-    "$program" >/dev/null 2>&1 &
+    "${runner[@]}" "$program" >/dev/null 2>&1 &
     local pid=$!
     sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
     kill -KILL "$pid" 2>/dev/null || true
@@ -109,7 +117,7 @@ kill_series() {
       rm -f "$leftover"
     done
     local status=0
-    "$program" >/dev/null 2>err.txt || status=$?
+    "${runner[@]}" "$program" >/dev/null 2>err.txt || status=$?
     [ "$status" -eq 0 ] || fail "$path, kill $i: following run ended with status $status: $(cat err.txt)"
     [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "$path, kill $i: following run left other content"
     [ ! -e qiv.bsy ] || fail "$path, kill $i: following run left its busy flag"
@@ -122,4 +130,13 @@ kill_series() {
 }
 
 kill_series old.que "marked in place"
-kill_series rewrite-old.que "rewritten"
+if find_rewriter; then
+  make_rewrite_dir rw
+  cp kestrune.cfg kestrune.tpl header.txt footer.txt old.que rw/
+  cd rw
+  runner=("${as_rewriter[@]}")
+  read_only=yes
+  kill_series old.que "rewritten"
+else
+  echo "crash test: the full rewrite is not tried (root without setpriv or nobody)"
+fi

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The processor's query file through real runs: marked in place it keeps its owner, group,
-# inode, symbolic link and hard links; rewritten it keeps owner, group and link; a pipe or a
-# device is no query file; and two runs for two query files from one directory at the same
-# moment each mark their own file.
+# inode, symbolic link and hard links; rewritten, when the run may not write it, it keeps its
+# permission bits and link and gets the same bytes; a pipe or a device is no query file; and
+# two runs for two query files from one directory at the same moment each mark their own
+# file.
 # Arguments: the kestrune binary, the source directory. ROUNDS overrides the concurrent runs.
 set -euo pipefail
 
 program=$(realpath "$1")
+source "$(dirname "$0")/query_marks.sh"
 rounds=${ROUNDS:-50}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,15 +24,15 @@ printf 'TPLFILENAME kestrune.tpl\r\n' >kestrune.cfg
 printf '@a\r\n@l( @f)\r\n' >kestrune.tpl
 due='Announce FILE.ZIP AREA + 100 2:240/1 00 00 "    A file."'
 marked='Announce FILE.ZIP AREA + 100 2:240/1 01 00 "    A file."'
-printf '%s\r\nPoll\r\n' "$due" >in-place.que
-printf '%s\r\nPoll' "$due" >rewrite.que
-printf '%s\r\nPoll\r\n' "$marked" >in-place.marked
-printf '%s\r\nPoll\r\n' "$marked" >rewrite.marked
+# The last line has no line end, which the marking keeps as it is.
+printf '%s\r\nPoll' "$due" >query.que
+printf '%s\r\nPoll' "$marked" >query.marked
 
-# Runs the program with configuration $1; sets status.
+# Runs the program with configuration $1, started by the words of `runner`; sets status.
+runner=()
 run() {
   status=0
-  "$program" "$1" >out.txt 2>err.txt || status=$?
+  "${runner[@]}" "$program" "$1" >out.txt 2>err.txt || status=$?
 }
 
 # The owner, group, permission bits and link count of $1, and its inode when $2 is "inode".
@@ -38,52 +40,88 @@ attributes() {
   if [ "${2:-}" = inode ]; then stat -c '%U:%G %a %h %i' "$1"; else stat -c '%U:%G %a %h' "$1"; fi
 }
 
-for path in in-place rewrite; do
-  # Owned by another user, as when the processor runs as its own user and Kestrune as root.
-  if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-    cp "$path.que" owned.que
-    chown nobody:"$(id -gn nobody)" owned.que
-    chmod 660 owned.que
-    before=$(attributes owned.que)
-    before_inode=$(attributes owned.que inode)
-    printf 'SRCFILENAME owned.que\r\nTPLFILENAME kestrune.tpl\r\n' >owned.cfg
-    run owned.cfg
-    [ "$status" -eq 0 ] || fail "$path, other owner: status $status"
-    cmp -s owned.que "$path.marked" || fail "$path, other owner: not marked"
-    [ "$(attributes owned.que)" = "$before" ] ||
-      fail "$path, other owner: $(attributes owned.que), was $before"
-    if [ "$path" = in-place ]; then
-      [ "$(attributes owned.que inode)" = "$before_inode" ] || fail "in place: the inode changed"
-    fi
-  fi
+# Marked in place: owned by another user, as when the processor runs as its own user and
+# Kestrune as root, it keeps owner, group, permission bits and inode.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  cp query.que owned.que
+  chown nobody:"$(id -gn nobody)" owned.que
+  chmod 660 owned.que
+  before=$(attributes owned.que inode)
+  printf 'SRCFILENAME owned.que\r\nTPLFILENAME kestrune.tpl\r\n' >owned.cfg
+  run owned.cfg
+  [ "$status" -eq 0 ] || fail "in place, other owner: status $status"
+  cmp -s owned.que query.marked || fail "in place, other owner: not marked"
+  [ "$(attributes owned.que inode)" = "$before" ] ||
+    fail "in place, other owner: $(attributes owned.que inode), was $before"
+fi
 
-  # A symbolic link to the query file stays a link, and its target is marked.
+# The links of the query file, on the way of marking at hand ($1 names it): a symbolic link
+# stays a link to its marked target; of two hard links, in place both names reach the marked
+# file, while the rewrite makes a new file and the second name keeps the old content.
+check_links() {
+  local path=$1
   mkdir -p spool
-  cp "$path.que" spool/target.que
+  [ ${#runner[@]} -eq 0 ] || make_rewrite_dir spool
+  cp -f query.que spool/target.que
+  [ "$path" = in-place ] || chmod 444 spool/target.que
   ln -sf spool/target.que linked.que
   printf 'SRCFILENAME linked.que\r\nTPLFILENAME kestrune.tpl\r\n' >linked.cfg
   run linked.cfg
-  [ "$status" -eq 0 ] || fail "$path, link: status $status"
+  [ "$status" -eq 0 ] || fail "$path, link: status $status: $(cat err.txt)"
   [ -L linked.que ] || fail "$path, link: the link was replaced by a file"
-  cmp -s spool/target.que "$path.marked" || fail "$path, link: the target is not marked"
+  cmp -s spool/target.que query.marked || fail "$path, link: the target is not marked"
   [ -z "$(ls -A spool | grep -v '^target.que$')" ] || fail "$path, link: files left in spool/"
 
-  # A second hard link: in place both names still reach the marked file.
-  cp "$path.que" first.que
+  cp -f query.que first.que
+  [ "$path" = in-place ] || chmod 444 first.que
   ln -f first.que second.que
   printf 'SRCFILENAME first.que\r\nTPLFILENAME kestrune.tpl\r\n' >linked.cfg
   run linked.cfg
   [ "$status" -eq 0 ] || fail "$path, hard link: status $status"
+  cmp -s first.que query.marked || fail "$path, hard link: not marked"
   if [ "$path" = in-place ]; then
     [ "$(stat -c %i first.que)" = "$(stat -c %i second.que)" ] || fail "in place: hard link split"
-    cmp -s second.que in-place.marked || fail "in place: the second name is not marked"
   else
-    # The rewrite makes a new file: the second name keeps the old content, as documented.
-    cmp -s first.que rewrite.marked || fail "rewrite, hard link: not marked"
-    cmp -s second.que rewrite.que || fail "rewrite, hard link: the second name changed"
+    cmp -s second.que query.que || fail "rewrite, hard link: the second name changed"
   fi
   rm -f first.que second.que
-done
+}
+check_links in-place
+
+# The full rewrite, for a query file that the run may read but not write, in a directory
+# that it may write: the new file gets the old one's permission bits, the bytes are those of
+# marking in place, and the longest name that a configuration line holds (243 characters
+# behind the keyword) leaves room for the new file's.
+if find_rewriter; then
+  runner=("${as_rewriter[@]}")
+  make_rewrite_dir rw
+  cp kestrune.cfg kestrune.tpl query.que query.marked rw/
+  cd rw
+  cp query.que qiv.que
+  chmod 444 qiv.que
+  before=$(stat -c %i qiv.que)
+  run kestrune.cfg
+  [ "$status" -eq 0 ] || fail "rewrite: status $status: $(cat err.txt)"
+  cmp -s qiv.que query.marked || fail "rewrite: not marked as in place"
+  [ "$(stat -c %a qiv.que)" = 444 ] || fail "rewrite: permission bits $(stat -c %a qiv.que)"
+  [ "$(stat -c %i qiv.que)" != "$before" ] || fail "rewrite: marked in place"
+  [ -z "$(ls ./*.kestrune-* 2>/dev/null)" ] || fail "rewrite: a new file was left"
+
+  long=$(printf 'q%.0s' $(seq 243))
+  cp query.que "$long"
+  chmod 444 "$long"
+  printf 'SRCFILENAME %s\r\nTPLFILENAME kestrune.tpl\r\n' "$long" >long.cfg
+  run long.cfg
+  [ "$status" -eq 0 ] || fail "rewrite, longest name: status $status: $(cat err.txt)"
+  cmp -s "$long" query.marked || fail "rewrite, longest name: not marked"
+  rm -f "$long"
+
+  check_links rewrite
+  cd ..
+  runner=()
+else
+  echo "query file test: the full rewrite is not tried (root without setpriv or nobody)"
+fi
 
 # A pipe or a device is no query file: status 2 at once, nothing waits and nothing replaces it.
 # The devices are made here (as root), so that a fault could only ever replace these copies.

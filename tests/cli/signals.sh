@@ -3,8 +3,9 @@
 # SIGTERM or SIGHUP at random moments, also while they wait for the processor's busy flag.
 # After every one the run has ended with 128 + the signal's number (or had finished before
 # the signal came), left neither its busy flag nor its new query file, left the processor's
-# flag alone, and each line of the query file is as it was or marked (the rewrite leaves
-# exactly the old or the complete new content), marked lines with their announcement. A run
+# flag alone, and each line of the query file is as it was or marked, on both ways of marking
+# (the rewrite, for a file that the run may not write into, leaves exactly the old or the
+# complete new content), marked lines with their announcement. A run
 # whose console is a pipe that closes early, or a closed descriptor, still ends normally.
 # Arguments: the kestrune binary, the source directory. ROUNDS overrides the number of
 # interrupted runs per signal and way of marking.
@@ -56,10 +57,13 @@ awk 'BEGIN {
   }
 }' >"$work/ref/old.que"
 
-# A copy whose last line has no line end takes the full rewrite through a new file beside
-# the query file; the file as generated is marked in place.
-cp "$work/ref/old.que" "$work/ref/rewrite-old.que"
-printf 'Poll without a line end' >>"$work/ref/rewrite-old.que"
+# The query file for a run: a fresh copy of $1, read-only when the series rewrites (the run
+# may then replace the file but not write into it).
+read_only=no
+place_query() {
+  cp -f "$1" qiv.que
+  [ "$read_only" = no ] || chmod 444 qiv.que
+}
 
 # The names in the run directory, sorted, on one line.
 names_here() {
@@ -117,7 +121,7 @@ interrupt_series() {
   # input, with the files in the cache, the run's duration.
   local start duration_ms
   for start in 1 2; do
-    cp "$old" qiv.que
+    place_query "$old"
     rm -f kestrune.out
     start=$(date +%s%N)
     "${start_program[@]}" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
@@ -133,7 +137,7 @@ interrupt_series() {
   local signal i
   for signal in INT TERM HUP; do
     for ((i = 1; i <= rounds; i++)); do
-      cp "$old" qiv.que
+      place_query "$old"
       rm -f kestrune.out
       local delay_ms
       delay_ms=$(random_ms "$duration_ms")
@@ -172,7 +176,19 @@ interrupt_series() {
 }
 
 interrupt_series "$work/ref/old.que" "marked in place"
-interrupt_series "$work/ref/rewrite-old.que" "rewritten"
+if find_rewriter; then
+  make_rewrite_dir "$work/rw"
+  cp $inputs "$work/rw/"
+  cd "$work/rw"
+  read_only=yes
+  start_program=(env --default-signal=INT,TERM,HUP,PIPE "${as_rewriter[@]}" "$program")
+  interrupt_series "$work/ref/old.que" "rewritten"
+  read_only=no
+  start_program=(env --default-signal=INT,TERM,HUP,PIPE "$program")
+  cd "$work/run"
+else
+  echo "signals test: the full rewrite is not tried (root without setpriv or nobody)"
+fi
 [ "$interrupted" -gt 0 ] || fail "no run was interrupted; the runs are too short for this test"
 # The old and the new content of the query file that the remaining runs work on.
 old_sum=$(sha256sum <"$work/ref/old.que")
