@@ -170,7 +170,7 @@ double MarkOnce(Platform& platform, const std::string& file, const std::string& 
   CheckIo(platform.IdentifyName(copy, before), "identifying", copy);
   const double milliseconds = TimeMilliseconds([&] {
     if (rewrite) {
-      kestrune::RewriteQueryFile(platform, copy, scan.marks);
+      kestrune::RewriteQueryFile(platform, copy, scan);
     } else {
       kestrune::MarkQueryFile(platform, copy, scan);
     }

@@ -81,10 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < scan.marks.size(); ++i) {
     const kestrune::QueueMark& mark = scan.marks[i];
     Require(i == 0 || scan.marks[i - 1].lineNumber < mark.lineNumber, "marks in file order");
+    const std::string_view asRead = kestrune::MarkAsRead(scan, mark);
+    Require(asRead.size() == mark.digitAt + 1 && asRead.back() == kestrune::DigitAsRead(mark),
+            "a mark holds its line's characters up to its digit");
     Require(mark.lineNumber >= 1 && mark.lineNumber <= lines.size() &&
-                lines[mark.lineNumber - 1].starts_with(mark.asRead),
+                lines[mark.lineNumber - 1].starts_with(asRead),
             "a mark holds the characters of its line up to its digit");
-    Require(query.compare(mark.lineStart, mark.asRead.size(), mark.asRead) == 0,
+    Require(query.compare(mark.lineStart, asRead.size(), asRead) == 0,
             "a mark's line stands where the mark says");
     const char digit = kestrune::DigitAsRead(mark);
     Require(digit >= '0' && digit <= '8' && (digit - '0') % 2 == 0,

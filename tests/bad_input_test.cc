@@ -199,8 +199,7 @@ TEST_F(BadInputTest, MillionLineQueryFile) {
   WriteFile("qiv.que", query);
   ExpectNormalEnd(Run());
   EXPECT_TRUE(
-      Console(" ? No room for line 900001 in area LATE (60 areas already), left for a "
-              "later run."));
+      Console(" ? No room for 1 line in area LATE (60 areas already), left for a later run."));
   const std::string rewritten = ReadBig("qiv.que");
   EXPECT_EQ(CountOf(rewritten, "\r\n"), kLines);
   EXPECT_EQ(CountOf(rewritten, "LATE + 1 o 00 00"), 1u);

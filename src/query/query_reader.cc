@@ -4,10 +4,13 @@
 
 #include "query/query_reader.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -27,35 +30,82 @@ bool IsAnnounced(std::int32_t flags) {
   return flags == 1 || flags == 3 || flags == 9 || flags == 65;
 }
 
-void WarnLeftOut(Platform& console, std::uint32_t lineNumber, std::string_view areaName,
-                 std::string_view reason) {
-  console.WriteConsoleLine(" ? No room for line " + DecimalText(lineNumber) + " in area " +
-                           std::string(areaName) + " (" + std::string(reason) +
-                           "), left for a later run.");
+// Finds area names without building a string for each look.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+template <typename Value>
+using ByName = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
+constexpr std::uint32_t kNotCounted = std::numeric_limits<std::uint32_t>::max();
+
+// The reader's state while it reads: what it leaves, and the indexes that find an area and
+// the count of its lines without room without walking a list for every line.
+struct Collecting {
+  QueryScan scan;
+  // The slot of each name the table holds: the first slot, when several hold one cut name.
+  ByName<std::uint32_t> slotOfName;
+  // Per slot, the index in scan.leftOut that counts its lines without room.
+  std::vector<std::uint32_t> leftOutOfSlot;
+  // The same for the areas beyond the table, by name, and for those beyond the named ones.
+  ByName<std::uint32_t> leftOutOfName;
+  std::uint32_t leftOutOfOthers = kNotCounted;
+  // What the marks of lines that announce nothing hold so far (MarkBytes).
+  std::size_t unfiledMarkBytes = 0;
+};
+
+// Counts one more line without room in the entry `index` of scan.leftOut, made on the first.
+void CountLeftOut(Collecting& c, std::uint32_t& index, std::string_view areaName, bool otherAreas,
+                  NoRoomReason reason) {
+  std::vector<LeftOutLines>& leftOut = c.scan.leftOut;
+  if (index == kNotCounted) {
+    index = static_cast<std::uint32_t>(leftOut.size());
+    leftOut.push_back({std::string(areaName), otherAreas, reason, 0});
+  }
+  ++leftOut[index].lines;
+}
+
+// Counts a line of an area that the full table does not hold.
+void CountBeyondTable(Collecting& c, std::string_view target) {
+  auto found = c.leftOutOfName.find(target);
+  if (found == c.leftOutOfName.end()) {
+    if (c.leftOutOfName.size() >= kMaxNamedLeftOutAreas) {
+      CountLeftOut(c, c.leftOutOfOthers, "", true, NoRoomReason::kTableFull);
+      return;
+    }
+    found = c.leftOutOfName.emplace(std::string(target), kNotCounted).first;
+  }
+  CountLeftOut(c, found->second, target, false, NoRoomReason::kTableFull);
 }
 
 // The record for `target`: the first whose name equals the whole target, or a newly claimed
 // slot named with the target cut to the name's maximum. A target longer than that maximum
-// never equals a stored name, so it claims a new slot every time. Null, with a warning and
-// the line left out, when the line finds no room.
-AreaRecord* FindArea(Platform& console, QueryScan& scan, std::string_view target,
-                     std::uint32_t lineNumber) {
-  std::vector<AreaRecord>& areas = scan.areaTable.areas;
-  for (AreaRecord& area : areas) {
-    if (area.name != target) continue;
-    if (area.entries.size() >= kMaxEntries) {
-      WarnLeftOut(console, lineNumber, target, DecimalText(kMaxEntries) + " files already");
+// never equals a stored name, so it claims a new slot every time. Null, with the line
+// counted in scan.leftOut, when the line finds no room.
+AreaRecord* FindArea(Collecting& c, std::string_view target) {
+  std::vector<AreaRecord>& areas = c.scan.areaTable.areas;
+  if (target.size() <= kMaxAreaName) {
+    const auto found = c.slotOfName.find(target);
+    if (found != c.slotOfName.end()) {
+      AreaRecord& area = areas[found->second];
+      if (area.entries.size() < kMaxEntries) return &area;
+      CountLeftOut(c, c.leftOutOfSlot[found->second], target, false, NoRoomReason::kAreaFull);
       return nullptr;
     }
-    return &area;
   }
   if (areas.size() >= kMaxAreas) {
-    WarnLeftOut(console, lineNumber, target, DecimalText(kMaxAreas) + " areas already");
+    CountBeyondTable(c, target);
     return nullptr;
   }
+  const auto slot = static_cast<std::uint32_t>(areas.size());
   AreaRecord& claimed = areas.emplace_back();
   claimed.name = CutTo(target, kMaxAreaName);
   claimed.entries.reserve(kMaxEntries);
+  c.slotOfName.emplace(claimed.name, slot);  // an earlier slot of the same name stays first
+  c.leftOutOfSlot.push_back(kNotCounted);
   return &claimed;
 }
 
@@ -68,9 +118,8 @@ enum class Filing {
 };
 
 // Files one Announce line, read as `fields`, if it is due.
-Filing FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea,
-                        const AreaSelection& selection, const AnnounceFields& fields,
-                        std::uint32_t lineNumber) {
+Filing FileAnnounceLine(Collecting& c, bool showNewArea, const AreaSelection& selection,
+                        const AnnounceFields& fields, std::uint32_t lineNumber) {
   if (IsAnnounced(fields.flags)) return Filing::kNotDue;
   // A line of an area this configuration does not take is left for another configuration's
   // run, whatever the rules below would do with it: not filed, not marked, no room taken.
@@ -80,9 +129,9 @@ Filing FileAnnounceLine(Platform& console, QueryScan& scan, bool showNewArea,
   // A good line goes to its own area; any other to "<BAD>".
   const bool good = (fields.plusMark || fields.areaTag == kNewAreaName) && fields.statusZero;
   const std::string_view target = good ? std::string_view(fields.areaTag) : kBadAreaName;
-  AreaRecord* area = FindArea(console, scan, target, lineNumber);
+  AreaRecord* area = FindArea(c, target);
   if (area == nullptr) return Filing::kLeftOut;
-  if (good && area->name == kNewAreaName) scan.newAreaSeen = true;
+  if (good && area->name == kNewAreaName) c.scan.newAreaSeen = true;
 
   FileEntry& entry = area->entries.emplace_back();
   entry.fileName = fields.fileName;
@@ -99,32 +148,48 @@ bool IsLineToMark(std::string_view line) {
   return NthWord(line.substr(0, kMarkingPrefixLength), 1) == kAnnounceKeyword;
 }
 
-// What one mark holds, for the bound on the marks of lines that announce nothing.
-std::size_t MarkBytes(const QueueMark& mark) { return sizeof(QueueMark) + mark.asRead.size(); }
+// What the mark of a line that announces nothing holds, for the bound on such marks: the
+// mark and the line's characters up to its digit.
+std::size_t MarkBytes(std::size_t digitAt) { return sizeof(QueueMark) + digitAt + 1; }
+
+// Counts the mark of a line that announces nothing against the bound on such marks; false,
+// with a warning the first time, once they have reached it.
+bool UnfiledMarkFits(Platform& console, Collecting& c, std::size_t digitAt,
+                     std::uint32_t lineNumber) {
+  const bool wasFull = c.unfiledMarkBytes > kMaxMarkBytesOfUnfiledLines;
+  c.unfiledMarkBytes += MarkBytes(digitAt);
+  if (c.unfiledMarkBytes <= kMaxMarkBytesOfUnfiledLines) return true;
+  if (!wasFull) {
+    console.WriteConsoleLine(" ? The marks of lines that announce nothing fill " +
+                             DecimalText(kMaxMarkBytesOfUnfiledLines >> 20) + " MiB; from line " +
+                             DecimalText(lineNumber) + " on they wait for a later run.");
+  }
+  return false;
+}
+
+// A filed line's digit always lies within the characters that the line store keeps: by its
+// fields a line holds at most kMaxRecordLine characters, at least seven of them behind the
+// units digit of the flags (a blank, the status, a blank, two quotes); by its words the digit
+// lies within the first kShortStringMax.
+static_assert(kMaxRecordLine - 7 < kMaxStoredLine && kShortStringMax <= kMaxStoredLine);
 
 // Notes the mark of an Announce line on the digit that the reader took for the units of its
 // flags, unless the line has no such digit or its bit 0 is set already. `line` holds the
-// line's first characters, the digit among them.
-void NoteMark(Platform& console, QueryScan& scan, std::string_view line, const LineExtent& extent,
-              std::uint32_t lineNumber, const AnnounceFields& fields, bool filed,
-              std::size_t& unfiledMarkBytes) {
+// line's first characters, the digit among them. A filed line, the last one of the line
+// store, keeps its characters there; any other line's are kept for the mark alone.
+void NoteMark(Platform& console, Collecting& c, std::string_view line, const LineExtent& extent,
+              std::uint32_t lineNumber, const AnnounceFields& fields, bool filed) {
   const std::size_t at = fields.flagsDigitAt;
   if (at == kNoFlagsDigit || MarkedDigit(line[at]) == line[at]) return;
-  QueueMark mark{extent.start, lineNumber, std::string(line.substr(0, at + 1))};
-  if (!filed) {
-    const bool wasFull = unfiledMarkBytes > kMaxMarkBytesOfUnfiledLines;
-    unfiledMarkBytes += MarkBytes(mark);
-    if (unfiledMarkBytes > kMaxMarkBytesOfUnfiledLines) {
-      if (!wasFull) {
-        console.WriteConsoleLine(" ? The marks of lines that announce nothing fill " +
-                                 DecimalText(kMaxMarkBytesOfUnfiledLines >> 20) +
-                                 " MiB; from line " + DecimalText(lineNumber) +
-                                 " on they wait for a later run.");
-      }
-      return;
-    }
+  QueueMark mark{extent.start, lineNumber, static_cast<std::uint32_t>(at), 0, filed, line[at]};
+  if (filed) {
+    mark.keptAt = static_cast<std::uint32_t>(c.scan.lineStore.lines.size() - 1);
+  } else {
+    if (!UnfiledMarkFits(console, c, at, lineNumber)) return;
+    mark.keptAt = static_cast<std::uint32_t>(c.scan.unfiledMarkText.size());
+    c.scan.unfiledMarkText.append(line.substr(0, at + 1));
   }
-  scan.marks.push_back(std::move(mark));
+  c.scan.marks.push_back(mark);
 }
 
 // A line that every reading agrees was announced before, told in one short scan (most lines
@@ -151,34 +216,48 @@ bool IsAnnounceLine(std::string_view line) {
 
 }  // namespace
 
+std::string_view MarkAsRead(const QueryScan& scan, const QueueMark& mark) {
+  const std::string_view kept = mark.inLineStore
+                                    ? std::string_view(scan.lineStore.lines[mark.keptAt].text)
+                                    : std::string_view(scan.unfiledMarkText).substr(mark.keptAt);
+  return kept.substr(0, std::size_t{mark.digitAt} + 1);
+}
+
+std::string NoRoomWarning(const LeftOutLines& left) {
+  const std::string lines =
+      left.lines == 1 ? "1 line" : DecimalText(static_cast<std::int64_t>(left.lines)) + " lines";
+  const std::string area = left.otherAreas ? "other areas" : "area " + left.areaName;
+  const std::string already = left.reason == NoRoomReason::kAreaFull
+                                  ? DecimalText(kMaxEntries) + " files already"
+                                  : DecimalText(kMaxAreas) + " areas already";
+  return " ? No room for " + lines + " in " + area + " (" + already + "), left for a later run.";
+}
+
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
                         const AreaSelection& selection) {
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
   if (file.OpenRegular(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
-  QueryScan scan;
-  scan.areaTable.areas.reserve(kMaxAreas);
+  Collecting c;
+  c.scan.areaTable.areas.reserve(kMaxAreas);
 
   std::string_view line;  // into the reader's block: reading copies nothing per line
   LineExtent extent;
   std::uint32_t lineNumber = 0;
-  std::size_t unfiledMarkBytes = 0;
   while (file.ReadLineView(line, kMaxRecordLine, &extent)) {
     ++lineNumber;
     if (IsPlainlyAnnouncedBefore(line, extent) || !IsAnnounceLine(line)) continue;
     const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
-    const Filing filing =
-        FileAnnounceLine(platform, scan, showNewArea, selection, fields, lineNumber);
+    const Filing filing = FileAnnounceLine(c, showNewArea, selection, fields, lineNumber);
     if (filing == Filing::kFiled) {
-      AppendQueueLine(scan.lineStore, lineNumber, line,
+      AppendQueueLine(c.scan.lineStore, lineNumber, line,
                       StoredFields{fields.byFields, fields.areaField, fields.description});
     }
     if ((filing == Filing::kFiled || filing == Filing::kDropped) && IsLineToMark(line)) {
-      NoteMark(platform, scan, line, extent, lineNumber, fields, filing == Filing::kFiled,
-               unfiledMarkBytes);
+      NoteMark(platform, c, line, extent, lineNumber, fields, filing == Filing::kFiled);
     }
   }
   file.Close();
-  return scan;
+  return std::move(c.scan);
 }
 
 }  // namespace kestrune

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/area_table.h"
@@ -13,20 +14,39 @@
 
 namespace kestrune {
 
-// One mark to set: the units digit of one line's flags, with the line's characters as they
-// were read from its first to that digit. The marking sets the digit only where the file
-// still holds exactly these characters there.
+// One mark to set: the units digit of one line's flags. The marking sets the digit only where
+// the file still holds the line's characters as they were read, from its first to that digit
+// (MarkAsRead).
 struct QueueMark {
   std::uint64_t lineStart = 0;  // the offset of the line's first character
   std::uint32_t lineNumber = 0;
-  std::string asRead;  // the line from its first character to the digit, which is the last
+  std::uint32_t digitAt = 0;  // the digit's index in the line
+  // Where the line's characters as read are kept: in the text of the line store's line number
+  // keptAt (counted from 0) for a filed line, in QueryScan::unfiledMarkText from offset keptAt
+  // for any other.
+  std::uint32_t keptAt = 0;
+  bool inLineStore = false;
+  char digit = '0';  // the digit as it was read
 };
 
 // The offset in the file of the digit that `mark` sets, and the digit as it was read.
-inline std::uint64_t DigitOffset(const QueueMark& mark) {
-  return mark.lineStart + mark.asRead.size() - 1;
-}
-inline char DigitAsRead(const QueueMark& mark) { return mark.asRead.back(); }
+inline std::uint64_t DigitOffset(const QueueMark& mark) { return mark.lineStart + mark.digitAt; }
+inline char DigitAsRead(const QueueMark& mark) { return mark.digit; }
+
+// Why due lines found no room in the area table.
+enum class NoRoomReason : std::uint8_t {
+  kAreaFull,   // their area holds kMaxEntries files already
+  kTableFull,  // the table holds kMaxAreas areas already, theirs not among them
+};
+
+// The due lines of one area that found no room, counted for one warning. They are neither
+// filed nor marked, so that a later run announces them.
+struct LeftOutLines {
+  std::string areaName;     // the area as the lines name it; empty for otherAreas
+  bool otherAreas = false;  // the lines of every area beyond the kMaxNamedLeftOutAreas named
+  NoRoomReason reason = NoRoomReason::kAreaFull;
+  std::uint64_t lines = 0;
+};
 
 // What the reader leaves for the later steps.
 struct QueryScan {
@@ -35,7 +55,7 @@ struct QueryScan {
   AreaTable areaTable;
   // A good line was filed under "<NEW>".
   bool newAreaSeen = false;
-  // The lines of the filed files, for their descriptions.
+  // The lines of the filed files, for their descriptions and their marks.
   LineStore lineStore;
   // The marks in file order: one for each filed line and each "<NEW>" line passed over
   // (SHOWNEWAREA off) whose flags are two decimal digits with bit 0 clear, on the digits
@@ -43,18 +63,34 @@ struct QueryScan {
   // none, nor has a due line whose area the selection leaves to another configuration, so
   // that a later run announces it.
   std::vector<QueueMark> marks;
+  // The characters as read of the marks of lines that were not filed, one after the other.
+  std::string unfiledMarkText;
+  // The due lines without room, by area and reason, in the order of each one's first line.
+  std::vector<LeftOutLines> leftOut;
 };
 
+// The characters of the line of `mark` of `scan` as they were read, from its first to the
+// digit, which is the last.
+std::string_view MarkAsRead(const QueryScan& scan, const QueueMark& mark);
+
 // The marks of lines that announce nothing ("<NEW>" lines passed over) hold at most this
-// many bytes, each counted with its line's characters; the rest wait, unmarked, for a later
-// run, which the console is told.
+// many bytes, each counted as sizeof(QueueMark) and its line's characters; the rest wait,
+// unmarked, for a later run, which the console is told.
 inline constexpr std::size_t kMaxMarkBytesOfUnfiledLines = std::size_t{16} << 20;
+
+// Areas beyond the table whose lines without room are counted by name; the lines of any
+// further areas are counted together, so that memory stays bounded whatever the file holds.
+inline constexpr std::size_t kMaxNamedLeftOutAreas = 1000;
+
+// The console warning for `left`: " ? No room for 3 lines in area UTIL (150 files already),
+// left for a later run.", "1 line" for one.
+std::string NoRoomWarning(const LeftOutLines& left);
 
 // Reads the query file `queryName` once, to its end. Files every due Announce line whose
 // area `selection` takes; with `showNewArea` off, "<NEW>" lines are passed over. A line not
-// selected is only left out; each line that finds no room is left out and reported on the
-// console. Ends the run with status 2 when the file cannot be opened or is no regular file;
-// read and close failures stop the run.
+// selected is only left out; the lines that find no room are left out and counted in
+// QueryScan::leftOut, for the caller to report. Ends the run with status 2 when the file cannot be
+// opened or is no regular file; read and close failures stop the run.
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
                         const AreaSelection& selection = {});
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -317,9 +318,10 @@ TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 4, 7}));
   for (const QueueMark& mark : scan.marks) {
     SCOPED_TRACE(mark.lineNumber);
-    EXPECT_EQ(content.substr(static_cast<std::size_t>(mark.lineStart), mark.asRead.size()),
-              mark.asRead);
-    EXPECT_EQ(mark.asRead.compare(0, 8, "Announce"), 0);
+    const std::string_view asRead = MarkAsRead(scan, mark);
+    EXPECT_EQ(content.substr(static_cast<std::size_t>(mark.lineStart), asRead.size()), asRead);
+    EXPECT_EQ(asRead.substr(0, 8), "Announce");
+    EXPECT_EQ(asRead.back(), DigitAsRead(mark));
   }
   EXPECT_EQ(DigitOffset(scan.marks[1]) - scan.marks[1].lineStart, quoted.find("02") + 1);
   EXPECT_EQ(DigitAsRead(scan.marks[1]), '2');
@@ -394,8 +396,8 @@ TEST_F(QueryReaderTest, EveryLineEndIsReadAlike) {
     EXPECT_EQ(AreaNames(), c.areas);
     EXPECT_EQ(MarkedLines(), c.marked);
     for (const QueueMark& mark : scan.marks) {
-      EXPECT_EQ(c.content.substr(static_cast<std::size_t>(mark.lineStart), mark.asRead.size()),
-                mark.asRead);
+      const std::string_view asRead = MarkAsRead(scan, mark);
+      EXPECT_EQ(c.content.substr(static_cast<std::size_t>(mark.lineStart), asRead.size()), asRead);
     }
   }
   Read(withCr + "\n");
@@ -427,6 +429,13 @@ TEST_F(QueryReaderTest, OnlyAFinalCtrlZEndsTheQueryFile) {
   EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 3}));
 }
 
+// The warnings of the lines left out, one per area and reason, as the run shows them.
+std::vector<std::string> NoRoomWarnings(const QueryScan& scan) {
+  std::vector<std::string> warnings;
+  for (const LeftOutLines& left : scan.leftOut) warnings.push_back(NoRoomWarning(left));
+  return warnings;
+}
+
 TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
   std::vector<std::string> lines;
   for (int a = 0; a < 60; ++a) {
@@ -437,9 +446,12 @@ TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
   }
   Fields bad = InArea("A0", "bad.zip");
   bad.mark = "-";
-  lines.push_back(Announce(InArea("A60", "new.zip")));  // line 9001: a 61st area
-  lines.push_back(Announce(InArea("A7", "more.zip")));  // line 9002: a 151st file
-  lines.push_back(Announce(bad));                       // line 9003: "<BAD>" needs a slot
+  lines.push_back(Announce(InArea("A60", "new.zip")));   // line 9001: a 61st area
+  lines.push_back(Announce(InArea("A7", "more.zip")));   // line 9002: a 151st file
+  lines.push_back(Announce(bad));                        // line 9003: "<BAD>" needs a slot
+  lines.push_back(Announce(InArea("A7", "most.zip")));   // line 9004
+  lines.push_back(Announce(InArea("A60", "next.zip")));  // line 9005
+  lines.push_back(Announce(InArea("A7", "last.zip")));   // line 9006
   ReadLines(lines);
 
   ASSERT_EQ(scan.areaTable.areas.size(), 60u);
@@ -449,12 +461,39 @@ TEST_F(QueryReaderTest, FullTableLeavesLinesForALaterRun) {
   const std::vector<std::uint32_t> marked = MarkedLines();
   ASSERT_EQ(marked.size(), 9000u);
   EXPECT_EQ(marked.back(), 9000u);
-  EXPECT_EQ(platform.consoleLines,
+  // One warning per area and reason, in the order of each one's first line, left to the
+  // caller to show.
+  EXPECT_TRUE(platform.consoleLines.empty());
+  EXPECT_EQ(NoRoomWarnings(scan),
             (std::vector<std::string>{
-                " ? No room for line 9001 in area A60 (60 areas already), left for a later run.",
-                " ? No room for line 9002 in area A7 (150 files already), left for a later run.",
-                " ? No room for line 9003 in area <BAD> (60 areas already), left for a later "
-                "run."}));
+                " ? No room for 2 lines in area A60 (60 areas already), left for a later run.",
+                " ? No room for 3 lines in area A7 (150 files already), left for a later run.",
+                " ? No room for 1 line in area <BAD> (60 areas already), left for a later run."}));
+}
+
+// The areas beyond the table are counted by name up to a bound, so that no query file can
+// take the run's memory; the lines of every further area are counted together.
+TEST_F(QueryReaderTest, AreasBeyondTheNamedOnesAreCountedTogether) {
+  std::vector<std::string> lines;
+  for (int a = 0; a < 60; ++a) lines.push_back(Announce(InArea("IN" + std::to_string(a))));
+  for (std::size_t a = 0; a < kMaxNamedLeftOutAreas; ++a) {
+    lines.push_back(Announce(InArea("OUT" + std::to_string(a))));
+  }
+  lines.push_back(Announce(InArea("FURTHER1")));
+  lines.push_back(Announce(InArea("OUT7")));  // named before the bound: counted by its name
+  lines.push_back(Announce(InArea("FURTHER2")));
+  lines.push_back(Announce(InArea("FURTHER1")));
+  ReadLines(lines);
+
+  const std::vector<std::string> warnings = NoRoomWarnings(scan);
+  ASSERT_EQ(warnings.size(), kMaxNamedLeftOutAreas + 1);
+  EXPECT_EQ(warnings[7],
+            " ? No room for 2 lines in area OUT7 (60 areas already), left for a later run.");
+  EXPECT_EQ(warnings[8],
+            " ? No room for 1 line in area OUT8 (60 areas already), left for a later run.");
+  EXPECT_EQ(warnings.back(),
+            " ? No room for 3 lines in other areas (60 areas already), left for a later run.");
+  EXPECT_EQ(MarkedLines().size(), 60u);
 }
 
 TEST_F(QueryReaderTest, FullAreaStillLetsOtherAreasFill) {
@@ -514,7 +553,9 @@ TEST_F(QueryReaderTest, UnselectedLinesTakeNoRoom) {
   ReadLines(lines);
   ASSERT_EQ(scan.areaTable.areas.size(), 60u);
   EXPECT_EQ(Area(0).entries.size(), 150u);
-  EXPECT_EQ(platform.consoleLines.size(), 1u);  // the 151st file of A0 alone
+  EXPECT_EQ(NoRoomWarnings(scan),
+            std::vector<std::string>{" ? No room for 1 line in area A0 (150 "
+                                     "files already), left for a later run."});
   std::vector<std::uint32_t> expected;
   for (std::uint32_t line = 2; line <= 120; line += 2) expected.push_back(line);  // A0 to A59
   for (std::uint32_t line = 122; line < 122 + 149; ++line) expected.push_back(line);

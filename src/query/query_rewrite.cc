@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +71,11 @@ std::size_t ReadFully(Platform& platform, const OpenFile& file, std::uint64_t of
 
 // The part of `mark`'s line as read that falls into the bytes [from, to) of the file, and the
 // same part of `bytes`, which hold the file from `bytesStart` on, compare equal.
-bool SameAsRead(const QueueMark& mark, std::string_view bytes, std::uint64_t bytesStart,
-                std::uint64_t from, std::uint64_t to) {
+bool SameAsRead(const QueryScan& scan, const QueueMark& mark, std::string_view bytes,
+                std::uint64_t bytesStart, std::uint64_t from, std::uint64_t to) {
   return bytes.substr(static_cast<std::size_t>(from - bytesStart),
                       static_cast<std::size_t>(to - from)) ==
-         std::string_view(mark.asRead)
+         MarkAsRead(scan, mark)
              .substr(static_cast<std::size_t>(from - mark.lineStart),
                      static_cast<std::size_t>(to - from));
 }
@@ -97,7 +98,8 @@ std::vector<QueueMark>::const_iterator EndOfBatch(std::vector<QueueMark>::const_
 // Sets the marks in the file itself, open for update: each batch of marks is read back in one
 // piece, and each digit is written whose line the file still holds as it was read. One byte a
 // mark: writing a byte damages no other byte of the file.
-void MarkInPlace(Platform& platform, OpenFile& file, const std::vector<QueueMark>& marks) {
+void MarkInPlace(Platform& platform, OpenFile& file, const QueryScan& scan) {
+  const std::vector<QueueMark>& marks = scan.marks;
   std::vector<char> window;
   for (auto first = marks.begin(); first != marks.end();) {
     const auto end = EndOfBatch(first, marks.end());
@@ -107,7 +109,8 @@ void MarkInPlace(Platform& platform, OpenFile& file, const std::vector<QueueMark
     const std::string_view bytes(window.data(), got);
     for (auto mark = first; mark != end; ++mark) {
       const std::uint64_t digit = DigitOffset(*mark);
-      if (digit >= start + got || !SameAsRead(*mark, bytes, start, mark->lineStart, digit + 1)) {
+      if (digit >= start + got ||
+          !SameAsRead(scan, *mark, bytes, start, mark->lineStart, digit + 1)) {
         continue;
       }
       const char marked = MarkedDigit(DigitAsRead(*mark));
@@ -119,11 +122,11 @@ void MarkInPlace(Platform& platform, OpenFile& file, const std::vector<QueueMark
 }
 
 // Copies the bytes of `from` between `offset` and its end into `out`, with the digit of each
-// of `marks` (in file order, none before `offset`) set where the file still holds the mark's
-// line as it was read. A line that runs across two pieces of the copy is compared piece by
-// piece. Returns the offset up to which the file was copied.
+// of `marks` of `scan` (in file order, none before `offset`) set where the file still holds
+// the mark's line as it was read. A line that runs across two pieces of the copy is compared piece
+// by piece. Returns the offset up to which the file was copied.
 std::uint64_t CopyMarked(Platform& platform, const OpenFile& from, std::uint64_t offset,
-                         const std::vector<QueueMark>& marks, TextWriter& out) {
+                         const QueryScan& scan, std::span<const QueueMark> marks, TextWriter& out) {
   std::vector<char> block(kCopyBlock);
   auto mark = marks.begin();
   bool intact = true;  // the part of the mark's line seen so far is as it was read
@@ -135,7 +138,7 @@ std::uint64_t CopyMarked(Platform& platform, const OpenFile& from, std::uint64_t
     std::size_t written = 0;
     for (; mark != marks.end() && mark->lineStart < end; ++mark, intact = true) {
       const std::uint64_t digit = DigitOffset(*mark);
-      intact = intact && SameAsRead(*mark, bytes, offset, std::max(mark->lineStart, offset),
+      intact = intact && SameAsRead(scan, *mark, bytes, offset, std::max(mark->lineStart, offset),
                                     std::min(digit + 1, end));
       if (digit >= end) break;  // the line goes on in the next piece
       const auto at = static_cast<std::size_t>(digit - offset);
@@ -197,15 +200,14 @@ std::uint64_t CopyAppended(Platform& platform, const OpenFile& query, std::uint6
     std::uint64_t size = 0;
     CheckIo(platform.SizeOf(query.handle(), size), "asking the size of", query.name());
     if (size <= copied) break;
-    copied = CopyMarked(platform, query, copied, {}, out);
+    copied = CopyMarked(platform, query, copied, QueryScan{}, {}, out);
   }
   return copied;
 }
 
 }  // namespace
 
-void RewriteQueryFile(Platform& platform, const std::string& queryName,
-                      const std::vector<QueueMark>& marks) {
+void RewriteQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan) {
   std::string target;
   CheckIo(platform.ResolveLinks(queryName, target), "following the links of", queryName);
   FileHandle handle = 0;
@@ -213,7 +215,7 @@ void RewriteQueryFile(Platform& platform, const std::string& queryName,
   OpenFile query(platform, handle, target);
   NewQueryFile replacement(platform, target);
   TextWriter& out = replacement.out();
-  const std::uint64_t copied = CopyMarked(platform, query, 0, marks, out);
+  const std::uint64_t copied = CopyMarked(platform, query, 0, scan, scan.marks, out);
   out.Flush();
   // On the open file, never by name: whatever takes the new file's name meanwhile is not
   // touched.
@@ -235,11 +237,11 @@ void MarkQueryFile(Platform& platform, const std::string& queryName, const Query
   if (scan.marks.empty()) return;
   FileHandle handle = 0;
   if (platform.OpenForUpdate(queryName, handle) != 0) {
-    RewriteQueryFile(platform, queryName, scan.marks);
+    RewriteQueryFile(platform, queryName, scan);
     return;
   }
   OpenFile file(platform, handle, queryName);
-  MarkInPlace(platform, file, scan.marks);
+  MarkInPlace(platform, file, scan);
   file.Close();
 }
 

@@ -21,13 +21,12 @@ namespace kestrune {
 void MarkQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan);
 
 // The full rewrite: the query file's bytes copied into a new file beside the file that
-// `queryName` reaches (a symbolic link stays a link), each mark's digit set under the same
-// rule as in place, then whatever the file gained during the copy, so that nothing appended
-// meanwhile is lost. The new file gets the old one's owner and group where the process may
+// `queryName` reaches (a symbolic link stays a link), the digit of each mark of `scan` set under
+// the same rule as in place, then whatever the file gained during the copy, so that nothing
+// appended meanwhile is lost. The new file gets the old one's owner and group where the process may
 // set them, and its permission bits, through its open handle; it is synced and renamed over
 // the old file in one atomic step. At every moment the file holds either its old content or
 // the whole new content; on failure the new file is removed and the run stops.
-void RewriteQueryFile(Platform& platform, const std::string& queryName,
-                      const std::vector<QueueMark>& marks);
+void RewriteQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan);
 
 }  // namespace kestrune

@@ -157,6 +157,7 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
   platform.WriteConsoleLine(" - Reading .que file.");
   QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
                                  AreaSelection{settings.announceAreas, settings.skipAreas});
+  for (const LeftOutLines& left : scan.leftOut) platform.WriteConsoleLine(NoRoomWarning(left));
   platform.WriteConsoleLine(" - Sorting areas.");
   const AreaTable areas =
       OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);

@@ -60,7 +60,7 @@ query+='Announce EVIL.ZIP EV\x1b[2J\x1b]0;owned\x07IL\rNEXT + 10 1:1/1 00 00 "  
 run_with "kestrune.cfg=; defaults\r\n" "kestrune.tpl=$template" "qiv.que=$query"
 expect_status 0 "hostile area name"
 expect_clean out.txt "hostile area name"
-expect_line " ? No room for line 61 in area EV?[2J?]0;owned?IL?NEXT (60 areas already), left for a later run." \
+expect_line " ? No room for 1 line in area EV?[2J?]0;owned?IL?NEXT (60 areas already), left for a later run." \
   "hostile area name" out.txt
 [ "$(wc -l <out.txt)" -eq 11 ] || fail "hostile area name: $(wc -l <out.txt) console lines, expected 11"
 
