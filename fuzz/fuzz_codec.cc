@@ -1,6 +1,7 @@
 // Fuzz target: the queue record codec and the reading of a line. Any line may be parsed and
 // formatted without reading or writing out of bounds; the quick check of the common shape
-// finds what the codec finds; marking changes at most the flags digits that the reading
+// finds what the codec finds; a line that the quick scan of lines announced before passes
+// over is read as announced before; marking changes at most the flags digits that the reading
 // takes, and the marked line is read the same way. A well-formed line built from the input
 // comes back exactly through the codec, and marking it changes only the units digit of its
 // flags.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "fuzz_property.h"
 #include "memory_platform.h"
@@ -105,6 +107,12 @@ void CheckArbitraryLine(const std::string& line) {
                 SameSpan(quick.status, codec.status) &&
                 SameSpan(quick.description, codec.description),
             "the quick check finds the fields where the codec does");
+  }
+
+  if (kestrune::IsPlainlyAnnouncedBefore(line)) {
+    const std::string_view held = std::string_view(line).substr(0, kestrune::kMaxRecordLine);
+    Require(kestrune::IsAnnouncedBefore(kestrune::ReadAnnounceFields(held, line.size()).flags),
+            "a line that the quick scan passes over is read as announced before");
   }
 
   const std::string marked = Marked(line);

@@ -50,6 +50,7 @@ int TextReader::Opened(int error) {
   textEnded_ = false;
   form_ = LineEndForm::kLineFeed;
   if (open_) DecideLineEnds();
+  lineEndCharacter_ = form_ == LineEndForm::kLineFeed ? kLineFeed : kCarriageReturn;
   return error;
 }
 
@@ -131,16 +132,7 @@ bool TextReader::Fill() {
 }
 
 const char* TextReader::FindLineEnd() const {
-  return Find(buffer_.data() + pos_, buffer_.data() + textEnd_,
-              form_ == LineEndForm::kLineFeed ? kLineFeed : kCarriageReturn);
-}
-
-LineEnd TextReader::PassLineEnd(std::uint64_t& length, char last) {
-  ++pos_;
-  if (form_ == LineEndForm::kCarriageReturn) return LineEnd::kCr;
-  if (length == 0 || last != kCarriageReturn) return LineEnd::kLf;
-  --length;
-  return LineEnd::kCrLf;
+  return Find(buffer_.data() + pos_, buffer_.data() + textEnd_, lineEndCharacter_);
 }
 
 std::string_view TextReader::ReadSpilledLine(std::size_t cap, LineExtent& extent) {
@@ -165,7 +157,7 @@ std::string_view TextReader::ReadSpilledLine(std::size_t cap, LineExtent& extent
   return spill_;
 }
 
-bool TextReader::ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent) {
+bool TextReader::ReadLineBeyondBlock(std::string_view& line, std::size_t cap, LineExtent* extent) {
   line = {};
   if (!Fill()) return false;
   LineExtent found;

@@ -11,8 +11,10 @@
 // Both work in large blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,8 +66,22 @@ class TextReader {
   // Reads the next line into `line`, a view valid until the next call on this reader that
   // keeps at most `cap` characters; the rest of the line and its line end are passed over.
   // `extent`, when given, tells where the whole line stood. Returns false at the end of the
-  // text.
-  bool ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent = nullptr);
+  // text. The usual case, a line whose line end lies in the block at hand, is told here in
+  // the header, so that a reader of many short lines pays no call for it.
+  bool ReadLineView(std::string_view& line, std::size_t cap, LineExtent* extent = nullptr) {
+    const std::size_t at = pos_;
+    const char* const begin = buffer_.data() + at;
+    const void* found =
+        at < textEnd_ ? std::memchr(begin, lineEndCharacter_, textEnd_ - at) : nullptr;
+    if (found == nullptr) return ReadLineBeyondBlock(line, cap, extent);
+    const auto end = static_cast<const char*>(found);
+    std::uint64_t length = static_cast<std::uint64_t>(end - begin);
+    pos_ = at + static_cast<std::size_t>(length) + 1;
+    const LineEnd how = PassedLineEnd(length, length > 0 ? end[-1] : '\0');
+    if (extent != nullptr) *extent = {bufferStart_ + at, length, how};
+    line = std::string_view(begin, std::min<std::size_t>(cap, static_cast<std::size_t>(length)));
+    return true;
+  }
   // As ReadLineView, into a string of its own.
   bool ReadLine(std::string& line, std::size_t cap);
 
@@ -93,7 +109,21 @@ class TextReader {
   // Moves past the line end character at pos_ and tells how the line of `length`
   // characters, the last of them `last`, ends; a CR that belongs to the line end is taken
   // off `length`.
-  LineEnd PassLineEnd(std::uint64_t& length, char last);
+  LineEnd PassLineEnd(std::uint64_t& length, char last) {
+    ++pos_;
+    return PassedLineEnd(length, last);
+  }
+  // How the line of `length` characters, the last of them `last`, ends; a CR that belongs
+  // to the line end is taken off `length`.
+  LineEnd PassedLineEnd(std::uint64_t& length, char last) const {
+    if (form_ == LineEndForm::kCarriageReturn) return LineEnd::kCr;
+    if (length == 0 || last != '\r') return LineEnd::kLf;
+    --length;
+    return LineEnd::kCrLf;
+  }
+  // ReadLineView for a line that does not lie wholly in the block at hand, and at the end of
+  // a block.
+  bool ReadLineBeyondBlock(std::string_view& line, std::size_t cap, LineExtent* extent);
   // Gathers into spill_ a line that does not lie wholly in the current block.
   std::string_view ReadSpilledLine(std::size_t cap, LineExtent& extent);
 
@@ -103,6 +133,7 @@ class TextReader {
   FileHandle file_ = 0;
   bool open_ = false;
   LineEndForm form_ = LineEndForm::kLineFeed;
+  char lineEndCharacter_ = '\n';  // the character that ends a line in form_
   std::vector<char> buffer_;
   std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
   std::uint64_t nextRead_ = 0;     // the file offset of the next block

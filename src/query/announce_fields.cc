@@ -3,6 +3,8 @@
 #include "query/announce_fields.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "common/numbers.h"
 #include "common/text.h"
@@ -62,7 +64,89 @@ AnnounceFields ReadByWords(std::string_view line) {
   return fields;
 }
 
+// The characters behind "Announce " that the quick scan looks at, and the fields it finds
+// there: file name, area, mark, size, origin and flags, each followed by one blank.
+constexpr std::size_t kScanWindow = 64;
+constexpr int kScannedFields = 6;
+
+// The eight characters at `at` as a number whose lowest byte is at[0].
+std::uint64_t LoadEight(const char* at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t swapped = 0;
+    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
+    word = swapped;
+  }
+  return word;
+}
+
+// The high bit of each byte of `word` that is `c`, and no other bit: the test of a byte for
+// zero that carries nothing into the next byte.
+std::uint64_t HighBitsWhereEqual(std::uint64_t word, char c) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(c));
+  return ~(((x & kLowSeven) + kLowSeven) | x | kLowSeven);
+}
+
+// The eight high bits of `highBits` gathered into eight low bits, byte i's at place i: the
+// multiplication moves byte i's bit to place 56 + i, and no two partial products meet.
+std::uint64_t GatherHighBits(std::uint64_t highBits) {
+  return (highBits * 0x0002040810204081) >> 56;
+}
+
+// The blanks among kScanWindow characters, bit i for character i, and whether a tab is among
+// them.
+struct WindowBits {
+  std::uint64_t blanks = 0;
+  bool tab = false;
+};
+
+WindowBits ScanWindow(const char* window) {
+  std::uint64_t blanks = 0;
+  std::uint64_t tabs = 0;
+  for (std::size_t i = 0; i < kScanWindow; i += 8) {
+    const std::uint64_t word = LoadEight(window + i);
+    blanks |= GatherHighBits(HighBitsWhereEqual(word, ' ')) << i;
+    tabs |= HighBitsWhereEqual(word, '\t');
+  }
+  return {blanks, tabs != 0};
+}
+
 }  // namespace
+
+bool IsPlainlyAnnouncedBefore(std::string_view line) {
+  if (!line.starts_with(kAnnounceLineStart)) return false;
+  const std::string_view rest = line.substr(kAnnouncePrefixLength);
+  char copy[kScanWindow] = {};  // a shorter line, filled with bytes that are no blank or tab
+  const char* window = rest.data();
+  if (rest.size() < kScanWindow) {
+    std::memcpy(copy, rest.data(), rest.size());
+    window = copy;
+  }
+  const WindowBits bits = ScanWindow(window);
+  if (bits.tab) return false;
+  // ends[k]: the blank behind field k; 64 (no such bit) once the window holds no more.
+  std::uint64_t blanks = bits.blanks;
+  int ends[kScannedFields];
+  for (int& end : ends) {
+    end = std::countr_zero(blanks);
+    blanks &= blanks - 1;
+  }
+  if (ends[kScannedFields - 1] >= static_cast<int>(kScanWindow)) return false;
+  const std::uint64_t inFields = (std::uint64_t{1} << ends[kScannedFields - 1]) - 1;
+  const bool oneBlankApart =
+      (bits.blanks & 1) == 0 && (bits.blanks & (bits.blanks >> 1) & inFields) == 0;
+  if (!oneBlankApart) return false;
+  const int markEnd = ends[2];
+  const int flagsEnd = ends[5];
+  if (markEnd != ends[1] + 2 || flagsEnd != ends[4] + 3) return false;
+  if (window[0] == '"' || window[ends[0] + 1] == '"') return false;
+  const char tens = window[flagsEnd - 2];
+  const char units = window[flagsEnd - 1];
+  return IsDigit(tens) && IsDigit(units) && IsAnnouncedBefore((tens - '0') * 10 + (units - '0'));
+}
 
 AnnounceFields ReadAnnounceFields(std::string_view line, std::uint64_t length) {
   ExactFields exact;

@@ -40,6 +40,22 @@ struct AnnounceFields {
   FieldSpan description;
 };
 
+// Flags values that say a line was announced before: bit 0 alone, or with exactly one of the
+// processor's bits 1, 3 and 6.
+inline bool IsAnnouncedBefore(std::int32_t flags) {
+  return flags == 1 || flags == 3 || flags == 9 || flags == 65;
+}
+
+// True only for a line that ReadAnnounceFields, whichever way it reads the line, reads as an
+// Announce line announced before, told in one short scan and without reading the line's
+// fields (most lines of a query file are such lines). `line` holds the line's first
+// characters, as for ReadAnnounceFields. The scan looks at the 64 characters behind
+// "Announce ": they hold no tab, and six fields, each of them one blank from the next, so
+// that the reading by words finds the fields where the codec finds them; a one-character
+// mark; names that begin with no quote; and flags of two digits that read as announced. False for every other line, also for many that were announced before: those are
+// left to the full reading.
+bool IsPlainlyAnnouncedBefore(std::string_view line);
+
 // Reads the Announce line of which `line` holds the first characters, at least
 // kMaxRecordLine of them or all when it is shorter; `length` is the whole line's. By fields
 // when the whole line is held, is given back exactly by the codec and each of its names is a

@@ -136,5 +136,100 @@ TEST(AnnounceFieldsTest, MarkingChangesOnlyTheFlagsAndKeepsTheReading) {
   }
 }
 
+// What the reader does with a line of which it holds the first kMaxRecordLine characters:
+// the full reading's verdict that the line was announced before.
+bool ReadAsAnnouncedBefore(std::string_view line) {
+  const std::string_view held = line.substr(0, kMaxRecordLine);
+  return IsAnnouncedBefore(ReadAnnounceFields(held, line.size()).flags);
+}
+
+TEST(AnnounceFieldsTest, TellsPlainLinesAnnouncedBeforeInOneScan) {
+  const std::string name64(64, 'n');
+  const struct {
+    std::string line;
+    bool plain;  // IsPlainlyAnnouncedBefore
+  } rows[] = {
+      {R"(Announce a.zip UTIL + 1 o 01 00 "d")", true},
+      {R"(Announce a.zip UTIL - 1 o 03 00 "d")", true},
+      {R"(Announce a.zip UTIL + 1 o 09 07 "d" tail)", true},
+      {R"(Announce a.zip UTIL + 1 o 65 00 no description)", true},
+      // Fields that the codec would not give back exactly: the flags stand where both
+      // readings find them all the same.
+      {R"(Announce a"b UTIL x 0012 o"o 01 00 "d)", true},
+      {"Announce FILE1.ZIP UTILS.1 + 12345678 node-123 01 00 "
+       " + std::string(3000, 'd') + "
+       "",
+       true},
+      {R"(Announce a.zip UTIL + 1 o 01)", false},  // no blank behind the flags
+      {R"(Announce a.zip UTIL + 1 o 00 00 "d")", false},
+      {R"(Announce a.zip UTIL + 1 o 05 00 "d")", false},
+      {R"(Announce a.zip UTIL + 1 o 1 00 "d")", false},
+      {R"(Announce a.zip UTIL + 1 o 001 00 "d")", false},
+      {R"(Announce a.zip UTIL + 1 o +1 00 "d")", false},
+      // Words and fields part: the quick scan leaves these to the full reading.
+      {R"(Announce "a b" UTIL + 1 o 01 00 "d")", false},
+      // By words the flags read 01; by its fields, which the codec gives back exactly, the
+      // line's flags are 00 and it is due.
+      {R"(Announce "a b" + - 1 01 00 00 "d")", false},
+      {R"(Announce a "MY AREA" + 1 o 01 00 "d")", false},
+      {R"(Announce a.zip  UTIL + 1 o 01 00 "d")", false},
+      {R"(Announce  a.zip UTIL + 1 o 01 00 "d")", false},
+      {R"(Announce a.zip UTIL + 1  01 00 "d")", false},
+      {R"(Announce a.zip UTIL ++ 1 o 01 00 "d")", false},
+      {"Announce a.zip UTIL + 1 o\t1 01 00 \"d\"", false},
+      {"Announce a\tb UTIL + 1 o 01 00 \"d\"", false},
+      {"Announce\ta.zip UTIL + 1 o 01 00 \"d\"", false},
+      {R"( Announce a.zip UTIL + 1 o 01 00 "d")", false},
+      {R"(announce a.zip UTIL + 1 o 01 00 "d")", false},
+      // The flags must end within the 64 characters behind "Announce ".
+      {"Announce " + name64.substr(0, 52) + " A + 1 o 01 00 \"d\"", true},
+      {"Announce " + name64.substr(0, 53) + " A + 1 o 01 00 \"d\"", false},
+      {"Announce", false},
+      {"", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line.substr(0, 100));
+    EXPECT_EQ(IsPlainlyAnnouncedBefore(row.line), row.plain);
+    if (row.plain) {
+      EXPECT_TRUE(ReadAsAnnouncedBefore(row.line));
+    }
+  }
+}
+
+// The quick scan never passes over a line that the full reading would take: on lines of
+// every shape, and on lines of the common shape with a blank, tab or quote put anywhere in
+// front of the description, whenever it says "announced before" the full reading says so too.
+// And it does take the common case, so that the reader's quick way is the usual one.
+TEST(AnnounceFieldsTest, QuickScanAgreesWithTheFullReading) {
+  testing::LineGenerator generator(11);
+  int plain = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    switch (i % 4) {
+      case 0:
+        line = generator.WellFormedLine();
+        break;
+      case 1:
+        line = generator.DamagedLine();
+        break;
+      case 2:
+        line = generator.ArbitraryLine();
+        break;
+      default:
+        line = "Announce F" + generator.Digits(1 + generator.Below(8)) + ".ZIP A" +
+               generator.Digits(2) + " + " + generator.Digits(1 + generator.Below(9)) + " n" +
+               generator.Digits(3) + " " + generator.Flags() + " 00 \"d\"";
+        if (generator.Below(2) == 0) {
+          line.insert(generator.Below(line.find('"') + 1), 1, generator.Text(1, " \t\"")[0]);
+        }
+    }
+    SCOPED_TRACE(line.substr(0, 200));
+    if (!IsPlainlyAnnouncedBefore(line)) continue;
+    ++plain;
+    ASSERT_TRUE(ReadAsAnnouncedBefore(line));
+  }
+  EXPECT_GT(plain, 1000);
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -24,12 +24,6 @@
 namespace kestrune {
 namespace {
 
-// Flags values that say the line was announced before: bit 0 alone, or with exactly one of
-// the processor's bits 1, 3 and 6.
-bool IsAnnounced(std::int32_t flags) {
-  return flags == 1 || flags == 3 || flags == 9 || flags == 65;
-}
-
 // Finds area names without building a string for each look.
 struct NameHash {
   using is_transparent = void;
@@ -120,7 +114,7 @@ enum class Filing {
 // Files one Announce line, read as `fields`, if it is due.
 Filing FileAnnounceLine(Collecting& c, bool showNewArea, const AreaSelection& selection,
                         const AnnounceFields& fields, std::uint32_t lineNumber) {
-  if (IsAnnounced(fields.flags)) return Filing::kNotDue;
+  if (IsAnnouncedBefore(fields.flags)) return Filing::kNotDue;
   // A line of an area this configuration does not take is left for another configuration's
   // run, whatever the rules below would do with it: not filed, not marked, no room taken.
   if (!IsAreaSelected(selection, fields.areaTag)) return Filing::kLeftOut;
@@ -192,24 +186,6 @@ void NoteMark(Platform& console, Collecting& c, std::string_view line, const Lin
   c.scan.marks.push_back(mark);
 }
 
-// A line that every reading agrees was announced before, told in one short scan (most lines
-// of a query file are such lines): the common shape of an Announce line as far as its flags,
-// no tab or second blank among the fields in front of them, so that the reader's words are
-// the codec's fields, and flags that read as announced within the reader's 255 characters.
-// Whether the line is read by its fields or by its words, the reader passes over it and
-// marks nothing.
-bool IsPlainlyAnnouncedBefore(std::string_view line, const LineExtent& extent) {
-  if (extent.length > kMaxRecordLine) return false;
-  const std::size_t flagsAt = CommonShapeFlagsAt(line);
-  if (flagsAt == kLineUnchanged || flagsAt + 3 > kShortStringMax) return false;
-  const std::string_view fields =
-      line.substr(kAnnouncePrefixLength, flagsAt - kAnnouncePrefixLength);
-  if (fields.find('\t') != std::string_view::npos || fields.find("  ") != std::string_view::npos) {
-    return false;
-  }
-  return IsAnnounced((line[flagsAt] - '0') * 10 + (line[flagsAt + 1] - '0'));
-}
-
 bool IsAnnounceLine(std::string_view line) {
   return NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
 }
@@ -245,7 +221,7 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   std::uint32_t lineNumber = 0;
   while (file.ReadLineView(line, kMaxRecordLine, &extent)) {
     ++lineNumber;
-    if (IsPlainlyAnnouncedBefore(line, extent) || !IsAnnounceLine(line)) continue;
+    if (IsPlainlyAnnouncedBefore(line) || !IsAnnounceLine(line)) continue;
     const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
     const Filing filing = FileAnnounceLine(c, showNewArea, selection, fields, lineNumber);
     if (filing == Filing::kFiled) {

@@ -235,7 +235,7 @@ bool ScanTwoDigits(std::string_view line, std::size_t& p, std::string_view behin
 }
 
 // The common shape of a well-formed Announce line as far as its flags and the blank behind
-// them (see CommonShapeFlagsAt), with where each of those fields stands.
+// them (see FindExactFields), with where each of those fields stands.
 bool ScanCommonShapeToFlags(std::string_view line, ExactFields& fields) {
   if (line.size() > kMaxRecordLine || !line.starts_with(kAnnounceLineStart)) return false;
   std::size_t p = kFieldsStart;
@@ -373,11 +373,6 @@ bool FindExactFields(std::string_view line, ExactFields& fields) {
 std::string NameValue(std::string_view field) {
   Walk walk{field, 0};
   return ReadName(walk);
-}
-
-std::size_t CommonShapeFlagsAt(std::string_view line) {
-  ExactFields fields;
-  return ScanCommonShapeToFlags(line, fields) ? fields.flags.at : kLineUnchanged;
 }
 
 char MarkedDigit(char digit) { return static_cast<char>('0' + ((digit - '0') | 1)); }

@@ -15,9 +15,6 @@ namespace kestrune {
 // The longest line, and the longest description, that the record codec holds.
 inline constexpr std::size_t kMaxRecordLine = 3001;
 
-// What CommonShapeFlagsAt gives for a line of another shape.
-inline constexpr std::size_t kLineUnchanged = std::string_view::npos;
-
 // Where the fields of an Announce line stand, for a line that the record codec gives back
 // exactly: its characters are the characters that formatting its record writes.
 struct ExactFields {
@@ -33,21 +30,17 @@ struct ExactFields {
 
 // True when the record codec gives `line` (at most kMaxRecordLine characters) back exactly,
 // format(parse(line)) == line; `fields` then tells where each field stands. A line of the
-// common shape (CommonShapeFlagsAt, then a two-digit status, a closed description and a tail
-// within its width) is told in one pass; any other line goes through the codec itself, and
-// both give the same answer for every line.
+// common shape is told in one pass: "Announce ", two names within the codec's width without
+// blanks or quotes, a + or - mark, a size without a leading zero, an origin within its width,
+// two-digit flags and status, a description closed by a quote that no backslash precedes and
+// a tail within its width. Any other line goes through the codec itself, and both give the
+// same answer for every line.
 bool FindExactFields(std::string_view line, ExactFields& fields);
 
 // The value that the codec keeps for a name field as `field` holds it in an exact line: a
 // quoted value with its enclosing quotes and each doubled quote inside made one; a plain name
 // as it stands.
 std::string NameValue(std::string_view field);
-
-// Where the flags digits of `line` stand when the line has the common shape of a well-formed
-// Announce line as far as them: "Announce ", two names within the codec's width without
-// blanks or quotes, a + or - mark, a size without a leading zero, an origin within its
-// width, two decimal digits and a blank. kLineUnchanged for any other line.
-std::size_t CommonShapeFlagsAt(std::string_view line);
 
 // The digit that `digit` becomes when it is marked: bit 0 set ('0' gives '1', '8' gives '9').
 char MarkedDigit(char digit);
