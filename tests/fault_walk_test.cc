@@ -268,8 +268,8 @@ struct Scenario {
   const char* name;
   const char* query;
   // Operations whose failure the run tests itself (configuration, the identity of each of
-  // its eight files, busy-flag look, query reader, template once per area, header, footer,
-  // completion flag), so that the walk meets them all.
+  // its eight files, busy-flag look, query reader, template once, header, footer, completion
+  // flag), so that the walk meets them all.
   int testedOperations;
   // The query file cannot be opened for writing: the run marks it by the full rewrite.
   bool queryReadOnly = false;
@@ -407,9 +407,9 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 20},
-                                           Scenario{"MarkedInPlace", kQueryInPlace, 19},
-                                           Scenario{"Rewritten", kQuery, 20, true},
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 16},
+                                           Scenario{"MarkedInPlace", kQueryInPlace, 16},
+                                           Scenario{"Rewritten", kQuery, 16, true},
                                            Scenario{"NothingDue", kQueryNothingDue, 13}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -190,6 +190,8 @@ void TextReader::Close() {
   CheckIo(platform_.Close(file_), "closing", name_);
 }
 
+TextWriter::TextWriter(Platform& platform) : platform_(platform), blockSize_(kBlockSize) {}
+
 TextWriter::~TextWriter() { Discard(); }
 
 void TextWriter::Discard() {
@@ -217,13 +219,11 @@ void TextWriter::Adopt(FileHandle file, const std::string& name) {
   open_ = true;
 }
 
-void TextWriter::Write(std::string_view text) {
-  if (buffer_.size() + text.size() > kBlockSize) {
-    Flush();
-    if (text.size() >= kBlockSize) {
-      WriteThrough(text);
-      return;
-    }
+void TextWriter::WriteBeyondBlock(std::string_view text) {
+  Flush();
+  if (text.size() >= kBlockSize) {
+    WriteThrough(text);
+    return;
   }
   buffer_.append(text);
 }
@@ -238,11 +238,6 @@ void TextWriter::CountWritten(std::size_t size) {
   if (notWrittenBack_ < kWriteBehind) return;
   platform_.StartWriteBack(file_);
   notWrittenBack_ = 0;
-}
-
-void TextWriter::Put(char c) {
-  if (buffer_.size() >= kBlockSize) Flush();
-  buffer_.push_back(c);
 }
 
 void TextWriter::EndLine() { Write("\r\n"); }

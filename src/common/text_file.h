@@ -152,7 +152,7 @@ inline constexpr std::size_t kWriteBehind = std::size_t{8} << 20;
 // that a large file is mostly on disk already when it is synced.
 class TextWriter {
  public:
-  explicit TextWriter(Platform& platform) : platform_(platform) {}
+  explicit TextWriter(Platform& platform);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter();  // closes a file still open without flushing, ignoring errors
@@ -164,8 +164,18 @@ class TextWriter {
   // Writes into `file`, already created as `name`; the writer closes it.
   void Adopt(FileHandle file, const std::string& name);
 
-  void Write(std::string_view text);
-  void Put(char c);
+  // Both kept in the header for the usual case, text that fits in the block buffer.
+  void Write(std::string_view text) {
+    if (buffer_.size() + text.size() > blockSize_) {
+      WriteBeyondBlock(text);
+      return;
+    }
+    buffer_.append(text);
+  }
+  void Put(char c) {
+    if (buffer_.size() >= blockSize_) Flush();
+    buffer_.push_back(c);
+  }
   // Ends the current line with carriage return and line feed.
   void EndLine();
   // Hands everything buffered to the operating system.
@@ -179,6 +189,8 @@ class TextWriter {
   void Discard();
 
  private:
+  // Write for text that does not fit in what is left of the block buffer.
+  void WriteBeyondBlock(std::string_view text);
   // Hands `data` to the system unbuffered.
   void WriteThrough(std::string_view data);
   // Counts `size` bytes handed to the system and gives the write-back hint when due.
@@ -188,6 +200,7 @@ class TextWriter {
   std::string name_;
   FileHandle file_ = 0;
   bool open_ = false;
+  std::size_t blockSize_;  // what the buffer holds before it is handed to the system
   std::string buffer_;
   std::size_t notWrittenBack_ = 0;  // bytes handed to the system since the last hint
 };

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/identification.h"
@@ -45,16 +46,18 @@ struct Code {
   void (*render)(Section& section, std::string_view text, std::size_t& pos);
 };
 
-// Scans `text` once: plain characters go to section.Plain, each "@" pair to its code in
-// `codes`, and a pair that is none of them to section.NoCode. An "@" that ends the text
-// has no code letter and writes nothing.
+// Scans `text` once: each run of plain characters goes to section.Plain, each "@" pair to
+// its code in `codes`, and a pair that is none of them to section.NoCode. An "@" that ends
+// the text has no code letter and writes nothing.
 template <typename Section, std::size_t N>
 void RenderCodes(Section& section, const std::array<Code<Section>, N>& codes,
                  std::string_view text) {
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    if (text[pos] != '@') {
-      section.Plain(text[pos]);
-      continue;
+    const std::size_t at = std::min(text.find('@', pos), text.size());
+    if (at != pos) {
+      section.Plain(text.substr(pos, at - pos));
+      pos = at;
+      if (pos == text.size()) break;
     }
     if (++pos == text.size()) break;
     const auto code = std::find_if(codes.begin(), codes.end(),
@@ -76,9 +79,9 @@ struct ListFile {
   const FileEntry& file;
   const LineStore& store;
 
-  void Plain(char c) {
-    context.out.Put(c);
-    AdvanceListColumn(context, 1);
+  void Plain(std::string_view text) {
+    context.out.Write(text);
+    AdvanceListColumn(context, text.size());
   }
   void NoCode(char) {}
 
@@ -140,7 +143,7 @@ struct BodyLine {
   const LineStore& store;
   std::string_view dateText;  // what "@D" writes
 
-  void Plain(char c) { context.out.Put(c); }
+  void Plain(std::string_view text) { context.out.Write(text); }
   void NoCode(char letter) { context.out.Put(letter); }
 };
 
@@ -187,7 +190,7 @@ struct FooterLine {
   const RunTotals& totals;
   std::string_view dateText;  // what "@D" writes
 
-  void Plain(char c) { context.out.Put(c); }
+  void Plain(std::string_view text) { context.out.Write(text); }
   void NoCode(char) {}
 };
 
@@ -228,6 +231,19 @@ void RenderFooterLines(TextReader& file, const Settings& settings, const RunTota
   RenderLines(file, out, [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
 }
 
+// The lines of the body template, each with the characters a line is rendered from; a
+// template that cannot be opened ends the run.
+std::vector<std::string> ReadTemplateLines(Platform& platform, const Settings& settings) {
+  TextReader file(platform);
+  if (file.Open(settings.templateFileName) != 0) {
+    throw FatalEnd{" ! Template file not found. Exiting", 3};
+  }
+  std::vector<std::string> lines;
+  for (std::string line; file.ReadLine(line, kShortStringMax);) lines.push_back(line);
+  file.Close();
+  return lines;
+}
+
 }  // namespace
 
 void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
@@ -247,19 +263,18 @@ void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& 
 
 void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
                const LineStore& store, std::string_view dateText, TextWriter& out) {
+  // The template is read once, whenever the table holds an area, also when that area is a
+  // "<BAD>" area that is left out.
+  if (table.areas.empty()) return;
+  const std::vector<std::string> templateLines = ReadTemplateLines(platform, settings);
   WriterContext context{out, settings, {}, 0};
   for (const AreaRecord& area : table.areas) {
-    // The template is opened for every area, also for one that is left out.
-    TextReader body(platform);
-    if (body.Open(settings.templateFileName) != 0) {
-      throw FatalEnd{" ! Template file not found. Exiting", 3};
-    }
-    if (IsBadArea(area) && settings.badAreaName.empty()) {
-      body.Close();
-      continue;
-    }
+    if (IsBadArea(area) && settings.badAreaName.empty()) continue;
     BodyLine line{context, area, store, dateText};
-    RenderLines(body, out, [&](std::string_view text) { RenderCodes(line, kBodyLineCodes, text); });
+    for (const std::string& text : templateLines) {
+      RenderCodes(line, kBodyLineCodes, text);
+      out.EndLine();
+    }
   }
 }
 

@@ -19,8 +19,9 @@ void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& 
                  std::string_view dateText, TextWriter& out);
 
 // Renders the body template once for every area of `table`, in table order, taking each
-// file's description from its line in `store` and writing `dateText` for "@D". A template
-// that cannot be opened ends the run with status 3 when there is an area to write.
+// file's description from its line in `store` and writing `dateText` for "@D". The template
+// is read once; when the table holds no area it is not opened, and a template that cannot be
+// opened ends the run with status 3.
 void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
                const LineStore& store, std::string_view dateText, TextWriter& out);
 

@@ -170,17 +170,23 @@ TEST_F(AnnounceWriterTest, TemplateReadAfreshForEveryAreaAndCutAt255) {
                 std::string(254, '-') + "\r\n");
 }
 
+// Also when the only area is a "<BAD>" area that the announcement leaves out.
 TEST_F(AnnounceWriterTest, MissingTemplateIsFatalOnlyWithAnArea) {
   WriteFile("head.txt", "H\r\n");
   WriteFile("foot.txt", "F @A @s @F\r\n");
   EXPECT_EQ(Announcement(), "H\r\nF 0 0 0\r\n");
-  AddArea("UTILS", {"A"});
-  try {
-    Announcement();
-    FAIL() << "no fatal end";
-  } catch (const FatalEnd& end) {
-    EXPECT_EQ(end.message, " ! Template file not found. Exiting");
-    EXPECT_EQ(end.status, 3);
+  settings.badAreaName.clear();
+  AddArea(kBadAreaName, {"A"});
+  for (int areas = 1; areas <= 2; ++areas) {
+    SCOPED_TRACE(areas);
+    try {
+      Announcement();
+      FAIL() << "no fatal end";
+    } catch (const FatalEnd& end) {
+      EXPECT_EQ(end.message, " ! Template file not found. Exiting");
+      EXPECT_EQ(end.status, 3);
+    }
+    AddArea("UTILS", {"B"});
   }
 }
 

@@ -76,32 +76,40 @@ Span AreaFieldSpan(const QueueLine& stored) {
 
 // Writes the span with the escapes applied: a backslash writes the character behind it, and
 // a backslash before "r" starts a new line indented by column - 4. Wraps after
-// wrapWidth - 1 counted characters; a width of 0 or 1 never wraps.
+// wrapWidth - 1 counted characters; a width of 0 or 1 never wraps. Characters between
+// backslashes go out in runs, as many at a time as the output line still takes.
 void WriteWrapped(TextWriter& out, std::string_view line, Span span, std::uint8_t wrapWidth,
                   std::uint8_t column) {
   const bool wraps = wrapWidth > 1;
   const auto escapeIndent = static_cast<std::uint8_t>(column < 4 ? 0 : column - 4);
+  const auto at = [&](long p) { return line[static_cast<std::size_t>(p)]; };
   long p = span.first;
   while (p <= span.last) {
-    unsigned k = 1;
+    unsigned k = 1;  // the place of the next character on the output line, from 1
     while ((!wraps || k < wrapWidth) && p <= span.last) {
-      char c = line[static_cast<std::size_t>(p)];
       // A backslash that ends the span has nothing to escape and is written itself.
-      if (c == '\\' && p < span.last) {
+      if (at(p) == '\\' && p < span.last) {
         ++p;
-        c = line[static_cast<std::size_t>(p)];
-        if (c == 'r') {
+        if (at(p) == 'r') {
           out.EndLine();
           WriteBlanks(out, escapeIndent);
           k = 1;
         } else {
-          out.Put(c);
+          out.Put(at(p));
         }
-      } else {
-        out.Put(c);
+        ++p;
+        ++k;
+        continue;
       }
-      ++p;
-      ++k;
+      // The run up to the next backslash that escapes a character, or to the span's end.
+      const std::size_t backslash = line.substr(0, static_cast<std::size_t>(span.last))
+                                        .find('\\', static_cast<std::size_t>(p));
+      const long plain = backslash == std::string_view::npos ? span.last + 1 - p
+                                                             : static_cast<long>(backslash) - p;
+      const long run = wraps ? std::min<long>(plain, static_cast<long>(wrapWidth - k)) : plain;
+      out.Write(line.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(run)));
+      p += run;
+      k += static_cast<unsigned>(run);
     }
     if (p <= span.last) {
       out.EndLine();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "memory_platform.h"
@@ -54,6 +57,54 @@ TEST_F(DescriptionTest, WrapsUnderTheColumn) {
   // A span that fits on the current line gets no line end.
   EXPECT_EQ(Written("[1] abcde", 6, 10), "abcde");
   EXPECT_EQ(Written("[1] abcdef", 6, 10), "abcde\r\n" + kTen + "f");
+}
+
+// The layout one character at a time, as the rule reads, over the span of the description
+// that is shown: the reference for the writing in runs.
+std::string LaidOutCharacterByCharacter(std::string_view span, unsigned wrapWidth,
+                                        unsigned column) {
+  const bool wraps = wrapWidth > 1;
+  const unsigned escapeIndent = column < 4 ? 0 : column - 4;
+  std::string out;
+  std::size_t p = 0;
+  while (p < span.size()) {
+    unsigned k = 1;
+    while ((!wraps || k < wrapWidth) && p < span.size()) {
+      char c = span[p];
+      if (c == '\\' && p + 1 < span.size()) {
+        c = span[++p];
+        if (c == 'r') {
+          out += "\r\n" + std::string(escapeIndent, ' ');
+          k = 1;
+        } else {
+          out += c;
+        }
+      } else {
+        out += c;
+      }
+      ++p;
+      ++k;
+    }
+    if (p < span.size()) out += "\r\n" + std::string(column, ' ');
+  }
+  return out;
+}
+
+TEST_F(DescriptionTest, WritesInRunsWhatTheLayoutCharacterByCharacterWrites) {
+  std::mt19937 random(5);
+  const std::string alphabet = "ab \\r";
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(random() % 300, 'a');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    const auto wrapWidth = static_cast<std::uint8_t>(i % 5 == 0 ? random() % 3 : random() % 80);
+    const auto column = static_cast<std::uint8_t>(random() % 30);
+    SCOPED_TRACE(text + " width " + std::to_string(wrapWidth) + " column " +
+                 std::to_string(column));
+    ASSERT_EQ(Written(text, wrapWidth, column),
+              LaidOutCharacterByCharacter(
+                  std::string_view(text).substr(std::min<std::size_t>(4, text.size())), wrapWidth,
+                  column));
+  }
 }
 
 TEST_F(DescriptionTest, HidesTheFirstFourCharacters) {
