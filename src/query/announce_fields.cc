@@ -96,22 +96,25 @@ std::uint64_t GatherHighBits(std::uint64_t highBits) {
   return (highBits * 0x0002040810204081) >> 56;
 }
 
-// The blanks among kScanWindow characters, bit i for character i, and whether a tab is among
-// them.
+// The blanks among kScanWindow characters, bit i for character i, and whether a control
+// character (a tab among them) is there.
 struct WindowBits {
   std::uint64_t blanks = 0;
-  bool tab = false;
+  bool control = false;
 };
 
 WindowBits ScanWindow(const char* window) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
   std::uint64_t blanks = 0;
-  std::uint64_t tabs = 0;
+  std::uint64_t control = 0;
   for (std::size_t i = 0; i < kScanWindow; i += 8) {
     const std::uint64_t word = LoadEight(window + i);
     blanks |= GatherHighBits(HighBitsWhereEqual(word, ' ')) << i;
-    tabs |= HighBitsWhereEqual(word, '\t');
+    // Some byte of the word is below 32 exactly when this leaves a high bit set (a borrow
+    // may set more, never fewer).
+    control |= (word - kEveryByte * 32) & ~word & (kEveryByte * 0x80);
   }
-  return {blanks, tabs != 0};
+  return {blanks, control != 0};
 }
 
 }  // namespace
@@ -119,14 +122,17 @@ WindowBits ScanWindow(const char* window) {
 bool IsPlainlyAnnouncedBefore(std::string_view line) {
   if (!line.starts_with(kAnnounceLineStart)) return false;
   const std::string_view rest = line.substr(kAnnouncePrefixLength);
-  char copy[kScanWindow] = {};  // a shorter line, filled with bytes that are no blank or tab
+  // A shorter line is scanned in a copy filled up with a character that is no blank and no
+  // control character, so that every blank the scan finds is the line's own.
+  char copy[kScanWindow];
   const char* window = rest.data();
   if (rest.size() < kScanWindow) {
+    std::memset(copy, '.', sizeof copy);
     std::memcpy(copy, rest.data(), rest.size());
     window = copy;
   }
   const WindowBits bits = ScanWindow(window);
-  if (bits.tab) return false;
+  if (bits.control) return false;
   // ends[k]: the blank behind field k; 64 (no such bit) once the window holds no more.
   std::uint64_t blanks = bits.blanks;
   int ends[kScannedFields];

@@ -50,7 +50,7 @@ inline bool IsAnnouncedBefore(std::int32_t flags) {
 // Announce line announced before, told in one short scan and without reading the line's
 // fields (most lines of a query file are such lines). `line` holds the line's first
 // characters, as for ReadAnnounceFields. The scan looks at the 64 characters behind
-// "Announce ": they hold no tab, and six fields, each of them one blank from the next, so
+// "Announce ": they hold no tab or other control character, and six fields, each of them one blank from the next, so
 // that the reading by words finds the fields where the codec finds them; a one-character
 // mark; names that begin with no quote; and flags of two digits that read as announced. False for every other line, also for many that were announced before: those are
 // left to the full reading.

@@ -179,6 +179,9 @@ TEST(AnnounceFieldsTest, TellsPlainLinesAnnouncedBeforeInOneScan) {
       {"Announce a.zip UTIL + 1 o\t1 01 00 \"d\"", false},
       {"Announce a\tb UTIL + 1 o 01 00 \"d\"", false},
       {"Announce\ta.zip UTIL + 1 o 01 00 \"d\"", false},
+      // Any control character in the scanned characters leaves the line to the full reading.
+      {"Announce a.zip UTIL + 1 o\ro 01 00 \"d\"", false},
+      {"Announce a.zip UTIL + 1 o 01 00 \"\x1a\"", false},
       {R"( Announce a.zip UTIL + 1 o 01 00 "d")", false},
       {R"(announce a.zip UTIL + 1 o 01 00 "d")", false},
       // The flags must end within the 64 characters behind "Announce ".

@@ -54,7 +54,8 @@ FieldFormat ParseFieldFormat(std::string_view text, std::size_t& pos) {
 }
 
 void WriteBlanks(TextWriter& out, std::uint8_t count) {
-  if (count > 0) out.Write(std::string(count, ' '));
+  static const std::string kBlanks(255, ' ');
+  out.Write(std::string_view(kBlanks).substr(0, count));
 }
 
 void WriteTextField(WriterContext& context, std::string_view text) {
