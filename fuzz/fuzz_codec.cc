@@ -1,7 +1,7 @@
 // Fuzz target: the queue record codec and the reading of a line. Any line may be parsed and
 // formatted without reading or writing out of bounds; the quick check of the common shape
-// finds what the codec finds; a line that the quick scan of lines announced before passes
-// over is read as announced before; marking changes at most the flags digits that the reading
+// finds what the codec finds; the quick reading of a line agrees with the full reading
+// wherever it says it does; marking changes at most the flags digits that the reading
 // takes, and the marked line is read the same way. A well-formed line built from the input
 // comes back exactly through the codec, and marking it changes only the units digit of its
 // flags.
@@ -109,11 +109,18 @@ void CheckArbitraryLine(const std::string& line) {
             "the quick check finds the fields where the codec does");
   }
 
-  if (kestrune::IsPlainlyAnnouncedBefore(line)) {
-    const std::string_view held = std::string_view(line).substr(0, kestrune::kMaxRecordLine);
-    Require(kestrune::IsAnnouncedBefore(kestrune::ReadAnnounceFields(held, line.size()).flags),
-            "a line that the quick scan passes over is read as announced before");
-  }
+  const kestrune::QuickFields quick = kestrune::ReadQuickFields(line);
+  const kestrune::AnnounceFields full = kestrune::ReadAnnounceFields(
+      std::string_view(line).substr(0, kestrune::kMaxRecordLine), line.size());
+  Require(
+      !quick.flagsAlike || (quick.flags == full.flags && quick.flagsDigitAt == full.flagsDigitAt),
+      "the quick reading takes the flags of the full reading");
+  const kestrune::FilingKey key = kestrune::KeyOf(full);
+  Require(!quick.filingAlike ||
+              (quick.key.flags == key.flags && quick.key.areaTag == key.areaTag &&
+               quick.key.newArea == key.newArea && quick.key.plusMark == key.plusMark &&
+               quick.key.statusZero == key.statusZero),
+          "the quick reading takes the filing key of the full reading");
 
   const std::string marked = Marked(line);
   Require(marked.size() == line.size(), "marking keeps the line's length");

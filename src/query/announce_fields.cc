@@ -64,10 +64,10 @@ AnnounceFields ReadByWords(std::string_view line) {
   return fields;
 }
 
-// The characters behind "Announce " that the quick scan looks at, and the fields it finds
-// there: file name, area, mark, size, origin and flags, each followed by one blank.
+// The characters behind "Announce " that the quick reading looks at, and the fields it finds
+// there: file name, area, mark, size, origin, flags and status, each followed by one blank.
 constexpr std::size_t kScanWindow = 64;
-constexpr int kScannedFields = 6;
+constexpr int kScannedFields = 7;
 
 // The eight characters at `at` as a number whose lowest byte is at[0].
 std::uint64_t LoadEight(const char* at) {
@@ -119,8 +119,9 @@ WindowBits ScanWindow(const char* window) {
 
 }  // namespace
 
-bool IsPlainlyAnnouncedBefore(std::string_view line) {
-  if (!line.starts_with(kAnnounceLineStart)) return false;
+QuickFields ReadQuickFields(std::string_view line) {
+  QuickFields quick;
+  if (!line.starts_with(kAnnounceLineStart)) return quick;
   const std::string_view rest = line.substr(kAnnouncePrefixLength);
   // A shorter line is scanned in a copy filled up with a character that is no blank and no
   // control character, so that every blank the scan finds is the line's own.
@@ -132,26 +133,40 @@ bool IsPlainlyAnnouncedBefore(std::string_view line) {
     window = copy;
   }
   const WindowBits bits = ScanWindow(window);
-  if (bits.control) return false;
-  // ends[k]: the blank behind field k; 64 (no such bit) once the window holds no more.
+  if (bits.control) return quick;
+  // ends[k]: the blank behind field k (file name, area, mark, size, origin, flags, status);
+  // 64, no such bit, once the window holds no more.
   std::uint64_t blanks = bits.blanks;
   int ends[kScannedFields];
   for (int& end : ends) {
     end = std::countr_zero(blanks);
     blanks &= blanks - 1;
   }
-  if (ends[kScannedFields - 1] >= static_cast<int>(kScanWindow)) return false;
-  const std::uint64_t inFields = (std::uint64_t{1} << ends[kScannedFields - 1]) - 1;
+  const int flagsEnd = ends[5];
+  if (flagsEnd >= static_cast<int>(kScanWindow)) return quick;
+  const std::uint64_t inFields = (std::uint64_t{1} << flagsEnd) - 1;
   const bool oneBlankApart =
       (bits.blanks & 1) == 0 && (bits.blanks & (bits.blanks >> 1) & inFields) == 0;
-  if (!oneBlankApart) return false;
-  const int markEnd = ends[2];
-  const int flagsEnd = ends[5];
-  if (markEnd != ends[1] + 2 || flagsEnd != ends[4] + 3) return false;
-  if (window[0] == '"' || window[ends[0] + 1] == '"') return false;
+  if (!oneBlankApart || ends[2] != ends[1] + 2 || flagsEnd != ends[4] + 3) return quick;
+  if (window[0] == '"' || window[ends[0] + 1] == '"') return quick;
   const char tens = window[flagsEnd - 2];
   const char units = window[flagsEnd - 1];
-  return IsDigit(tens) && IsDigit(units) && IsAnnouncedBefore((tens - '0') * 10 + (units - '0'));
+  if (!IsDigit(tens) || !IsDigit(units)) return quick;
+  quick.flagsAlike = true;
+  quick.flags = (tens - '0') * 10 + (units - '0');
+  quick.flagsDigitAt = kAnnouncePrefixLength + static_cast<std::size_t>(flagsEnd) - 1;
+
+  // A status of two characters with a blank behind it: both readings take those two.
+  const int statusEnd = ends[6];
+  if (statusEnd >= static_cast<int>(kScanWindow) || statusEnd != flagsEnd + 3) return quick;
+  quick.filingAlike = true;
+  const auto areaAt = static_cast<std::size_t>(ends[0] + 1);
+  quick.key.areaTag = rest.substr(areaAt, static_cast<std::size_t>(ends[1]) - areaAt);
+  quick.key.newArea = quick.key.areaTag == kNewAreaName;
+  quick.key.plusMark = window[ends[1] + 1] == '+';
+  quick.key.statusZero = window[flagsEnd + 1] == '0' && window[flagsEnd + 2] == '0';
+  quick.key.flags = quick.flags;
+  return quick;
 }
 
 AnnounceFields ReadAnnounceFields(std::string_view line, std::uint64_t length) {

@@ -46,15 +46,40 @@ inline bool IsAnnouncedBefore(std::int32_t flags) {
   return flags == 1 || flags == 3 || flags == 9 || flags == 65;
 }
 
-// True only for a line that ReadAnnounceFields, whichever way it reads the line, reads as an
-// Announce line announced before, told in one short scan and without reading the line's
-// fields (most lines of a query file are such lines). `line` holds the line's first
-// characters, as for ReadAnnounceFields. The scan looks at the 64 characters behind
-// "Announce ": they hold no tab or other control character, and six fields, each of them one blank from the next, so
-// that the reading by words finds the fields where the codec finds them; a one-character
-// mark; names that begin with no quote; and flags of two digits that read as announced. False for every other line, also for many that were announced before: those are
-// left to the full reading.
-bool IsPlainlyAnnouncedBefore(std::string_view line);
+// What decides where a due line is filed: its flags, its area and whether it is good.
+struct FilingKey {
+  std::int32_t flags = 0;
+  std::string_view areaTag;
+  bool newArea = false;     // see AnnounceFields::newArea
+  bool plusMark = false;    // the mark is "+"
+  bool statusZero = false;  // the status code is "00"
+};
+
+// What one quick scan of a line's first characters tells, without reading its fields, for a
+// line that ReadAnnounceFields, whichever way it reads the line, reads alike (most lines of
+// a query file are such lines). The scan looks at the 64 characters behind "Announce ": they
+// hold no tab or other control character; the fields in front of the flags are each one
+// blank from the next, so that the reading by words finds them where the codec does; the
+// mark has one character and the names begin with no quote; and the flags are two digits.
+struct QuickFields {
+  // The full reading is an Announce line with these flags, whose units digit stands at
+  // flagsDigitAt. False for every other line, also for many lines of another shape: those
+  // are left to the full reading.
+  bool flagsAlike = false;
+  std::int32_t flags = 0;
+  std::size_t flagsDigitAt = kNoFlagsDigit;
+  // The status, too, has two characters and a blank behind it: the full reading takes the
+  // filing key `key` (its area a view into the line).
+  bool filingAlike = false;
+  FilingKey key;
+};
+
+QuickFields ReadQuickFields(std::string_view line);
+
+// The filing key of a full reading; its area a view into `fields`.
+inline FilingKey KeyOf(const AnnounceFields& fields) {
+  return {fields.flags, fields.areaTag, fields.newArea, fields.plusMark, fields.statusZero};
+}
 
 // Reads the Announce line of which `line` holds the first characters, at least
 // kMaxRecordLine of them or all when it is shorter; `length` is the whole line's. By fields

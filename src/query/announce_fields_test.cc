@@ -136,76 +136,89 @@ TEST(AnnounceFieldsTest, MarkingChangesOnlyTheFlagsAndKeepsTheReading) {
   }
 }
 
-// What the reader does with a line of which it holds the first kMaxRecordLine characters:
-// the full reading's verdict that the line was announced before.
-bool ReadAsAnnouncedBefore(std::string_view line) {
-  const std::string_view held = line.substr(0, kMaxRecordLine);
-  return IsAnnouncedBefore(ReadAnnounceFields(held, line.size()).flags);
-}
-
-TEST(AnnounceFieldsTest, TellsPlainLinesAnnouncedBeforeInOneScan) {
-  const std::string name64(64, 'n');
-  const struct {
-    std::string line;
-    bool plain;  // IsPlainlyAnnouncedBefore
-  } rows[] = {
-      {R"(Announce a.zip UTIL + 1 o 01 00 "d")", true},
-      {R"(Announce a.zip UTIL - 1 o 03 00 "d")", true},
-      {R"(Announce a.zip UTIL + 1 o 09 07 "d" tail)", true},
-      {R"(Announce a.zip UTIL + 1 o 65 00 no description)", true},
-      // Fields that the codec would not give back exactly: the flags stand where both
-      // readings find them all the same.
-      {R"(Announce a"b UTIL x 0012 o"o 01 00 "d)", true},
-      {"Announce FILE1.ZIP UTILS.1 + 12345678 node-123 01 00 "
-       " + std::string(3000, 'd') + "
-       "",
-       true},
-      {R"(Announce a.zip UTIL + 1 o 01)", false},  // no blank behind the flags
-      {R"(Announce a.zip UTIL + 1 o 00 00 "d")", false},
-      {R"(Announce a.zip UTIL + 1 o 05 00 "d")", false},
-      {R"(Announce a.zip UTIL + 1 o 1 00 "d")", false},
-      {R"(Announce a.zip UTIL + 1 o 001 00 "d")", false},
-      {R"(Announce a.zip UTIL + 1 o +1 00 "d")", false},
-      // Words and fields part: the quick scan leaves these to the full reading.
-      {R"(Announce "a b" UTIL + 1 o 01 00 "d")", false},
-      // By words the flags read 01; by its fields, which the codec gives back exactly, the
-      // line's flags are 00 and it is due.
-      {R"(Announce "a b" + - 1 01 00 00 "d")", false},
-      {R"(Announce a "MY AREA" + 1 o 01 00 "d")", false},
-      {R"(Announce a.zip  UTIL + 1 o 01 00 "d")", false},
-      {R"(Announce  a.zip UTIL + 1 o 01 00 "d")", false},
-      {R"(Announce a.zip UTIL + 1  01 00 "d")", false},
-      {R"(Announce a.zip UTIL ++ 1 o 01 00 "d")", false},
-      {"Announce a.zip UTIL + 1 o\t1 01 00 \"d\"", false},
-      {"Announce a\tb UTIL + 1 o 01 00 \"d\"", false},
-      {"Announce\ta.zip UTIL + 1 o 01 00 \"d\"", false},
-      // Any control character in the scanned characters leaves the line to the full reading.
-      {"Announce a.zip UTIL + 1 o\ro 01 00 \"d\"", false},
-      {"Announce a.zip UTIL + 1 o 01 00 \"\x1a\"", false},
-      {R"( Announce a.zip UTIL + 1 o 01 00 "d")", false},
-      {R"(announce a.zip UTIL + 1 o 01 00 "d")", false},
-      // The flags must end within the 64 characters behind "Announce ".
-      {"Announce " + name64.substr(0, 52) + " A + 1 o 01 00 \"d\"", true},
-      {"Announce " + name64.substr(0, 53) + " A + 1 o 01 00 \"d\"", false},
-      {"Announce", false},
-      {"", false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.line.substr(0, 100));
-    EXPECT_EQ(IsPlainlyAnnouncedBefore(row.line), row.plain);
-    if (row.plain) {
-      EXPECT_TRUE(ReadAsAnnouncedBefore(row.line));
-    }
+// The quick reading agrees with the full reading of the line as the reader holds it (its
+// first kMaxRecordLine characters) wherever it says it does: the same flags on the same digit,
+// and the same filing key.
+void ExpectQuickReadingAgrees(std::string_view line, const QuickFields& quick) {
+  const AnnounceFields full = ReadAnnounceFields(line.substr(0, kMaxRecordLine), line.size());
+  if (quick.flagsAlike) {
+    EXPECT_EQ(quick.flags, full.flags);
+    EXPECT_EQ(quick.flagsDigitAt, full.flagsDigitAt);
+  }
+  if (quick.filingAlike) {
+    const FilingKey key = KeyOf(full);
+    EXPECT_EQ(quick.key.flags, key.flags);
+    EXPECT_EQ(quick.key.areaTag, key.areaTag);
+    EXPECT_EQ(quick.key.newArea, key.newArea);
+    EXPECT_EQ(quick.key.plusMark, key.plusMark);
+    EXPECT_EQ(quick.key.statusZero, key.statusZero);
   }
 }
 
-// The quick scan never passes over a line that the full reading would take: on lines of
-// every shape, and on lines of the common shape with a blank, tab or quote put anywhere in
-// front of the description, whenever it says "announced before" the full reading says so too.
-// And it does take the common case, so that the reader's quick way is the usual one.
-TEST(AnnounceFieldsTest, QuickScanAgreesWithTheFullReading) {
+TEST(AnnounceFieldsTest, QuickReadingTakesThePlainShapeOnly) {
+  const std::string name(64, 'n');
+  const std::string longDescription(3000, 'd');
+  const struct {
+    std::string line;
+    bool flagsAlike;
+    bool filingAlike;
+  } rows[] = {
+      {R"(Announce a.zip UTIL + 1 o 01 00 "d")", true, true},
+      {R"(Announce a.zip <NEW> - 1 o 64 07 "d" tail)", true, true},
+      {R"(Announce a.zip UTIL + 1 o 65 00 no description)", true, true},
+      {"Announce FILE1.ZIP UTILS.1 + 12345678 node-123 00 00 \"" + longDescription + "\"", true,
+       true},
+      // Fields that the codec would not give back exactly: both readings find them where the
+      // words are all the same.
+      {R"(Announce a"b UTIL x 0012 o"o 01 00 "d)", true, true},
+      {R"(Announce a.zip UTIL + 1 o 05 00)", true, false},  // no blank behind the status
+      {R"(Announce a.zip UTIL + 1 o 05 000 "d")", true, false},
+      {R"(Announce a.zip UTIL + 1 o 01)", false, false},  // no blank behind the flags
+      {R"(Announce a.zip UTIL + 1 o 1 00 "d")", false, false},
+      {R"(Announce a.zip UTIL + 1 o 001 00 "d")", false, false},
+      {R"(Announce a.zip UTIL + 1 o +1 00 "d")", false, false},
+      // Words and fields part: left to the full reading.
+      {R"(Announce "a b" UTIL + 1 o 01 00 "d")", false, false},
+      // By words the flags read 01; by its fields, which the codec gives back exactly, the
+      // line's flags are 00 and it is due.
+      {R"(Announce "a b" + - 1 01 00 00 "d")", false, false},
+      {R"(Announce a "MY AREA" + 1 o 01 00 "d")", false, false},
+      {R"(Announce a.zip  UTIL + 1 o 01 00 "d")", false, false},
+      {R"(Announce  a.zip UTIL + 1 o 01 00 "d")", false, false},
+      {R"(Announce a.zip UTIL + 1  01 00 "d")", false, false},
+      {R"(Announce a.zip UTIL ++ 1 o 01 00 "d")", false, false},
+      {"Announce a.zip UTIL + 1 o\t1 01 00 \"d\"", false, false},
+      {"Announce a\tb UTIL + 1 o 01 00 \"d\"", false, false},
+      {"Announce\ta.zip UTIL + 1 o 01 00 \"d\"", false, false},
+      // Any control character among the characters scanned leaves the line to the full
+      // reading.
+      {"Announce a.zip UTIL + 1 o\ro 01 00 \"d\"", false, false},
+      {"Announce a.zip UTIL + 1 o 01 00 \"\x1a\"", false, false},
+      {R"( Announce a.zip UTIL + 1 o 01 00 "d")", false, false},
+      {R"(announce a.zip UTIL + 1 o 01 00 "d")", false, false},
+      // The status must end within the 64 characters behind "Announce ".
+      {"Announce " + name.substr(0, 49) + " A + 1 o 01 00 \"d\"", true, true},
+      {"Announce " + name.substr(0, 50) + " A + 1 o 01 00 \"d\"", true, false},
+      {"Announce " + name.substr(0, 53) + " A + 1 o 01 00 \"d\"", false, false},
+      {"Announce", false, false},
+      {"", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line.substr(0, 100));
+    const QuickFields quick = ReadQuickFields(row.line);
+    EXPECT_EQ(quick.flagsAlike, row.flagsAlike);
+    EXPECT_EQ(quick.filingAlike, row.filingAlike);
+    ExpectQuickReadingAgrees(row.line, quick);
+  }
+}
+
+// On lines of every shape, and on lines of the common shape with a blank, tab or quote put
+// anywhere in front of the description, the quick reading agrees with the full reading
+// wherever it says it does. And it does take the common shape, so that the reader's quick
+// way is the usual one.
+TEST(AnnounceFieldsTest, QuickReadingAgreesWithTheFullReading) {
   testing::LineGenerator generator(11);
-  int plain = 0;
+  int alike = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string line;
     switch (i % 4) {
@@ -219,19 +232,22 @@ TEST(AnnounceFieldsTest, QuickScanAgreesWithTheFullReading) {
         line = generator.ArbitraryLine();
         break;
       default:
-        line = "Announce F" + generator.Digits(1 + generator.Below(8)) + ".ZIP A" +
-               generator.Digits(2) + " + " + generator.Digits(1 + generator.Below(9)) + " n" +
-               generator.Digits(3) + " " + generator.Flags() + " 00 \"d\"";
+        line = "Announce F" + generator.Digits(1 + generator.Below(8)) + ".ZIP " +
+               generator.Area() + " " + (generator.Below(2) ? "+" : "-") + " " +
+               generator.Digits(1 + generator.Below(9)) + " n" + generator.Digits(3) + " " +
+               generator.Flags() + " " + (generator.Below(2) ? "00" : generator.Digits(2)) +
+               " \"d\"";
         if (generator.Below(2) == 0) {
           line.insert(generator.Below(line.find('"') + 1), 1, generator.Text(1, " \t\"")[0]);
         }
     }
     SCOPED_TRACE(line.substr(0, 200));
-    if (!IsPlainlyAnnouncedBefore(line)) continue;
-    ++plain;
-    ASSERT_TRUE(ReadAsAnnouncedBefore(line));
+    const QuickFields quick = ReadQuickFields(line);
+    if (quick.filingAlike) ++alike;
+    ExpectQuickReadingAgrees(line, quick);
+    if (::testing::Test::HasFailure()) return;
   }
-  EXPECT_GT(plain, 1000);
+  EXPECT_GT(alike, 1000);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,28 +112,36 @@ enum class Filing {
   kLeftOut,  // due, but not taken: the table has no room for it, or its area is not selected
 };
 
-// Files one Announce line, read as `fields`, if it is due.
-Filing FileAnnounceLine(Collecting& c, bool showNewArea, const AreaSelection& selection,
-                        const AnnounceFields& fields, std::uint32_t lineNumber) {
-  if (IsAnnouncedBefore(fields.flags)) return Filing::kNotDue;
+// Where a due line goes, and for a line to file its area, whose slot is claimed.
+struct Decision {
+  Filing filing = Filing::kNotDue;
+  AreaRecord* area = nullptr;
+};
+
+// Decides where the Announce line with `key` goes if it is due.
+Decision DecideFiling(Collecting& c, bool showNewArea, const AreaSelection& selection,
+                      const FilingKey& key) {
+  if (IsAnnouncedBefore(key.flags)) return {Filing::kNotDue};
   // A line of an area this configuration does not take is left for another configuration's
   // run, whatever the rules below would do with it: not filed, not marked, no room taken.
-  if (!IsAreaSelected(selection, fields.areaTag)) return Filing::kLeftOut;
-  if (!showNewArea && fields.newArea) return Filing::kDropped;
+  if (!IsAreaSelected(selection, key.areaTag)) return {Filing::kLeftOut};
+  if (!showNewArea && key.newArea) return {Filing::kDropped};
 
   // A good line goes to its own area; any other to "<BAD>".
-  const bool good = (fields.plusMark || fields.areaTag == kNewAreaName) && fields.statusZero;
-  const std::string_view target = good ? std::string_view(fields.areaTag) : kBadAreaName;
-  AreaRecord* area = FindArea(c, target);
-  if (area == nullptr) return Filing::kLeftOut;
+  const bool good = (key.plusMark || key.areaTag == kNewAreaName) && key.statusZero;
+  AreaRecord* area = FindArea(c, good ? key.areaTag : kBadAreaName);
+  if (area == nullptr) return {Filing::kLeftOut};
   if (good && area->name == kNewAreaName) c.scan.newAreaSeen = true;
+  return {Filing::kFiled, area};
+}
 
-  FileEntry& entry = area->entries.emplace_back();
+// Files the line `fields` numbered `lineNumber` in `area`.
+void FileLine(AreaRecord& area, const AnnounceFields& fields, std::uint32_t lineNumber) {
+  FileEntry& entry = area.entries.emplace_back();
   entry.fileName = fields.fileName;
   entry.size = fields.size;
   entry.queueLine = lineNumber;
   entry.origin = fields.origin;
-  return Filing::kFiled;
 }
 
 // The marking looks for the keyword in a line's first 20 characters only.
@@ -167,13 +176,12 @@ bool UnfiledMarkFits(Platform& console, Collecting& c, std::size_t digitAt,
 // lies within the first kShortStringMax.
 static_assert(kMaxRecordLine - 7 < kMaxStoredLine && kShortStringMax <= kMaxStoredLine);
 
-// Notes the mark of an Announce line on the digit that the reader took for the units of its
-// flags, unless the line has no such digit or its bit 0 is set already. `line` holds the
+// Notes the mark of an Announce line on the digit at `at` that the reader took for the units
+// of its flags, unless the line has no such digit or its bit 0 is set already. `line` holds the
 // line's first characters, the digit among them. A filed line, the last one of the line
 // store, keeps its characters there; any other line's are kept for the mark alone.
 void NoteMark(Platform& console, Collecting& c, std::string_view line, const LineExtent& extent,
-              std::uint32_t lineNumber, const AnnounceFields& fields, bool filed) {
-  const std::size_t at = fields.flagsDigitAt;
+              std::uint32_t lineNumber, std::size_t at, bool filed) {
   if (at == kNoFlagsDigit || MarkedDigit(line[at]) == line[at]) return;
   QueueMark mark{extent.start, lineNumber, static_cast<std::uint32_t>(at), 0, filed, line[at]};
   if (filed) {
@@ -187,7 +195,37 @@ void NoteMark(Platform& console, Collecting& c, std::string_view line, const Lin
 }
 
 bool IsAnnounceLine(std::string_view line) {
-  return NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+  return line.starts_with(kAnnounceLineStart) ||
+         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+}
+
+// What the reader is asked to collect.
+struct Selection {
+  bool showNewArea = true;
+  const AreaSelection& areas;
+};
+
+// Collects one Announce line that the quick reading did not find announced before. A line
+// that the quick reading reads alike as far as its filing key is read in full only when it
+// is filed.
+void CollectAnnounceLine(Platform& console, Collecting& c, const Selection& selection,
+                         std::string_view line, const LineExtent& extent, std::uint32_t lineNumber,
+                         const QuickFields& quick) {
+  std::optional<AnnounceFields> fields;
+  if (!quick.filingAlike) fields = ReadAnnounceFields(line, extent.length);
+  const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas,
+                                         quick.filingAlike ? quick.key : KeyOf(*fields));
+  if (decision.filing == Filing::kFiled) {
+    if (!fields) fields = ReadAnnounceFields(line, extent.length);
+    FileLine(*decision.area, *fields, lineNumber);
+    AppendQueueLine(c.scan.lineStore, lineNumber, line,
+                    StoredFields{fields->byFields, fields->areaField, fields->description});
+  }
+  if ((decision.filing == Filing::kFiled || decision.filing == Filing::kDropped) &&
+      IsLineToMark(line)) {
+    const std::size_t digitAt = fields ? fields->flagsDigitAt : quick.flagsDigitAt;
+    NoteMark(console, c, line, extent, lineNumber, digitAt, decision.filing == Filing::kFiled);
+  }
 }
 
 }  // namespace
@@ -214,23 +252,22 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
   if (file.OpenRegular(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
   Collecting c;
+  // The table's areas stay where they are while lines are filed; the store and the marks of
+  // filed lines never hold more than the table's files.
   c.scan.areaTable.areas.reserve(kMaxAreas);
+  c.scan.lineStore.lines.reserve(kMaxAreas * kMaxEntries);
+  c.scan.marks.reserve(kMaxAreas * kMaxEntries);
 
+  const Selection lines{showNewArea, selection};
   std::string_view line;  // into the reader's block: reading copies nothing per line
   LineExtent extent;
   std::uint32_t lineNumber = 0;
   while (file.ReadLineView(line, kMaxRecordLine, &extent)) {
     ++lineNumber;
-    if (IsPlainlyAnnouncedBefore(line) || !IsAnnounceLine(line)) continue;
-    const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
-    const Filing filing = FileAnnounceLine(c, showNewArea, selection, fields, lineNumber);
-    if (filing == Filing::kFiled) {
-      AppendQueueLine(c.scan.lineStore, lineNumber, line,
-                      StoredFields{fields.byFields, fields.areaField, fields.description});
-    }
-    if ((filing == Filing::kFiled || filing == Filing::kDropped) && IsLineToMark(line)) {
-      NoteMark(platform, c, line, extent, lineNumber, fields, filing == Filing::kFiled);
-    }
+    const QuickFields quick = ReadQuickFields(line);
+    if (quick.flagsAlike && IsAnnouncedBefore(quick.flags)) continue;
+    if (!IsAnnounceLine(line)) continue;
+    CollectAnnounceLine(platform, c, lines, line, extent, lineNumber, quick);
   }
   file.Close();
   return std::move(c.scan);
