@@ -35,19 +35,26 @@ struct NameHash {
 template <typename Value>
 using ByName = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
 
-constexpr std::uint32_t kNotCounted = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// The reader's state while it reads: what it leaves, and the indexes that find an area and
-// the count of its lines without room without walking a list for every line.
+// What the reader knows of an area name: its slot in the table, and where its lines without
+// room are counted in scan.leftOut; kNone for either until it has one.
+struct AreaIndex {
+  std::uint32_t slot = kNone;
+  std::uint32_t leftOut = kNone;
+};
+
+// The reader's state while it reads: what it leaves, and the index that finds an area and the
+// count of its lines without room with one look for every line.
 struct Collecting {
   QueryScan scan;
-  // The slot of each name the table holds: the first slot, when several hold one cut name.
-  ByName<std::uint32_t> slotOfName;
-  // Per slot, the index in scan.leftOut that counts its lines without room.
-  std::vector<std::uint32_t> leftOutOfSlot;
-  // The same for the areas beyond the table, by name, and for those beyond the named ones.
-  ByName<std::uint32_t> leftOutOfName;
-  std::uint32_t leftOutOfOthers = kNotCounted;
+  // Every name the table holds, under the first slot that holds it (a slot claimed by a
+  // target longer than a name's maximum holds the target cut), and the names of areas beyond
+  // the full table, whole, at most kMaxNamedLeftOutAreas of them.
+  ByName<AreaIndex> areas;
+  std::size_t namedBeyondTable = 0;
+  // Where the lines of the areas beyond the named ones are counted.
+  std::uint32_t leftOutOfOthers = kNone;
   // What the marks of lines that announce nothing hold so far (MarkBytes).
   std::size_t unfiledMarkBytes = 0;
 };
@@ -56,24 +63,25 @@ struct Collecting {
 void CountLeftOut(Collecting& c, std::uint32_t& index, std::string_view areaName, bool otherAreas,
                   NoRoomReason reason) {
   std::vector<LeftOutLines>& leftOut = c.scan.leftOut;
-  if (index == kNotCounted) {
+  if (index == kNone) {
     index = static_cast<std::uint32_t>(leftOut.size());
     leftOut.push_back({std::string(areaName), otherAreas, reason, 0});
   }
   ++leftOut[index].lines;
 }
 
-// Counts a line of an area that the full table does not hold.
-void CountBeyondTable(Collecting& c, std::string_view target) {
-  auto found = c.leftOutOfName.find(target);
-  if (found == c.leftOutOfName.end()) {
-    if (c.leftOutOfName.size() >= kMaxNamedLeftOutAreas) {
+// Counts a line of the area `target`, which the full table does not hold; `found` is what the
+// index holds for the name.
+void CountBeyondTable(Collecting& c, std::string_view target, ByName<AreaIndex>::iterator found) {
+  if (found == c.areas.end()) {
+    if (c.namedBeyondTable >= kMaxNamedLeftOutAreas) {
       CountLeftOut(c, c.leftOutOfOthers, "", true, NoRoomReason::kTableFull);
       return;
     }
-    found = c.leftOutOfName.emplace(std::string(target), kNotCounted).first;
+    ++c.namedBeyondTable;
+    found = c.areas.emplace(std::string(target), AreaIndex{}).first;
   }
-  CountLeftOut(c, found->second, target, false, NoRoomReason::kTableFull);
+  CountLeftOut(c, found->second.leftOut, target, false, NoRoomReason::kTableFull);
 }
 
 // The record for `target`: the first whose name equals the whole target, or a newly claimed
@@ -82,25 +90,24 @@ void CountBeyondTable(Collecting& c, std::string_view target) {
 // counted in scan.leftOut, when the line finds no room.
 AreaRecord* FindArea(Collecting& c, std::string_view target) {
   std::vector<AreaRecord>& areas = c.scan.areaTable.areas;
-  if (target.size() <= kMaxAreaName) {
-    const auto found = c.slotOfName.find(target);
-    if (found != c.slotOfName.end()) {
-      AreaRecord& area = areas[found->second];
-      if (area.entries.size() < kMaxEntries) return &area;
-      CountLeftOut(c, c.leftOutOfSlot[found->second], target, false, NoRoomReason::kAreaFull);
-      return nullptr;
-    }
-  }
-  if (areas.size() >= kMaxAreas) {
-    CountBeyondTable(c, target);
+  const auto found = c.areas.find(target);
+  if (found != c.areas.end() && found->second.slot != kNone) {
+    AreaRecord& area = areas[found->second.slot];
+    if (area.entries.size() < kMaxEntries) return &area;
+    CountLeftOut(c, found->second.leftOut, target, false, NoRoomReason::kAreaFull);
     return nullptr;
   }
+  if (areas.size() >= kMaxAreas) {
+    CountBeyondTable(c, target, found);
+    return nullptr;
+  }
+  // While the table has room the index holds no name longer than a name's maximum, so such
+  // a target was not found.
   const auto slot = static_cast<std::uint32_t>(areas.size());
   AreaRecord& claimed = areas.emplace_back();
   claimed.name = CutTo(target, kMaxAreaName);
   claimed.entries.reserve(kMaxEntries);
-  c.slotOfName.emplace(claimed.name, slot);  // an earlier slot of the same name stays first
-  c.leftOutOfSlot.push_back(kNotCounted);
+  c.areas.emplace(claimed.name, AreaIndex{slot, kNone});  // an earlier slot stays first
   return &claimed;
 }
 

@@ -19,10 +19,11 @@
 namespace kestrune {
 namespace {
 
-// The lines of the marks are read back together, in one piece of at most kReadBackWindow
-// bytes, while each begins less than kReadBackGap behind the digit of the one before; lines
-// further apart are read alone, so that little between them is read again.
-constexpr std::size_t kReadBackWindow = 64 * 1024;
+// The lines of the marks are read back in batches, each in one piece of at most
+// kReadBackWindow bytes, while each line begins less than a page (kReadBackGap) behind the
+// digit of the one before: a read costs about as much as copying a page, so lines further
+// apart are read in pieces of their own, and little between them is read again.
+constexpr std::size_t kReadBackWindow = 256 * 1024;
 constexpr std::size_t kReadBackGap = 4 * 1024;
 // The rewrite copies the file in pieces of this size.
 constexpr std::size_t kCopyBlock = 256 * 1024;
@@ -56,7 +57,7 @@ class OpenFile {
 // Reads the bytes of `file` from `offset` on into `data` (its size asked), as many as there
 // are; returns how many were read.
 std::size_t ReadFully(Platform& platform, const OpenFile& file, std::uint64_t offset,
-                      std::vector<char>& data) {
+                      std::span<char> data) {
   std::size_t filled = 0;
   while (filled < data.size()) {
     std::size_t got = 0;
@@ -100,12 +101,12 @@ std::vector<QueueMark>::const_iterator EndOfBatch(std::vector<QueueMark>::const_
 // mark: writing a byte damages no other byte of the file.
 void MarkInPlace(Platform& platform, OpenFile& file, const QueryScan& scan) {
   const std::vector<QueueMark>& marks = scan.marks;
-  std::vector<char> window;
+  std::vector<char> window(kReadBackWindow);
   for (auto first = marks.begin(); first != marks.end();) {
     const auto end = EndOfBatch(first, marks.end());
     const std::uint64_t start = first->lineStart;
-    window.resize(static_cast<std::size_t>(DigitOffset(*std::prev(end)) + 1 - start));
-    const std::size_t got = ReadFully(platform, file, start, window);
+    const auto size = static_cast<std::size_t>(DigitOffset(*std::prev(end)) + 1 - start);
+    const std::size_t got = ReadFully(platform, file, start, std::span(window).first(size));
     const std::string_view bytes(window.data(), got);
     for (auto mark = first; mark != end; ++mark) {
       const std::uint64_t digit = DigitOffset(*mark);
