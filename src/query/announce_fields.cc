@@ -9,6 +9,7 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "model/area_table.h"
+#include "query/line_window.h"
 #include "query/queue_record.h"
 
 namespace kestrune {
@@ -66,56 +67,8 @@ AnnounceFields ReadByWords(std::string_view line) {
 
 // The characters behind "Announce " that the quick reading looks at, and the fields it finds
 // there: file name, area, mark, size, origin, flags and status, each followed by one blank.
-constexpr std::size_t kScanWindow = 64;
+constexpr std::size_t kScanWindow = kLineWindow;
 constexpr int kScannedFields = 7;
-
-// The eight characters at `at` as a number whose lowest byte is at[0].
-std::uint64_t LoadEight(const char* at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, at, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t swapped = 0;
-    for (int i = 0; i < 8; ++i) swapped = (swapped << 8) | ((word >> (8 * i)) & 0xFF);
-    word = swapped;
-  }
-  return word;
-}
-
-// The high bit of each byte of `word` that is `c`, and no other bit: the test of a byte for
-// zero that carries nothing into the next byte.
-std::uint64_t HighBitsWhereEqual(std::uint64_t word, char c) {
-  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-  constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7F;
-  const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(c));
-  return ~(((x & kLowSeven) + kLowSeven) | x | kLowSeven);
-}
-
-// The eight high bits of `highBits` gathered into eight low bits, byte i's at place i: the
-// multiplication moves byte i's bit to place 56 + i, and no two partial products meet.
-std::uint64_t GatherHighBits(std::uint64_t highBits) {
-  return (highBits * 0x0002040810204081) >> 56;
-}
-
-// The blanks among kScanWindow characters, bit i for character i, and whether a control
-// character (a tab among them) is there.
-struct WindowBits {
-  std::uint64_t blanks = 0;
-  bool control = false;
-};
-
-WindowBits ScanWindow(const char* window) {
-  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-  std::uint64_t blanks = 0;
-  std::uint64_t control = 0;
-  for (std::size_t i = 0; i < kScanWindow; i += 8) {
-    const std::uint64_t word = LoadEight(window + i);
-    blanks |= GatherHighBits(HighBitsWhereEqual(word, ' ')) << i;
-    // Some byte of the word is below 32 exactly when this leaves a high bit set (a borrow
-    // may set more, never fewer).
-    control |= (word - kEveryByte * 32) & ~word & (kEveryByte * 0x80);
-  }
-  return {blanks, control != 0};
-}
 
 }  // namespace
 
@@ -132,7 +85,7 @@ QuickFields ReadQuickFields(std::string_view line) {
     std::memcpy(copy, rest.data(), rest.size());
     window = copy;
   }
-  const WindowBits bits = ScanWindow(window);
+  const WindowBits bits = ScanLineWindow(window);
   if (bits.control) return quick;
   // ends[k]: the blank behind field k (file name, area, mark, size, origin, flags, status);
   // 64, no such bit, once the window holds no more.
