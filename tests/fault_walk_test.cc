@@ -200,6 +200,18 @@ class RecordingPlatform : public TestPlatform {
     log.push_back({"identify name", name});
     return TestPlatform::IdentifyName(name, identity);
   }
+  int FollowLinks(const std::string& name, LinkTrail& trail) override {
+    log.push_back({"follow links", name});
+    return TestPlatform::FollowLinks(name, trail);
+  }
+  int ReadStamp(const std::string& name, FileStamp& stamp) override {
+    log.push_back({"stamp", name});
+    return TestPlatform::ReadStamp(name, stamp);
+  }
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override {
+    log.push_back({"give access", names[file]});
+    return TestPlatform::GiveAccessOf(file, replaced);
+  }
 
   std::vector<Operation> log;
   std::map<std::string, std::string> deletedContent;

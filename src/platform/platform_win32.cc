@@ -123,12 +123,30 @@ bool MoveAsideAndRename(const std::string& from, const std::string& to) {
   return true;
 }
 
-int IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
+int StampOfHandle(HANDLE handle, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle, &info)) return LastError();
-  identity.device = info.dwVolumeSerialNumber;
-  identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.identity.device = info.dwVolumeSerialNumber;
+  stamp.identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime}
+                                              << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
   return 0;
+}
+
+int IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
+  FileStamp stamp;
+  const int error = StampOfHandle(handle, stamp);
+  if (error == 0) identity = stamp.identity;
+  return error;
+}
+
+// Opens `name` without access rights (backup semantics reach directories too), only to ask
+// the system about it.
+int OpenToAsk(const std::string& name, HANDLE& handle) {
+  handle = ::CreateFileA(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? LastError() : 0;
 }
 
 int OpenWith(const std::string& name, DWORD access, DWORD disposition, FileHandle& file) {
@@ -374,6 +392,14 @@ class Win32Platform final : public Platform {
     return ::GetFileAttributesA(from.c_str()) != INVALID_FILE_ATTRIBUTES ? 0 : LastError();
   }
 
+  // As CopyOwnerAndPermissions: the new file beside `replaced` already has the access that
+  // the directory's inherited access lists give, and a file created there anew gets the same.
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override {
+    static_cast<void>(file);
+    static_cast<void>(replaced);
+    return 0;
+  }
+
   // Replace writes through, so the directory entry is already durable.
   int SyncDirectoryOf(const std::string& name) override {
     static_cast<void>(name);
@@ -401,16 +427,33 @@ class Win32Platform final : public Platform {
     return 0;
   }
 
+  // Links are not walked here. A symbolic link on Windows is made only with a privilege
+  // (an administrator's, or any user's in developer mode), and who may put a name into a
+  // directory is decided by the directory's access lists, not by who owns a link in it: the
+  // rule that no run writes through another user's link has no counterpart, and no link
+  // counts as another user's. A link that reaches a file is seen through by the file's
+  // identity (IdentifyName); one that reaches nothing yet is taken by its own name.
+  int FollowLinks(const std::string& name, LinkTrail& trail) override {
+    trail = LinkTrail{name, "", ""};
+    return 0;
+  }
+
   int IdentifyFile(FileHandle file, FileIdentity& identity) override {
     return IdentityOfHandle(ToHandle(file), identity);
   }
 
-  // Opened without access rights (backup semantics reach directories too), only to ask.
   int IdentifyName(const std::string& name, FileIdentity& identity) override {
-    const HANDLE handle = ::CreateFileA(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    HANDLE handle = nullptr;
+    if (const int error = OpenToAsk(name, handle); error != 0) return error;
     const int error = IdentityOfHandle(handle, identity);
+    ::CloseHandle(handle);
+    return error;
+  }
+
+  int ReadStamp(const std::string& name, FileStamp& stamp) override {
+    HANDLE handle = nullptr;
+    if (const int error = OpenToAsk(name, handle); error != 0) return error;
+    const int error = StampOfHandle(handle, stamp);
     ::CloseHandle(handle);
     return error;
   }
@@ -433,6 +476,10 @@ class Win32Platform final : public Platform {
 
   bool IsAlreadyExists(int error) const override {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+  }
+
+  bool IsNotFound(int error) const override {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   }
 
   // The system's message for the code, on one line without the closing full stop.
