@@ -39,6 +39,11 @@ class OpenFile {
     open_ = false;
     CheckIo(platform_.Close(file_), "closing", name_);
   }
+  // Closes the file once its marks are synced: a failure is noted in `late`.
+  void CloseAfterTheMarks(std::vector<LateFailure>& late) {
+    open_ = false;
+    if (const int error = platform_.Close(file_); error != 0) late.push_back({error, "closing", name_});
+  }
 
  private:
   Platform& platform_;
@@ -73,7 +78,8 @@ bool DigitsAsRead(Platform& platform, OpenFile& file, const std::string& name,
 
 // Sets the marks in the file itself. False, with nothing written, when the file is not the
 // one that was read or cannot be opened for writing: then the full rewrite takes over.
-bool MarkInPlace(Platform& platform, const std::string& name, const QueryScan& scan) {
+bool MarkInPlace(Platform& platform, const std::string& name, const QueryScan& scan,
+                 std::vector<LateFailure>& late) {
   FileHandle handle = 0;
   if (platform.OpenForUpdate(name, handle) != 0) return false;
   OpenFile file(platform, handle, name);
@@ -92,7 +98,7 @@ bool MarkInPlace(Platform& platform, const std::string& name, const QueryScan& s
     CheckIo(platform.WriteAt(handle, mark.offset, &marked, 1), "writing", name);
   }
   CheckIo(platform.Sync(handle), "syncing", name);
-  file.Close();
+  file.CloseAfterTheMarks(late);
   return true;
 }
 
@@ -184,8 +190,8 @@ class NewQueryFile {
 
 }  // namespace
 
-void RewriteQueryFile(Platform& platform, const std::string& queryName,
-                      const std::vector<QueueMark>& marks) {
+std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string& queryName,
+                                          const std::vector<QueueMark>& marks) {
   std::string target;
   CheckIo(platform.ResolveLinks(queryName, target), "following the links of", queryName);
   TextReader query(platform, CtrlZRule::kOnlyAsLastByte);
@@ -201,15 +207,20 @@ void RewriteQueryFile(Platform& platform, const std::string& queryName,
           "copying owner and permissions to", replacement.name());
   CheckIo(platform.Replace(replacement.name(), target), "renaming", replacement.name());
   replacement.Placed();
-  CheckIo(platform.SyncDirectoryOf(target), "syncing the directory of", target);
+  if (const int error = platform.SyncDirectoryOf(target); error != 0) {
+    return {{error, "syncing the directory of", target}};
+  }
+  return {};
 }
 
-void MarkQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan) {
+std::vector<LateFailure> MarkQueryFile(Platform& platform, const std::string& queryName,
+                                       const QueryScan& scan) {
+  std::vector<LateFailure> late;
   if (scan.file.uniformLineEnds) {
     // Nothing to set leaves such a file exactly as a rewrite would.
-    if (scan.marks.empty() || MarkInPlace(platform, queryName, scan)) return;
+    if (scan.marks.empty() || MarkInPlace(platform, queryName, scan, late)) return late;
   }
-  RewriteQueryFile(platform, queryName, scan.marks);
+  return RewriteQueryFile(platform, queryName, scan.marks);
 }
 
 }  // namespace kestrune
