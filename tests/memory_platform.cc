@@ -67,6 +67,7 @@ int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
 
 int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                           std::string& name) {
+  if (beside.empty()) return ENOENT;
   do {
     name = beside + ".kestrune-" + std::to_string(++temporaries_);
   } while (files.find(name) != files.end());

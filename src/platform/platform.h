@@ -85,7 +85,8 @@ class Platform {
   // no line-end translation. Closing the handle leaves the standard output itself open.
   virtual int OpenStandardOutput(FileHandle& file) = 0;
   // Creates a new empty file in the directory of `beside`, under a name that no other file
-  // has and that is returned in `name`. Only this process knows the name.
+  // has and that is returned in `name`. Only this process knows the name. An empty `beside`
+  // names no file and fails as not found.
   virtual int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                     std::string& name) = 0;
   // Reads up to `size` bytes from `offset` on; `got` is 0 only at the end of the file.

@@ -205,6 +205,7 @@ class PosixPlatform final : public Platform {
   // chooses so that no existing file has the name; the file is created exclusively.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override {
+    if (beside.empty()) return ENOENT;
     std::vector<char> pattern(beside.begin(), beside.end());
     const std::string suffix = ".kestrune-XXXXXX";
     pattern.insert(pattern.end(), suffix.begin(), suffix.end());

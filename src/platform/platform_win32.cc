@@ -301,6 +301,7 @@ class Win32Platform final : public Platform {
   // exclusive, so a name that exists already is never taken over.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override {
+    if (beside.empty()) return ERROR_PATH_NOT_FOUND;  // as CreateFileA gives for ""
     int error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && IsAlreadyExists(error); ++attempt) {
       name = beside + ".kestrune-" + UniqueSuffix();
