@@ -41,4 +41,12 @@ void ReplacementFile::PutInPlace() {
   CheckIo(platform_.SyncDirectoryOf(target_), "syncing the directory of", target_);
 }
 
+void ReplacementFile::Remove() {
+  out_.Close();
+  InterruptsHeld held(platform_);
+  CheckIo(platform_.Delete(name_), "deleting", name_);
+  placed_ = true;  // gone: nothing is left to clean up
+  platform_.KeepOnInterrupt(name_);
+}
+
 }  // namespace kestrune

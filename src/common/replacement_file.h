@@ -30,6 +30,9 @@ class ReplacementFile {
   // makes the directory entry durable. Every failure stops the run: before the rename,
   // target is left as it was; after it, target holds the whole new content.
   void PutInPlace();
+  // Closes the new file and removes it: its content is not wanted after all. Failures stop
+  // the run; target is left as it was.
+  void Remove();
 
  private:
   Platform& platform_;
@@ -37,7 +40,7 @@ class ReplacementFile {
   std::string name_;
   FileHandle file_ = 0;
   TextWriter out_;
-  bool placed_ = false;
+  bool placed_ = false;  // it took target's place, or was removed: nothing left to clean up
 };
 
 }  // namespace kestrune

@@ -111,6 +111,7 @@ void WriteAnnouncementFile(Platform& platform, const Settings& settings, const A
     announcement.PutInPlace();
     return;
   }
+  announcement.Remove();
   if (const int error = platform.Delete(name); !platform.IsNotFound(error)) {
     CheckIo(error, "deleting", name);
   }
