@@ -192,8 +192,9 @@ TEST(PreviewTest, FailingAnywhereChangesNothingButItsOutput) {
     SCOPED_TRACE(run.platform.failedOperation);
     std::vector<std::string> changed = ChangedFiles(original, run.memory.files);
     const Lines& console = run.platform.consoleLines;
-    const bool warned = std::any_of(console.begin(), console.end(),
-                                    [](const std::string& line) { return line.starts_with(" ? "); });
+    const bool warned = std::any_of(console.begin(), console.end(), [](const std::string& line) {
+      return line.starts_with(" ? ");
+    });
     if (run.memory.files.count("p.txt") != 0) {
       if (!warned) {
         EXPECT_EQ(run.memory.files.at("p.txt"), preview);

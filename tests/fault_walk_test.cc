@@ -296,10 +296,9 @@ Expectation Expect(const Operation& operation, Phase phase, int queryOpens) {
 // sync of the file marked in place or the rename of the rewritten one, and without either
 // (nothing to mark) the last operation before the busy flag's release.
 std::size_t MarksDoneAt(const std::vector<Operation>& operations) {
-  const auto release =
-      std::find_if(operations.begin(), operations.end(), [](const Operation& o) {
-        return o.kind == "delete" && o.name == "qiv.bsy";
-      });
+  const auto release = std::find_if(operations.begin(), operations.end(), [](const Operation& o) {
+    return o.kind == "delete" && o.name == "qiv.bsy";
+  });
   for (auto at = release; at != operations.begin(); --at) {
     const Operation& o = *std::prev(at);
     if ((o.kind == "sync" && o.name == "qiv.que") ||
@@ -377,7 +376,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     for (std::size_t n = 1; n <= operations.size(); ++n) {
       const Operation& operation = operations[n - 1];
       if (operation.kind == "open" && operation.name == "qiv.que") ++queryOpens;
-      const Phase phase = n < flagCreatedAt  ? Phase::kBeforeTheLock
+      const Phase phase = n < flagCreatedAt ? Phase::kBeforeTheLock
                           : n > marksDoneAt ? Phase::kAfterTheMarks
                                             : Phase::kLocked;
       const Expectation expected = Expect(operation, phase, queryOpens);
@@ -416,8 +415,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
         case Outcome::kStop:
           EXPECT_EQ(status, error);
           ASSERT_EQ(platform.errorLines.size(), 1u);
-          EXPECT_EQ(platform.errorLines[0].rfind("Run-time error " + std::to_string(error), 0),
-                    0u)
+          EXPECT_EQ(platform.errorLines[0].rfind("Run-time error " + std::to_string(error), 0), 0u)
               << platform.errorLines[0];
           EXPECT_NE(platform.consoleLines.back(), "Kestrune end its not easy work.");
           break;

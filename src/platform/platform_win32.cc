@@ -128,9 +128,9 @@ int StampOfHandle(HANDLE handle, FileStamp& stamp) {
   if (!::GetFileInformationByHandle(handle, &info)) return LastError();
   stamp.identity.device = info.dwVolumeSerialNumber;
   stamp.identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  stamp.modified = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime}
-                                              << 32) |
-                                             info.ftLastWriteTime.dwLowDateTime);
+  stamp.modified =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
   return 0;
 }
 

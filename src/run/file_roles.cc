@@ -65,8 +65,8 @@ std::vector<RoleFile> RoleFiles(Platform& platform, const Settings& settings,
   for (const auto& [role, name] : NamedRoles(settings, configurationName)) {
     if (name.empty()) continue;
     const std::string reached = LinksFollowed(platform, name);
-    files.push_back({role, name, platform.ComparableName(NormalFileName(reached)),
-                     IdentityOf(platform, name)});
+    files.push_back(
+        {role, name, platform.ComparableName(NormalFileName(reached)), IdentityOf(platform, name)});
   }
   return files;
 }

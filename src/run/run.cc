@@ -100,8 +100,7 @@ enum class Announcement { kPutInPlace, kDeleted };
 // no empty announcement wanted) still writes the sections, for their lines and warnings,
 // then gives the new file up and deletes OUTFILENAME itself, which need not exist.
 void WriteAnnouncementFile(Platform& platform, const Settings& settings, const AreaTable& areas,
-                           const LineStore& store, const RunTotals& totals,
-                           Announcement outcome) {
+                           const LineStore& store, const RunTotals& totals, Announcement outcome) {
   const std::string& name = settings.outputFileName;
   LinkTrail trail;
   CheckIo(platform.FollowLinks(name, trail), "following the links of", name);
@@ -122,9 +121,9 @@ void WriteAnnouncementFile(Platform& platform, const Settings& settings, const A
 std::string LateFailureLine(const Platform& platform, const LateFailure& failure) {
   std::string what = failure.operation + " " + failure.fileName;
   what[0] = UpperCaseText(what.substr(0, 1))[0];
-  return " ? " + what + " failed after the marks were written: " +
-         ErrorDescription(platform, failure.error) + " (error " + DecimalText(failure.error) +
-         ").";
+  return " ? " + what +
+         " failed after the marks were written: " + ErrorDescription(platform, failure.error) +
+         " (error " + DecimalText(failure.error) + ").";
 }
 
 // The end of a run whose marks are written and synced: the work is done, so what is left
@@ -137,7 +136,9 @@ void Finish(Platform& platform, std::vector<LateFailure> late, std::string& busy
   if (const int error = ReleaseBusyFlag(platform, flag); error != 0) {
     late.push_back({error, "deleting", flag});
   }
-  for (const LateFailure& failure : late) platform.WriteErrorLine(LateFailureLine(platform, failure));
+  for (const LateFailure& failure : late) {
+    platform.WriteErrorLine(LateFailureLine(platform, failure));
+  }
   platform.WriteConsoleLine(kClosingLine);
 }
 

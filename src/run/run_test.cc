@@ -264,9 +264,9 @@ TEST_F(RunTest, FlagRemovedByAnotherProgramIsAWarningAfterTheMarks) {
   platform.action = [] { std::filesystem::remove("qiv.bsy"); };
   EXPECT_EQ(Run(), 0);
   ASSERT_EQ(platform.errorLines.size(), 1u);
-  EXPECT_EQ(platform.errorLines[0].rfind(" ? Deleting qiv.bsy failed after the marks were written: ",
-                                         0),
-            0u)
+  EXPECT_EQ(
+      platform.errorLines[0].rfind(" ? Deleting qiv.bsy failed after the marks were written: ", 0),
+      0u)
       << platform.errorLines[0];
   EXPECT_EQ(platform.consoleLines, NormalLines());
 }
@@ -350,7 +350,8 @@ TEST(RunEndTest, EveryEndLeavesTheFilesWhole) {
        .status = kInjectedError,
        .announcement = kNewAnnouncement,
        .errorLine = "Run-time error 5: "},
-      {.label = "status 3: the template is missing", .configuration = "TPLFILENAME none.tpl\r\n",
+      {.label = "status 3: the template is missing",
+       .configuration = "TPLFILENAME none.tpl\r\n",
        .status = 3},
       {.label = "after the marks: the busy flag cannot be deleted",
        .failKind = "delete",
