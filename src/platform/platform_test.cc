@@ -259,7 +259,7 @@ TEST_F(PlatformTest, StampChangesWithTheFile) {
   FileIdentity identity;
   ASSERT_EQ(platform.IdentifyName("qiv.bsy", identity), 0);
   EXPECT_EQ(first.identity, identity);
-  last_write_time("qiv.bsy", old + std::chrono::milliseconds(1));
+  last_write_time("qiv.bsy", old + std::chrono::minutes(1));  // beyond any file system's grain
   ASSERT_EQ(platform.ReadStamp("qiv.bsy", renewed), 0);
   EXPECT_EQ(renewed.identity, first.identity);
   EXPECT_NE(renewed, first);
