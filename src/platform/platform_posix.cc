@@ -360,7 +360,7 @@ class PosixPlatform final : public Platform {
       if (const int error = ReadLinkText(next, info, target); error != 0) return error;
       const std::vector<std::string> components = ComponentsOf(target);
       pending.insert(pending.end(), components.rbegin(), components.rend());
-      if (target.starts_with('/')) walked = "/";
+      if (target.starts_with('/')) walked.assign(1, '/');  // from the root
       followed = true;
     }
     if (!followed) return 0;
