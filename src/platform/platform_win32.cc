@@ -428,14 +428,21 @@ class Win32Platform final : public Platform {
     return 0;
   }
 
-  // Links are not walked here. A symbolic link on Windows is made only with a privilege
-  // (an administrator's, or any user's in developer mode), and who may put a name into a
-  // directory is decided by the directory's access lists, not by who owns a link in it: the
-  // rule that no run writes through another user's link has no counterpart, and no link
-  // counts as another user's. A link that reaches a file is seen through by the file's
-  // identity (IdentifyName); one that reaches nothing yet is taken by its own name.
+  // A symbolic link on Windows is made only with a privilege (an administrator's, or any
+  // user's in developer mode), and who may put a name into a directory is decided by the
+  // directory's access lists, not by who owns a link in it: the rule that no run writes
+  // through another user's link has no counterpart, and no link counts as another user's.
+  // A name that is a link (or a junction) to an existing file reaches that file, as the
+  // query file's rewrite finds it (ResolveLinks), so that a link stays a link when the file
+  // is replaced; any other name, a link to nothing yet included, is taken as it is.
   int FollowLinks(const std::string& name, LinkTrail& trail) override {
     trail = LinkTrail{name, "", ""};
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return 0;
+    }
+    std::string target;
+    if (ResolveLinks(name, target) == 0) trail.reached = target;
     return 0;
   }
 

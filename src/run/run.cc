@@ -67,12 +67,17 @@ Settings SettingsForRun(Settings settings, const RunRequest& request) {
 }
 
 // Ends the run before any file is created, changed or deleted when a file that the run
-// writes is also another file of the run, or would be written through another user's link.
+// writes is also another file of the run.
 void RequireOneRolePerFile(Platform& platform, const Settings& settings,
                            const std::string& configurationName) {
   const std::vector<FileRoleCollision> collisions =
       FindFileRoleCollisions(platform, settings, configurationName);
   if (!collisions.empty()) throw FatalEnd{FileRoleCollisionMessage(collisions.front()), 1};
+}
+
+// Ends the run before any file is created, changed or deleted when a file that the run
+// writes would be written through another user's link.
+void RequireOwnLinks(Platform& platform, const Settings& settings) {
   const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
   if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), 1};
 }
@@ -191,6 +196,7 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
   const Settings settings =
       SettingsForRun(ReadSettings(platform, request.configurationName), request);
   RequireOneRolePerFile(platform, settings, request.configurationName);
+  RequireOwnLinks(platform, settings);
   const std::string& queryName = settings.sourceFileName;
 
   platform.WriteConsoleLine(" - Working with query file " + queryName);

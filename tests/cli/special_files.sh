@@ -109,17 +109,17 @@ the completion flag|CREATEFLAGIFNEW done.flg\r\n|done.flg:../secret|CREATEFLAGIF
 the busy flag|SRCFILENAME spool/qiv.que\r\n|spool:.|The busy flag
 a directory on the way|OUTFILENAME out/ann.txt\r\n|out:..|OUTFILENAME
 EOF
-
-  # Root's own links and links of root are followed, and a link stays a link.
-  fresh_set
-  printf 'OUTFILENAME ann.txt\r\n' >set/kestrune.cfg
-  ln -s spool/real.txt set/ann.txt
-  mkdir set/spool
-  run
-  [ "$status" -eq 0 ] || fail "a link of root: status $status: $(cat out.txt err.txt)"
-  [ -L set/ann.txt ] || fail "a link of root: the link was replaced"
-  grep -qF 'FILE.ZIP' set/spool/real.txt || fail "a link of root: the announcement is missing"
 fi
 
+# The run's own links are followed, to a file still to be made too, and a link stays a link.
+fresh_set
+printf 'OUTFILENAME ann.txt\r\n' >set/kestrune.cfg
+ln -s spool/real.txt set/ann.txt
+mkdir set/spool
+run
+[ "$status" -eq 0 ] || fail "an own link: status $status: $(cat out.txt err.txt)"
+[ -L set/ann.txt ] || fail "an own link: the link was replaced"
+grep -qF 'FILE.ZIP' set/spool/real.txt || fail "an own link: the announcement is missing"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "special files test: pipes, directories and devices as input files, and links of other users"
+echo "special files test: pipes, directories and devices as input files, own links, and links of other users"
