@@ -286,6 +286,10 @@ Expectation Expect(const Operation& operation, Phase phase, int queryOpens) {
     if (operation.name == "footer.txt") return {Outcome::kWarningOnly, 0, " ? Footer not found."};
   }
   if (operation.kind == "open for update") return {Outcome::kRewrites, 0, ""};
+  // The links of the completion flag, looked at again before it is made: left to its create.
+  if (operation.kind == "follow links" && operation.name == "newarea.flg") {
+    return {Outcome::kCountsAsAbsent, 0, ""};
+  }
   if (operation.kind == "create" && operation.name == "newarea.flg") {
     return {Outcome::kWarningOnly, 0, " ? Unable to create flag."};
   }
@@ -314,8 +318,8 @@ struct Scenario {
   const char* query;
   // Operations whose failure the run tests itself (configuration, the identity and the links
   // of each of its eight files and the links of the three it writes, busy-flag look, query
-  // reader, template once per area, header, footer, completion flag, and what is left once
-  // the marks are written), so that the walk meets them all.
+  // reader, template once per area, header, footer, the completion flag's links and its
+  // create, and what is left once the marks are written), so that the walk meets them all.
   int testedOperations;
 };
 
@@ -466,8 +470,8 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 31},
-                                           Scenario{"MarkedInPlace", kQueryInPlace, 32},
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 32},
+                                           Scenario{"MarkedInPlace", kQueryInPlace, 33},
                                            Scenario{"NothingDue", kQueryNothingDue, 26}),
                          [](const auto& info) { return std::string(info.param.name); });
 

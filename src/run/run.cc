@@ -82,6 +82,13 @@ void RequireOwnLinks(Platform& platform, const Settings& settings) {
   if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), 1};
 }
 
+// The same rule again right before a file of `role` is written, on the links just followed:
+// another user may plant a link while the run waits for the processor's flag.
+void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
+  if (trail.foreignLink.empty()) return;
+  throw FatalEnd{ForeignLinkMessage({role, trail.foreignLink, trail.foreignOwner}), 1};
+}
+
 // The announcement's three sections, into `out` (open). The clock is read once, so that
 // every "@D" of the announcement writes the same moment.
 void WriteAnnouncement(Platform& platform, const Settings& settings, const AreaTable& areas,
@@ -109,6 +116,7 @@ void WriteAnnouncementFile(Platform& platform, const Settings& settings, const A
   const std::string& name = settings.outputFileName;
   LinkTrail trail;
   CheckIo(platform.FollowLinks(name, trail), "following the links of", name);
+  RefuseForeignLink(FileRole::kAnnouncement, trail);
   ReplacementFile announcement(platform, trail.reached);
   WriteAnnouncement(platform, settings, areas, store, totals, announcement.out());
   if (outcome == Announcement::kPutInPlace) {
@@ -157,6 +165,11 @@ void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTab
                         keep ? Announcement::kPutInPlace : Announcement::kDeleted);
   if (totals.newAreaSeen && !settings.completionFlagName.empty()) {
     platform.WriteConsoleLine(" - Creating flag.");
+    // Links that cannot be followed are left to the create, whose failure is a warning.
+    LinkTrail trail;
+    if (platform.FollowLinks(settings.completionFlagName, trail) == 0) {
+      RefuseForeignLink(FileRole::kCompletionFlag, trail);
+    }
     CreateCompletionFlag(platform, settings.completionFlagName);
   }
   platform.WriteConsoleLine(" - Updating .que file.");

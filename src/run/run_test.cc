@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -269,6 +270,31 @@ TEST_F(RunTest, FlagRemovedByAnotherProgramIsAWarningAfterTheMarks) {
       0u)
       << platform.errorLines[0];
   EXPECT_EQ(platform.consoleLines, NormalLines());
+}
+
+// A link of another user planted while the run waits for the processor's flag is refused
+// when the run is about to write through it, as at the start. Only root can give a link away.
+TEST_F(RunTest, ForeignLinkPlantedDuringTheWaitIsRefused) {
+  WriteFile("kestrune.cfg", "OUTFILENAME ann.txt\r\n");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  WriteFile("secret", "root only");
+  WriteFile("qiv.bsy", "");
+  bool planted = false;
+  platform.onSleep = [&] {
+    std::filesystem::remove("qiv.bsy");
+    std::filesystem::create_symlink("secret", "ann.txt");
+    planted = std::system("chown -h nobody ann.txt 2>/dev/null") == 0;
+  };
+  const int status = Run();
+  if (!planted) GTEST_SKIP() << "links cannot be given to another user here (not root)";
+  EXPECT_EQ(status, 1);
+  ASSERT_GE(platform.consoleLines.size(), 2u);
+  EXPECT_EQ(platform.consoleLines[platform.consoleLines.size() - 2].rfind(
+                " ! OUTFILENAME goes through the link ann.txt of user ", 0),
+            0u);
+  EXPECT_EQ(ReadFile("secret"), "root only");
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+  EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
 }
 
 // A query file with one due line, the announcement a run writes from it with the template
