@@ -42,8 +42,9 @@ class OpenFile {
   // Closes the file once its marks are synced: a failure is noted in `late`.
   void CloseAfterTheMarks(std::vector<LateFailure>& late) {
     open_ = false;
-    if (const int error = platform_.Close(file_); error != 0)
+    if (const int error = platform_.Close(file_); error != 0) {
       late.push_back({error, "closing", name_});
+    }
   }
 
  private:
