@@ -282,8 +282,9 @@ TEST_F(RunTest, ForeignLinkPlantedDuringTheWaitIsRefused) {
   bool planted = false;
   platform.onSleep = [&] {
     std::filesystem::remove("qiv.bsy");
-    std::filesystem::create_symlink("secret", "ann.txt");
-    planted = std::system("chown -h nobody ann.txt 2>/dev/null") == 0;
+    std::error_code error;
+    std::filesystem::create_symlink("secret", "ann.txt", error);
+    planted = !error && std::system("chown -h nobody ann.txt 2>/dev/null") == 0;
   };
   const int status = Run();
   if (!planted) GTEST_SKIP() << "links cannot be given to another user here (not root)";
