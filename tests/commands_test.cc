@@ -175,24 +175,34 @@ TEST(PreviewTest, ToStandardOutputLogsOnStandardError) {
 }
 
 // Whatever file operation of a preview fails, the query file and every other file stay as
-// they were; only the preview's own output may be left incomplete, and the busy flag only by
-// an I/O error stop while the query file is read.
+// they were, no busy flag is left (but by its own failed deletion), and the preview's own
+// output is whole or not there (whole without a section that a warning left out).
 TEST(PreviewTest, FailingAnywhereChangesNothingButItsOutput) {
   const Files original = ExampleSet();
+  MemoryRun clean(original);
+  ASSERT_EQ(clean.Run({"kestrune", "-n", "-o", "p.txt"}), 0);
+  const std::string preview = clean.memory.files.at("p.txt");
   for (long failAt = 1;; ++failAt) {
     SCOPED_TRACE(failAt);
-    MemoryRun preview(original);
-    preview.platform.failAt = failAt;
-    preview.platform.failError = 5;
-    const int status = preview.Run({"kestrune", "-n", "-o", "p.txt"});
-    if (preview.platform.failedOperation.empty()) break;  // no operation was left to fail
-    std::vector<std::string> changed = ChangedFiles(original, preview.memory.files);
-    std::erase(changed, "p.txt");
-    const Lines& console = preview.platform.consoleLines;
-    const bool pastReading =
-        std::find(console.begin(), console.end(), " - Writing header.") != console.end();
-    if (status == 5 && !pastReading) std::erase(changed, "qiv.bsy");
-    EXPECT_EQ(changed, std::vector<std::string>{}) << preview.platform.failedOperation;
+    MemoryRun run(original);
+    run.platform.failAt = failAt;
+    run.platform.failError = 5;
+    run.Run({"kestrune", "-n", "-o", "p.txt"});
+    if (run.platform.failedOperation.empty()) break;  // no operation was left to fail
+    SCOPED_TRACE(run.platform.failedOperation);
+    std::vector<std::string> changed = ChangedFiles(original, run.memory.files);
+    const Lines& console = run.platform.consoleLines;
+    const bool warned = std::any_of(console.begin(), console.end(), [](const std::string& line) {
+      return line.starts_with(" ? ");
+    });
+    if (run.memory.files.count("p.txt") != 0) {
+      if (!warned) {
+        EXPECT_EQ(run.memory.files.at("p.txt"), preview);
+      }
+      std::erase(changed, "p.txt");
+    }
+    if (run.platform.failedOperation == "delete") std::erase(changed, "qiv.bsy");
+    EXPECT_EQ(changed, std::vector<std::string>{});
     ASSERT_LT(failAt, 1000);
   }
 }

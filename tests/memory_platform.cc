@@ -31,6 +31,8 @@ std::uint64_t MemoryPlatform::IdentityOf(const std::string& name) {
   return identity->second;
 }
 
+void MemoryPlatform::Changed(const std::string& name) { modified_[name] = ++changes_; }
+
 int MemoryPlatform::OpenForReading(const std::string& name, FileHandle& file) {
   if (files.find(name) == files.end()) return ENOENT;
   return Open(name, file);
@@ -53,6 +55,7 @@ int MemoryPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
   }
   if (files.find(name) == files.end()) identities_.erase(name);
   files[name].clear();
+  Changed(name);
   return Open(name, file);
 }
 
@@ -71,6 +74,7 @@ int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
 // limit on a name's length, and a number.
 int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                           std::string& name) {
+  if (beside.empty()) return ENOENT;
   const std::size_t slash = beside.find_last_of('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   do {
@@ -105,6 +109,7 @@ int MemoryPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* d
   const std::size_t at = static_cast<std::size_t>(offset);
   if (content->size() < at + size) content->resize(at + size, '\0');
   content->replace(at, size, data, size);
+  if (!open_[file].standardOutput) Changed(open_[file].name);
   return 0;
 }
 
@@ -121,6 +126,7 @@ int MemoryPlatform::Close(FileHandle file) { return open_.erase(file) != 0 ? 0 :
 
 int MemoryPlatform::Delete(const std::string& name) {
   identities_.erase(name);
+  modified_.erase(name);
   return files.erase(name) != 0 ? 0 : ENOENT;
 }
 
@@ -132,6 +138,8 @@ int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
   files[to] = std::move(content);
   identities_[to] = IdentityOf(from);
   identities_.erase(from);
+  modified_[to] = modified_[from];
+  modified_.erase(from);
   return 0;
 }
 
@@ -139,11 +147,21 @@ int MemoryPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
   return open_.count(from) != 0 && open_.count(to) != 0 ? 0 : EBADF;
 }
 
+int MemoryPlatform::GiveAccessOf(FileHandle file, const std::string&) {
+  return open_.count(file) != 0 ? 0 : EBADF;
+}
+
 int MemoryPlatform::SyncDirectoryOf(const std::string&) { return 0; }
 
 int MemoryPlatform::ResolveLinks(const std::string& name, std::string& target) {
   if (files.find(name) == files.end()) return ENOENT;
   target = name;
+  return 0;
+}
+
+// There are no links: every name reaches the file of that name.
+int MemoryPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
+  trail = LinkTrail{name, "", ""};
   return 0;
 }
 
@@ -159,6 +177,12 @@ int MemoryPlatform::IdentifyName(const std::string& name, FileIdentity& identity
   return 0;
 }
 
+int MemoryPlatform::ReadStamp(const std::string& name, FileStamp& stamp) {
+  if (const int error = IdentifyName(name, stamp.identity); error != 0) return error;
+  stamp.modified = modified_[name];
+  return 0;
+}
+
 // Neither write-back nor interrupts mean anything in memory; names compare byte for byte.
 void MemoryPlatform::StartWriteBack(FileHandle) {}
 std::string MemoryPlatform::ComparableName(const std::string& name) const { return name; }
@@ -167,6 +191,7 @@ void MemoryPlatform::KeepOnInterrupt(const std::string&) {}
 void MemoryPlatform::HoldInterrupts() {}
 void MemoryPlatform::ResumeInterrupts() {}
 bool MemoryPlatform::IsAlreadyExists(int error) const { return error == EEXIST; }
+bool MemoryPlatform::IsNotFound(int error) const { return error == ENOENT; }
 std::string MemoryPlatform::ErrorText(int error) const { return "error " + std::to_string(error); }
 void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }

@@ -32,10 +32,14 @@ class MemoryPlatform : public Platform {
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
   int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override;
   int SyncDirectoryOf(const std::string& name) override;
   int ResolveLinks(const std::string& name, std::string& target) override;
+  int FollowLinks(const std::string& name, LinkTrail& trail) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  // The modification time is a count of the changes made through this platform.
+  int ReadStamp(const std::string& name, FileStamp& stamp) override;
   void StartWriteBack(FileHandle file) override;
   std::string ComparableName(const std::string& name) const override;
   void RemoveOnInterrupt(const std::string& name) override;
@@ -43,6 +47,7 @@ class MemoryPlatform : public Platform {
   void HoldInterrupts() override;
   void ResumeInterrupts() override;
   bool IsAlreadyExists(int error) const override;
+  bool IsNotFound(int error) const override;
   std::string ErrorText(int error) const override;
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
@@ -75,11 +80,15 @@ class MemoryPlatform : public Platform {
   // The content behind an open handle, or null when the handle or its file is gone.
   std::string* ContentOf(FileHandle file);
   std::uint64_t IdentityOf(const std::string& name);
+  // Notes a change of the file `name` for its stamp.
+  void Changed(const std::string& name);
 
   std::map<FileHandle, OpenFile> open_;
   FileHandle nextHandle_ = 1;
   std::map<std::string, std::uint64_t> identities_;
   std::uint64_t nextIdentity_ = 1;
+  std::map<std::string, std::int64_t> modified_;
+  std::int64_t changes_ = 0;
   unsigned temporaries_ = 0;
 };
 

@@ -270,6 +270,30 @@ TEST_F(PlatformTest, IdentityIsTheSameUnderEverySpellingOfAFile) {
   EXPECT_NE(platform.IdentifyName("missing.que", none), 0);
 }
 
+// A stamp tells a file that changed from the file as it was, and stays the same while the
+// file does.
+TEST_F(PlatformTest, StampChangesWithTheFile) {
+  using std::filesystem::last_write_time;
+  WriteFile("qiv.bsy", "");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  last_write_time("qiv.bsy", old);
+  FileStamp first, again, renewed;
+  ASSERT_EQ(platform.ReadStamp("qiv.bsy", first), 0);
+  ASSERT_EQ(platform.ReadStamp("./qiv.bsy", again), 0);
+  EXPECT_EQ(again, first);
+  FileIdentity identity;
+  ASSERT_EQ(platform.IdentifyName("qiv.bsy", identity), 0);
+  EXPECT_EQ(first.identity, identity);
+  last_write_time("qiv.bsy", old + std::chrono::minutes(1));  // beyond any file system's grain
+  ASSERT_EQ(platform.ReadStamp("qiv.bsy", renewed), 0);
+  EXPECT_EQ(renewed.identity, first.identity);
+  EXPECT_NE(renewed, first);
+  const int error = platform.ReadStamp("missing.bsy", renewed);
+  EXPECT_NE(error, 0);
+  EXPECT_TRUE(platform.IsNotFound(error));
+  EXPECT_FALSE(platform.IsNotFound(0));
+}
+
 // The local time, taken back by its offset, is the universal time of the moment: the fields
 // and the sign of the offset agree with the standard library's clock.
 TEST(PlatformClockTest, LocalTimeAndOffsetGiveTheUniversalTime) {

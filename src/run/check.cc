@@ -140,6 +140,15 @@ void SortByFileAndLine(std::vector<Finding>& findings) {
   });
 }
 
+// A reason for which a run refuses to start, at the configuration line of `role` (0 for a
+// default or the busy flag); the run's own message without its " ! " and its full stop.
+Finding RunRefusal(const std::string& configurationName, const ConfigurationCheck& configuration,
+                   FileRole role, const std::string& message) {
+  const auto line = configuration.keywordLines.find(FileRoleText(role));
+  return {configurationName, line == configuration.keywordLines.end() ? 0 : line->second,
+          message.substr(3, message.size() - 4)};
+}
+
 }  // namespace
 
 std::vector<Finding> CheckConfigurationFiles(Platform& platform,
@@ -172,15 +181,16 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
     }
     findings.insert(findings.end(), found.begin(), found.end());
   }
-  // Files in two roles, by the run's own rules, at the line that names the first of them.
+  // Files in two roles and files written through another user's link, by the run's own
+  // rules, at the line that names the role.
   for (const FileRoleCollision& collision :
        FindFileRoleCollisions(platform, settings, configurationName)) {
-    const auto line = configuration.keywordLines.find(FileRoleText(collision.first));
-    // The run's own message, without its " ! " and its full stop.
-    const std::string message = FileRoleCollisionMessage(collision);
-    findings.push_back({configurationName,
-                        line == configuration.keywordLines.end() ? 0 : line->second,
-                        message.substr(3, message.size() - 4)});
+    findings.push_back(RunRefusal(configurationName, configuration, collision.first,
+                                  FileRoleCollisionMessage(collision)));
+  }
+  for (const ForeignLink& link : FindForeignLinks(platform, settings)) {
+    findings.push_back(
+        RunRefusal(configurationName, configuration, link.role, ForeignLinkMessage(link)));
   }
   SortByFileAndLine(findings);
   return findings;

@@ -234,7 +234,7 @@ void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& 
                  std::string_view dateText, TextWriter& out) {
   if (settings.headerFileName.empty()) return;
   TextReader header(platform);
-  if (header.Open(settings.headerFileName) != 0) {
+  if (header.OpenRegular(settings.headerFileName) != 0) {
     platform.WriteConsoleLine(" ? Header not found.");
     return;
   }
@@ -251,7 +251,7 @@ void WriteBody(Platform& platform, const Settings& settings, const AreaTable& ta
   for (const AreaRecord& area : table.areas) {
     // The template is opened for every area, also for one that is left out.
     TextReader body(platform);
-    if (body.Open(settings.templateFileName) != 0) {
+    if (body.OpenRegular(settings.templateFileName) != 0) {
       throw FatalEnd{" ! Template file not found. Exiting", 3};
     }
     if (IsBadArea(area) && settings.badAreaName.empty()) {
@@ -267,7 +267,7 @@ void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& 
                  std::string_view dateText, TextWriter& out) {
   if (settings.footerFileName.empty()) return;
   TextReader footer(platform);
-  if (footer.Open(settings.footerFileName) != 0) {
+  if (footer.OpenRegular(settings.footerFileName) != 0) {
     platform.WriteConsoleLine(" ? Footer not found.");
     return;
   }
