@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "common/exit_status.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -13,7 +14,7 @@ namespace kestrune {
 // own busy flag, writes the message and "Exiting with errorlevel N".
 struct FatalEnd {
   std::string message;
-  int status;
+  ExitStatus status;
 };
 
 // The run-time I/O error stop: a guarded file operation failed. The catcher removes the run's

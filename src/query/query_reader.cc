@@ -154,7 +154,8 @@ bool IsAnnounceLine(std::string_view line) {
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
                         const AreaSelection& selection) {
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
-  if (file.OpenRegular(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
+  if (file.OpenRegular(queryName) != 0)
+    throw FatalEnd{"QIV/tz sourcefile not found", ExitStatus::kQueryFileMissing};
   QueryScan scan;
   scan.areaTable.areas.reserve(kMaxAreas);
 

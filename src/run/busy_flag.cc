@@ -13,9 +13,6 @@
 namespace kestrune {
 namespace {
 
-constexpr unsigned kLookPauseMilliseconds = 60000;
-// The flag is looked at up to this many times before the run gives up.
-constexpr unsigned kMaxLooks = 6;
 constexpr std::size_t kReplacedSuffixLength = 3;
 
 // True when the flag can be opened for reading, which means another program holds it. A flag
@@ -68,7 +65,7 @@ void RemoveStaleFlag(Platform& platform, const std::string& name,
 
 void WriteWaitingLine(Platform& console, unsigned looks) {
   console.WriteConsoleLine(" - .bsy flag found, waiting ... (remain " +
-                           DecimalText(kMaxLooks - 1 - looks) + " min).");
+                           DecimalText(kBusyFlagLooks - 1 - looks) + " min).");
 }
 
 }  // namespace
@@ -87,10 +84,10 @@ void TakeBusyFlag(Platform& platform, const std::string& busyFlagName) {
     if (!FlagFound(platform, busyFlagName) && CreateFlag(platform, busyFlagName)) return;
     if (looks == 0) firstFound = StampNow(platform, busyFlagName);
     WriteWaitingLine(platform, looks);
-    platform.Sleep(kLookPauseMilliseconds);
-    if (++looks == kMaxLooks) {
+    platform.Sleep(kBusyFlagPauseMilliseconds);
+    if (++looks == kBusyFlagLooks) {
       RemoveStaleFlag(platform, busyFlagName, firstFound);
-      throw FatalEnd{" ! .que file was busy in 5 min. Exiting.", 4};
+      throw FatalEnd{" ! .que file was busy in 5 min. Exiting.", ExitStatus::kProcessorBusy};
     }
   }
 }

@@ -110,7 +110,7 @@ TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
     TakeBusyFlag(platform, "qiv.bsy");
     FAIL() << "no fatal end";
   } catch (const FatalEnd& end) {
-    EXPECT_EQ(end.status, 4);
+    EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
     EXPECT_EQ(end.message, " ! .que file was busy in 5 min. Exiting.");
   }
   EXPECT_EQ(platform.consoleLines,
@@ -155,7 +155,7 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
       TakeBusyFlag(run, "qiv.bsy");
       ADD_FAILURE() << "no fatal end";
     } catch (const FatalEnd& end) {
-      EXPECT_EQ(end.status, 4);
+      EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
     }
     EXPECT_EQ(run.sleeps.size(), 6u);
     EXPECT_EQ(FileExists("qiv.bsy"), c.flagStays);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "common/text.h"
 namespace kestrune {
 namespace {
@@ -197,6 +198,29 @@ const OptionSpec* HelpOrVersionAsked(const std::vector<std::string>& arguments) 
   return version ? FindLong("version") : nullptr;
 }
 
+// One row of the exit-status table, its meaning wrapped at word boundaries so that every
+// line fits a terminal of 80 columns.
+void AppendStatusRow(const ExitStatusRow& row, std::vector<std::string>& lines) {
+  constexpr std::size_t kIndent = 9;
+  constexpr std::size_t kWidth = 79;
+  std::string line = "  " + std::string(row.status);
+  line.resize(kIndent, ' ');
+  std::size_t start = 0;
+  const std::string_view meaning = row.meaning;
+  while (start < meaning.size()) {
+    std::size_t end = meaning.size();
+    if (end - start > kWidth - kIndent) {
+      end = meaning.rfind(' ', start + kWidth - kIndent);
+      if (end == std::string_view::npos || end <= start) end = start + kWidth - kIndent;
+    }
+    line.append(meaning.substr(start, end - start));
+    lines.push_back(line);
+    line.assign(kIndent, ' ');
+    start = meaning.find_first_not_of(' ', end);
+    if (start == std::string_view::npos) break;
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -250,15 +274,10 @@ std::vector<std::string> UsageText() {
     line.resize(2 + column + 2, ' ');
     lines.push_back(line + std::string(option.help));
   }
+  lines.push_back("");
+  lines.push_back("Exit status:");
+  for (const ExitStatusRow& row : kExitStatusRows) AppendStatusRow(row, lines);
   const std::vector<std::string> rest = {
-      "",
-      "Exit status:",
-      "  0      normal end; --check found no problem",
-      "  1      no configuration file, a wrong command line, or --check found problems",
-      "  2      query file not found",
-      "  3      template file not found while there is an area to write",
-      "  4      the processor's busy flag stayed for five minutes",
-      "  other  a file operation failed; the status is the system's error number",
       "",
       "The full guide: man kestrune, and README.md in share/doc/kestrune/ (beside",
       "kestrune.exe on Windows).",

@@ -35,9 +35,10 @@ namespace kestrune {
 namespace {
 
 constexpr char kClosingLine[] = "Kestrune end its not easy work.";
-// A command line that cannot be understood ends like a missing configuration file.
-constexpr int kUsageErrorStatus = 1;
-constexpr int kProblemsFoundStatus = 1;
+// A command line that cannot be understood ends like a missing configuration file, and so
+// does a check that found problems.
+constexpr int kUsageErrorStatus = StatusNumber(ExitStatus::kRefused);
+constexpr int kProblemsFoundStatus = StatusNumber(ExitStatus::kRefused);
 // How the standard output is named where a file name would stand.
 constexpr char kStandardOutputText[] = "standard output";
 
@@ -49,7 +50,8 @@ std::string StartUpLine(const Platform& platform) {
 // file (a pipe, a device, a directory: nothing waits for a writer), ends the run.
 Settings ReadSettings(Platform& platform, const std::string& configurationName) {
   TextReader file(platform);
-  if (file.OpenRegular(configurationName) != 0) throw FatalEnd{" ! Config not found.", 1};
+  if (file.OpenRegular(configurationName) != 0)
+    throw FatalEnd{" ! Config not found.", ExitStatus::kRefused};
   Settings settings = ReadConfiguration(file, platform);
   file.Close();
   return settings;
@@ -72,21 +74,23 @@ void RequireOneRolePerFile(Platform& platform, const Settings& settings,
                            const std::string& configurationName) {
   const std::vector<FileRoleCollision> collisions =
       FindFileRoleCollisions(platform, settings, configurationName);
-  if (!collisions.empty()) throw FatalEnd{FileRoleCollisionMessage(collisions.front()), 1};
+  if (!collisions.empty())
+    throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
 }
 
 // Ends the run before any file is created, changed or deleted when a file that the run
 // writes would be written through another user's link.
 void RequireOwnLinks(Platform& platform, const Settings& settings) {
   const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
-  if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), 1};
+  if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), ExitStatus::kRefused};
 }
 
 // The same rule again right before a file of `role` is written, on the links just followed:
 // another user may plant a link while the run waits for the processor's flag.
 void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
   if (trail.foreignLink.empty()) return;
-  throw FatalEnd{ForeignLinkMessage({role, trail.foreignLink, trail.foreignOwner}), 1};
+  throw FatalEnd{ForeignLinkMessage({role, trail.foreignLink, trail.foreignOwner}),
+                 ExitStatus::kRefused};
 }
 
 // The announcement's three sections, into `out` (open). The clock is read once, so that
@@ -296,8 +300,9 @@ void RemoveOwnBusyFlag(Platform& platform, const std::string& busyFlag) {
 int FatalExit(RunConsole& console, const std::string& busyFlag, const FatalEnd& end) {
   RemoveOwnBusyFlag(console, busyFlag);
   console.WriteFatalLine(end.message);
-  console.WriteFatalLine("Exiting with errorlevel " + DecimalText(end.status));
-  return end.status;
+  const int status = StatusNumber(end.status);
+  console.WriteFatalLine("Exiting with errorlevel " + DecimalText(status));
+  return status;
 }
 
 // The run-time I/O error stop: the run's own busy flag removed, then one line on standard

@@ -252,7 +252,7 @@ void WriteBody(Platform& platform, const Settings& settings, const AreaTable& ta
     // The template is opened for every area, also for one that is left out.
     TextReader body(platform);
     if (body.OpenRegular(settings.templateFileName) != 0) {
-      throw FatalEnd{" ! Template file not found. Exiting", 3};
+      throw FatalEnd{" ! Template file not found. Exiting", ExitStatus::kTemplateMissing};
     }
     if (IsBadArea(area) && settings.badAreaName.empty()) {
       body.Close();
