@@ -96,8 +96,10 @@ TEST(PreviewTest, WritesWhatARunWritesAndChangesNothingElse) {
     Lines arguments;
     std::string output;  // the file the preview writes; empty for the standard output
   } rows[] = {
-      {{"kestrune", "-n"}, "kestrune.out"},
-      {{"kestrune", "--dry-run", "kestrune.cfg"}, "kestrune.out"},
+      // Without -o to standard output: the announcement waiting for the poster stays.
+      {{"kestrune", "-n"}, ""},
+      {{"kestrune", "--dry-run", "kestrune.cfg"}, ""},
+      {{"kestrune", "-n", "-o", "kestrune.out"}, "kestrune.out"},
       {{"kestrune", "-n", "-o", "preview.txt"}, "preview.txt"},
       {{"kestrune", "-q", "--dry-run", "--output=preview.txt"}, "preview.txt"},
       {{"kestrune", "-n", "-o", "-"}, ""},
@@ -133,7 +135,7 @@ TEST(PreviewTest, DeletesNoEmptyAnnouncement) {
   ASSERT_EQ(kept.Run({"kestrune"}), 0);
 
   MemoryRun preview(marked);
-  ASSERT_EQ(preview.Run({"kestrune", "-n"}), 0);
+  ASSERT_EQ(preview.Run({"kestrune", "-n", "-o", "kestrune.out"}), 0);
   EXPECT_EQ(preview.memory.files.at("kestrune.out"), kept.memory.files.at("kestrune.out"));
   EXPECT_EQ(ChangedFiles(marked, preview.memory.files), std::vector<std::string>{"kestrune.out"});
 }
