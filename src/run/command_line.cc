@@ -30,7 +30,7 @@ constexpr std::array kOptions = {
     OptionSpec{OptionId::kDryRun, 'n', "dry-run", "",
                "preview: the announcement on standard output, no marks"},
     OptionSpec{OptionId::kOutput, 'o', "output", "FILE",
-               "with --dry-run: write it to FILE instead (- standard output)"},
+               "with --dry-run: write it to FILE; - is standard output"},
     OptionSpec{OptionId::kCheck, '\0', "check", "",
                "check the configuration and the files it names"},
     OptionSpec{OptionId::kQuiet, 'q', "quiet", "", "show only warnings and fatal ends"},
