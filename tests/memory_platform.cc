@@ -171,6 +171,13 @@ int MemoryPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return IdentifyName(handle->second.name, identity);
 }
 
+int MemoryPlatform::MayCreateFileNamed(const std::string& name) {
+  const std::string_view local = std::string_view(name).starts_with("./")
+                                     ? std::string_view(name).substr(2)
+                                     : std::string_view(name);
+  return local.find('/') == std::string_view::npos ? 0 : ENOENT;
+}
+
 int MemoryPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
   if (files.find(name) == files.end()) return ENOENT;
   identity = {1, IdentityOf(name)};

@@ -38,6 +38,8 @@ class MemoryPlatform : public Platform {
   int FollowLinks(const std::string& name, LinkTrail& trail) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  // Files are made in the current directory only: a name with a directory cannot be created.
+  int MayCreateFileNamed(const std::string& name) override;
   // The modification time is a count of the changes made through this platform.
   int ReadStamp(const std::string& name, FileStamp& stamp) override;
   void StartWriteBack(FileHandle file) override;

@@ -109,6 +109,9 @@ int TestPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
 int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return Fails("identify") ? failError : files_.IdentifyFile(file, identity);
 }
+int TestPlatform::MayCreateFileNamed(const std::string& name) {
+  return Fails("may create") ? failError : files_.MayCreateFileNamed(name);
+}
 int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
   return Fails("identify name") ? failError : files_.IdentifyName(name, identity);
 }
