@@ -17,6 +17,7 @@ constexpr FileHandle kCapturedOutput = std::numeric_limits<FileHandle>::min();
 
 bool TestPlatform::Fails(const char* operation) {
   ++fileOperations;
+  if (cutPowerAt != 0 && fileOperations == cutPowerAt && cutPower) cutPower();
   if (failAt == 0 || fileOperations != failAt) return false;
   failedOperation = operation;
   return true;
