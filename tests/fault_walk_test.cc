@@ -1,8 +1,9 @@
 // A whole run on a realistic working set, with every one of its file operations failing in
 // turn. After each failure the run must end with the right status and message, every line
 // of the query file must be as it was or marked (the rewrite gives the old or the complete
-// new content), a marked line must have its announcement complete on disk, and the files the
-// run leaves behind must be the ones its failure model promises.
+// new content), the announcement must be the previous one or the complete new one (and the
+// new one wherever a line is marked), no busy flag and no file of the run's own may be left,
+// and a failure once the marks are written is a warning of a run that ends normally.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,14 @@
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "memory_platform.h"
 #include "run/run.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -23,6 +27,7 @@ namespace kestrune {
 namespace {
 
 using testing::FileExists;
+using testing::MemoryPlatform;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::TestPlatform;
@@ -109,14 +114,24 @@ bool OnlyDigitsMarked(const std::string& before, const std::string& after) {
   return true;
 }
 
-// Files whose names begin with the query file's and are not the query file.
-std::vector<std::string> FilesBesideTheQueryFile() {
+// The announcement an earlier run left for the poster.
+constexpr char kPreviousAnnouncement[] = "The announcement of the run before, not yet posted.\r\n";
+
+// Files that only the run makes for itself: new files beside the query file and beside the
+// announcement.
+std::vector<std::string> FilesOfTheRunsOwn() {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
-    if (name != "qiv.que" && name.rfind("qiv.que", 0) == 0) names.push_back(name);
+    if (name.find(".kestrune-") != std::string::npos) names.push_back(name);
   }
   return names;
+}
+
+// The announcement file's content; none when there is no such file.
+std::optional<std::string> Announcement() {
+  if (!FileExists("kestrune.out")) return std::nullopt;
+  return ReadFile("kestrune.out");
 }
 
 // One file operation as the run tried it: its kind and the file it concerned.
@@ -190,12 +205,11 @@ class RecordingPlatform : public TestPlatform {
   }
   int Delete(const std::string& name) override {
     log.push_back({"delete", name});
-    // The announcement of a run that found nothing is deleted at its end; keep what it held.
-    if (FileExists(name)) deletedContent[name] = ReadFile(name);
     return TestPlatform::Delete(name);
   }
+  // Named by the file that the rename replaces.
   int Replace(const std::string& from, const std::string& to) override {
-    log.push_back({"rename", from});
+    log.push_back({"rename", to});
     return TestPlatform::Replace(from, to);
   }
   int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
@@ -210,9 +224,20 @@ class RecordingPlatform : public TestPlatform {
     log.push_back({"identify name", name});
     return TestPlatform::IdentifyName(name, identity);
   }
+  int FollowLinks(const std::string& name, LinkTrail& trail) override {
+    log.push_back({"follow links", name});
+    return TestPlatform::FollowLinks(name, trail);
+  }
+  int ReadStamp(const std::string& name, FileStamp& stamp) override {
+    log.push_back({"stamp", name});
+    return TestPlatform::ReadStamp(name, stamp);
+  }
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override {
+    log.push_back({"give access", names[file]});
+    return TestPlatform::GiveAccessOf(file, replaced);
+  }
 
   std::vector<Operation> log;
-  std::map<std::string, std::string> deletedContent;
 
  private:
   int Opened(const std::string& name, const char* kind, int error, FileHandle file) {
@@ -230,7 +255,9 @@ enum class Outcome {
   kWarningOnly,     // a warning line, and the run ends normally
   kCountsAsAbsent,  // a look (for the busy flag, for a file's identity): nothing to notice,
                     // the run ends normally
-  kRewrites         // the open for marking in place: the rewrite marks, the run ends normally
+  kRewrites,        // the open for marking in place: the rewrite marks, the run ends normally
+  kAfterTheMarks    // every mark is written and synced: a warning on standard error, and
+                    // the run ends normally
 };
 
 struct Expectation {
@@ -239,12 +266,25 @@ struct Expectation {
   std::string line;  // the fatal message or the warning
 };
 
+// Where an operation stands in the run.
+enum class Phase {
+  kBeforeTheLock,  // the looks at the files before the run takes the busy flag
+  kLocked,         // from the busy flag to the last mark
+  kAfterTheMarks,  // every mark written and synced
+};
+
 // What the failure of `operation` must give. `queryOpens` counts the opens of the query file
 // up to this one: the query reader tests the first itself, the later ones are guarded.
-Expectation Expect(const Operation& operation, int queryOpens) {
-  // The look at each file's identity before the run, for files in two roles: a name that
-  // cannot be looked up is compared by its spelling, and this working set has no collision.
-  if (operation.kind == "identify name") return {Outcome::kCountsAsAbsent, 0, ""};
+Expectation Expect(const Operation& operation, Phase phase, int queryOpens) {
+  if (phase == Phase::kAfterTheMarks) return {Outcome::kAfterTheMarks, 0, " ? "};
+  // The looks at each file before the run, for files in two roles and links of other users:
+  // a name that cannot be looked up is compared by its spelling, and a name whose links
+  // cannot be followed is left to the write, which meets the same fault; this working set
+  // has no collision and no link.
+  if (phase == Phase::kBeforeTheLock &&
+      (operation.kind == "identify name" || operation.kind == "follow links")) {
+    return {Outcome::kCountsAsAbsent, 0, ""};
+  }
   if (operation.kind == "open") {
     if (operation.name == "kestrune.cfg") return {Outcome::kFatal, 1, " ! Config not found."};
     if (operation.name == "qiv.bsy") return {Outcome::kCountsAsAbsent, 0, ""};
@@ -258,18 +298,40 @@ Expectation Expect(const Operation& operation, int queryOpens) {
     if (operation.name == "footer.txt") return {Outcome::kWarningOnly, 0, " ? Footer not found."};
   }
   if (operation.kind == "open for update") return {Outcome::kRewrites, 0, ""};
+  // The links of the completion flag, looked at again before it is made: left to its create.
+  if (operation.kind == "follow links" && operation.name == "newarea.flg") {
+    return {Outcome::kCountsAsAbsent, 0, ""};
+  }
   if (operation.kind == "create" && operation.name == "newarea.flg") {
     return {Outcome::kWarningOnly, 0, " ? Unable to create flag."};
   }
   return {};
 }
 
+// The 1-based number of the operation after which every mark is written and synced: the
+// sync of the file marked in place or the rename of the rewritten one, and without either
+// (nothing to mark) the last operation before the busy flag's release.
+std::size_t MarksDoneAt(const std::vector<Operation>& operations) {
+  const auto release = std::find_if(operations.begin(), operations.end(), [](const Operation& o) {
+    return o.kind == "delete" && o.name == "qiv.bsy";
+  });
+  for (auto at = release; at != operations.begin(); --at) {
+    const Operation& o = *std::prev(at);
+    if ((o.kind == "sync" && o.name == "qiv.que") ||
+        (o.kind == "rename" && o.name.ends_with("qiv.que"))) {
+      return static_cast<std::size_t>(at - operations.begin());
+    }
+  }
+  return static_cast<std::size_t>(release - operations.begin());
+}
+
 struct Scenario {
   const char* name;
   const char* query;
-  // Operations whose failure the run tests itself (configuration, the identity of each of
-  // its eight files, busy-flag look, query reader, template once, header, footer, completion
-  // flag), so that the walk meets them all.
+  // Operations whose failure the run tests itself (configuration, the identity and the links
+  // of each of its eight files and the links of the three it writes, busy-flag look, query
+  // reader, template once, header, footer, the completion flag's links and its create, and
+  // what is left once the marks are written), so that the walk meets them all.
   int testedOperations;
   // The query file cannot be opened for writing: the run marks it by the full rewrite.
   bool queryReadOnly = false;
@@ -286,6 +348,7 @@ class FaultWalkTest : public ::testing::TestWithParam<Scenario> {
     WriteFile("kestrune.tpl", kTemplate);
     WriteFile("footer.txt", kFooter);
     WriteFile("qiv.que", query);
+    WriteFile("kestrune.out", kPreviousAnnouncement);
   }
 };
 
@@ -296,7 +359,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
   // The clean run: the sequence of operations and the files of a complete run.
   std::vector<Operation> operations;
   std::string newQuery;
-  std::string announcement;
+  std::optional<std::string> newAnnouncement;
   {
     ScratchDir scratch;
     WriteWorkingSet(scenario.query);
@@ -307,14 +370,15 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     operations = platform.log;
     ASSERT_EQ(static_cast<long>(operations.size()), platform.fileOperations);
     newQuery = ReadFile("qiv.que");
-    announcement = FileExists("kestrune.out") ? ReadFile("kestrune.out")
-                                              : platform.deletedContent["kestrune.out"];
+    newAnnouncement = Announcement();
     ASSERT_TRUE(OnlyDigitsMarked(oldQuery, newQuery)) << newQuery;
-    ASSERT_EQ(FilesBesideTheQueryFile(), std::vector<std::string>{});
+    ASSERT_NE(newAnnouncement, kPreviousAnnouncement);
+    ASSERT_EQ(FilesOfTheRunsOwn(), std::vector<std::string>{});
     ASSERT_FALSE(FileExists("qiv.bsy"));
   }
 
-  // The operation that creates the run's busy flag.
+  // The operation that creates the run's busy flag, and the one after which the marks are
+  // done.
   const std::size_t flagCreatedAt =
       1 + static_cast<std::size_t>(std::find_if(operations.begin(), operations.end(),
                                                 [](const Operation& o) {
@@ -322,6 +386,8 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
                                                          o.name == "qiv.bsy";
                                                 }) -
                                    operations.begin());
+  const std::size_t marksDoneAt = MarksDoneAt(operations);
+  ASSERT_LT(marksDoneAt, operations.size());
   long covered = 0;
   int tested = 0;
   for (const int error : InjectedErrors()) {
@@ -329,7 +395,10 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     for (std::size_t n = 1; n <= operations.size(); ++n) {
       const Operation& operation = operations[n - 1];
       if (operation.kind == "open" && operation.name == "qiv.que") ++queryOpens;
-      const Expectation expected = Expect(operation, queryOpens);
+      const Phase phase = n < flagCreatedAt ? Phase::kBeforeTheLock
+                          : n > marksDoneAt ? Phase::kAfterTheMarks
+                                            : Phase::kLocked;
+      const Expectation expected = Expect(operation, phase, queryOpens);
       if (expected.outcome != Outcome::kStop && error == InjectedErrors()[0]) ++tested;
       const std::string where = "operation " + std::to_string(n) + " (" + operation.kind + " " +
                                 operation.name + ") failing with " + std::to_string(error);
@@ -347,26 +416,28 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
       ASSERT_EQ(platform.failedOperation, operation.kind);
       const std::string query = ReadFile("qiv.que");
       ASSERT_TRUE(LinesAsTheyWereOrMarked(oldQuery, query, newQuery)) << query;
-      // A marked line promises a complete announcement on disk.
-      if (query != oldQuery && expected.outcome != Outcome::kWarningOnly &&
-          FileExists("kestrune.out")) {
-        EXPECT_EQ(ReadFile("kestrune.out"), announcement);
+      // The announcement is the previous one or the whole new one; a marked line promises
+      // the new one. (A warning leaves out a section: that announcement is whole as well,
+      // and the case below checks its warning.)
+      const std::optional<std::string> announcement = Announcement();
+      if (expected.outcome != Outcome::kWarningOnly) {
+        if (query != oldQuery) {
+          EXPECT_EQ(announcement, newAnnouncement);
+        } else if (announcement != newAnnouncement) {
+          EXPECT_EQ(announcement, kPreviousAnnouncement);
+        }
       }
+      // The busy flag goes with every end; only its own failed deletion leaves it.
+      const bool flagDeletionFailed = operation.kind == "delete" && operation.name == "qiv.bsy";
+      EXPECT_EQ(FileExists("qiv.bsy"), flagDeletionFailed);
 
       switch (expected.outcome) {
         case Outcome::kStop:
           EXPECT_EQ(status, error);
           ASSERT_EQ(platform.errorLines.size(), 1u);
-          EXPECT_NE(platform.errorLines[0].find(std::to_string(error)), std::string::npos)
+          EXPECT_EQ(platform.errorLines[0].rfind("Run-time error " + std::to_string(error), 0), 0u)
               << platform.errorLines[0];
           EXPECT_NE(platform.consoleLines.back(), "Kestrune end its not easy work.");
-          // Nothing is cleaned up: the flag stays, unless the run failed before it or at its
-          // creation.
-          if (n <= flagCreatedAt) {
-            EXPECT_FALSE(FileExists("qiv.bsy"));
-          } else {
-            EXPECT_TRUE(FileExists("qiv.bsy"));
-          }
           break;
         case Outcome::kFatal:
           EXPECT_EQ(status, expected.status);
@@ -376,27 +447,35 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
           EXPECT_EQ(platform.consoleLines.back(),
                     "Exiting with errorlevel " + std::to_string(expected.status));
           EXPECT_EQ(query, oldQuery);
-          EXPECT_FALSE(FileExists("qiv.bsy"));
           break;
+        case Outcome::kAfterTheMarks:
+          ASSERT_EQ(platform.errorLines.size(), 1u);
+          EXPECT_EQ(platform.errorLines[0].rfind(expected.line, 0), 0u) << platform.errorLines[0];
+          EXPECT_NE(platform.errorLines[0].find(" failed after the marks were written: "),
+                    std::string::npos)
+              << platform.errorLines[0];
+          [[fallthrough]];
         case Outcome::kWarningOnly:
         case Outcome::kCountsAsAbsent:
         case Outcome::kRewrites:
           EXPECT_EQ(status, 0);
-          EXPECT_TRUE(platform.errorLines.empty());
+          if (expected.outcome != Outcome::kAfterTheMarks) {
+            EXPECT_TRUE(platform.errorLines.empty());
+          }
           EXPECT_EQ(platform.consoleLines.back(), "Kestrune end its not easy work.");
           if (expected.outcome == Outcome::kWarningOnly) {
             EXPECT_NE(std::find(platform.consoleLines.begin(), platform.consoleLines.end(),
                                 expected.line),
                       platform.consoleLines.end());
-          } else if (FileExists("kestrune.out")) {
-            EXPECT_EQ(ReadFile("kestrune.out"), announcement);
+          } else {
+            EXPECT_EQ(announcement, newAnnouncement);
           }
           EXPECT_EQ(query, newQuery);
-          EXPECT_FALSE(FileExists("qiv.bsy"));
           break;
       }
-      // No new file is ever left beside the query file.
-      EXPECT_EQ(FilesBesideTheQueryFile(), std::vector<std::string>{}) << where;
+      // No file of the run's own is ever left behind.
+      EXPECT_EQ(FilesOfTheRunsOwn(), std::vector<std::string>{}) << where;
+      EXPECT_TRUE(platform.removedOnInterrupt.empty());
     }
   }
   EXPECT_EQ(tested, scenario.testedOperations);
@@ -406,11 +485,73 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
   RecordProperty("failingRunsCovered", static_cast<int>(covered));
 }
 
+// The working set as files of an in-memory platform, all of them durable.
+void WriteWorkingSetInMemory(MemoryPlatform& memory, const char* query) {
+  memory.files = {{"kestrune.cfg", kConfiguration},
+                  {"header.txt", kHeader},
+                  {"kestrune.tpl", kTemplate},
+                  {"footer.txt", kFooter},
+                  {"qiv.que", query},
+                  {"kestrune.out", kPreviousAnnouncement}};
+  memory.SyncEverything();
+}
+
+// The power fails at every file operation of a whole run in turn. What survives is what the
+// run had made durable: every line of the query file as it was or marked, the announcement
+// the previous one or the whole new one, and the whole new one wherever a line is marked.
+TEST_P(FaultWalkTest, EveryPowerCutLeavesWhatWasMadeDurable) {
+  const Scenario& scenario = GetParam();
+  const std::string oldQuery = scenario.query;
+  const auto announcementIn = [](const MemoryPlatform& memory) -> std::optional<std::string> {
+    const auto file = memory.files.find("kestrune.out");
+    if (file == memory.files.end()) return std::nullopt;
+    return file->second;
+  };
+
+  long operations = 0;
+  std::string newQuery;
+  std::optional<std::string> newAnnouncement;
+  {
+    MemoryPlatform memory;
+    WriteWorkingSetInMemory(memory, scenario.query);
+    TestPlatform platform(memory);
+    platform.updateRefused = scenario.queryReadOnly;
+    ASSERT_EQ(RunKestrune(platform, {"kestrune", "kestrune.cfg"}), 0);
+    operations = platform.fileOperations;
+    newQuery = memory.files.at("qiv.que");
+    newAnnouncement = announcementIn(memory);
+    // The complete run made everything durable: a power cut right after it loses nothing.
+    memory.CutPower();
+    ASSERT_EQ(memory.files.at("qiv.que"), newQuery);
+    ASSERT_EQ(announcementIn(memory), newAnnouncement);
+  }
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("power cut at file operation " + std::to_string(n));
+    MemoryPlatform memory;
+    WriteWorkingSetInMemory(memory, scenario.query);
+    TestPlatform platform(memory);
+    platform.updateRefused = scenario.queryReadOnly;
+    platform.cutPowerAt = n;
+    platform.cutPower = [&memory] { memory.CutPower(); };
+    RunKestrune(platform, {"kestrune", "kestrune.cfg"});
+
+    ASSERT_EQ(memory.files.count("qiv.que"), 1u);
+    const std::string& query = memory.files.at("qiv.que");
+    ASSERT_TRUE(LinesAsTheyWereOrMarked(oldQuery, query, newQuery)) << query;
+    const std::optional<std::string> announcement = announcementIn(memory);
+    if (query != oldQuery) {
+      EXPECT_EQ(announcement, newAnnouncement) << "lines marked without their announcement";
+    } else if (announcement != newAnnouncement) {
+      EXPECT_EQ(announcement, kPreviousAnnouncement);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 16},
-                                           Scenario{"MarkedInPlace", kQueryInPlace, 16},
-                                           Scenario{"Rewritten", kQuery, 16, true},
-                                           Scenario{"NothingDue", kQueryNothingDue, 13}),
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 30},
+                                           Scenario{"MarkedInPlace", kQueryInPlace, 30},
+                                           Scenario{"Rewritten", kQuery, 30, true},
+                                           Scenario{"NothingDue", kQueryNothingDue, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,6 +17,7 @@ constexpr FileHandle kCapturedOutput = std::numeric_limits<FileHandle>::min();
 
 bool TestPlatform::Fails(const char* operation) {
   ++fileOperations;
+  if (cutPowerAt != 0 && fileOperations == cutPowerAt && cutPower) cutPower();
   if (failAt == 0 || fileOperations != failAt) return false;
   failedOperation = operation;
   return true;
@@ -94,22 +95,35 @@ int TestPlatform::Replace(const std::string& from, const std::string& to) {
 int TestPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
   return Fails("copy owner and permissions") ? failError : files_.CopyOwnerAndPermissions(from, to);
 }
+int TestPlatform::GiveAccessOf(FileHandle file, const std::string& replaced) {
+  return Fails("give access") ? failError : files_.GiveAccessOf(file, replaced);
+}
 int TestPlatform::SyncDirectoryOf(const std::string& name) {
   return Fails("sync directory") ? failError : files_.SyncDirectoryOf(name);
 }
 int TestPlatform::ResolveLinks(const std::string& name, std::string& target) {
   return Fails("resolve links") ? failError : files_.ResolveLinks(name, target);
 }
+int TestPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
+  return Fails("follow links") ? failError : files_.FollowLinks(name, trail);
+}
 int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return Fails("identify") ? failError : files_.IdentifyFile(file, identity);
 }
+int TestPlatform::MayCreateFileNamed(const std::string& name) {
+  return Fails("may create") ? failError : files_.MayCreateFileNamed(name);
+}
 int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
   return Fails("identify name") ? failError : files_.IdentifyName(name, identity);
+}
+int TestPlatform::ReadStamp(const std::string& name, FileStamp& stamp) {
+  return Fails("stamp") ? failError : files_.ReadStamp(name, stamp);
 }
 std::string TestPlatform::ComparableName(const std::string& name) const {
   return files_.ComparableName(name);
 }
 bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
+bool TestPlatform::IsNotFound(int error) const { return files_.IsNotFound(error); }
 std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }
 void TestPlatform::RemoveOnInterrupt(const std::string& name) {
   removedOnInterrupt.insert(name);

@@ -39,12 +39,17 @@ class TestPlatform : public Platform {
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
   int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override;
   int SyncDirectoryOf(const std::string& name) override;
   int ResolveLinks(const std::string& name, std::string& target) override;
+  int FollowLinks(const std::string& name, LinkTrail& trail) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int MayCreateFileNamed(const std::string& name) override;
+  int ReadStamp(const std::string& name, FileStamp& stamp) override;
   std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;
+  bool IsNotFound(int error) const override;
   std::string ErrorText(int error) const override;
   void RemoveOnInterrupt(const std::string& name) override;
   void KeepOnInterrupt(const std::string& name) override;
@@ -74,6 +79,10 @@ class TestPlatform : public Platform {
   // operation tried; failedOperation names the one that failed.
   long failAt = 0;
   int failError = 0;
+  // A power cut: cutPower is called when file operation number cutPowerAt (from 1) is tried,
+  // before it reaches the files' platform (a MemoryPlatform's CutPower, typically).
+  long cutPowerAt = 0;
+  std::function<void()> cutPower;
   // Every open for update fails with EACCES, as for a file that the process may read but not
   // write, in a directory it may write: marking then takes the full rewrite, also on the
   // real file system when the tests run as root.

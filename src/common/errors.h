@@ -5,22 +5,33 @@
 #include <string>
 #include <utility>
 
+#include "common/exit_status.h"
 #include "platform/platform.h"
 
 namespace kestrune {
 
-// A fatal condition with its message and exit status 1 to 4. The catcher removes the busy
-// flag, writes the message and "Exiting with errorlevel N".
+// A fatal condition with its message and exit status 1 to 4. The catcher removes the run's
+// own busy flag, writes the message and "Exiting with errorlevel N".
 struct FatalEnd {
   std::string message;
-  int status;
+  ExitStatus status;
 };
 
-// The run-time I/O error stop: a guarded file operation failed. The catcher writes one line
-// on standard error naming the error number and ends with that number; nothing is cleaned up.
+// The run-time I/O error stop: a guarded file operation failed. The catcher removes the run's
+// own busy flag, writes one line on standard error naming the error number and ends with that
+// number.
 struct IoErrorStop {
   int error;
   std::string operation;  // what was being done, e.g. "writing"
+  std::string fileName;
+};
+
+// A guarded file operation that failed once the run's work was done and durable (every mark
+// written and synced): it changes nothing of what the run did, so the run reports it as a
+// warning and still ends normally.
+struct LateFailure {
+  int error;
+  std::string operation;  // what was being done, e.g. "deleting"
   std::string fileName;
 };
 

@@ -22,6 +22,28 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What tells a file from one made later under the same name, which may get the same
+// identity once the first is gone: its identity and the time of its last change, in the
+// system's own units (nanoseconds on POSIX systems, 100 ns on Windows).
+struct FileStamp {
+  FileIdentity identity;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// What following the symbolic links of a name found (FollowLinks).
+struct LinkTrail {
+  // The name with each symbolic link on its way replaced by what the link holds, as far as
+  // the links go: up to the first component that does not exist (the rest is kept as it
+  // is), or to a file that is no link. The name itself, spelled as given, when no link is
+  // on its way.
+  std::string reached;
+  // The first link on the way that belongs to a user other than this process's own and the
+  // system's administrator, and that user as the system names it; both empty when none.
+  std::string foreignLink;
+  std::string foreignOwner;
+};
+
 // A moment in local time, as the system's clock and time zone give it.
 struct LocalTime {
   int year = 1970;
@@ -65,7 +87,8 @@ class Platform {
   // Creates a new empty file in the directory of `beside`, under a name that no other file
   // has and that is returned in `name`: the last part of `beside`'s name, shortened where
   // need be so that the whole name fits the file system's limit on a name's length, and a
-  // suffix of the platform's. Only this process knows the name.
+  // suffix of the platform's. Only this process knows the name. An empty `beside` names no
+  // file and fails as not found.
   virtual int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                     std::string& name) = 0;
   // Reads up to `size` bytes from `offset` on; `got` is 0 only at the end of the file.
@@ -93,14 +116,30 @@ class Platform {
   // group where this process may set them (a refusal of those is no failure). Works on the
   // open files themselves, never through a name that another process could change meanwhile.
   virtual int CopyOwnerAndPermissions(FileHandle from, FileHandle to) = 0;
+  // Gives the open `file`, a new file that is to take the place of `replaced`, the access of
+  // the file that `replaced` reaches: its permission bits, and its owner and group where
+  // this process may set them (a refusal of those is no failure). When `replaced` reaches
+  // no file, `file` gets the permission bits of a file newly created under that name.
+  // Works on the open file, never by name.
+  virtual int GiveAccessOf(FileHandle file, const std::string& replaced) = 0;
   // Makes the directory entry of `name` durable (a rename survives a power cut).
   virtual int SyncDirectoryOf(const std::string& name) = 0;
   // The name of the file that `name` reaches once every symbolic link is followed; `name`
   // itself when it is no link.
   virtual int ResolveLinks(const std::string& name, std::string& target) = 0;
+  // Follows the symbolic links on the way of `name` one by one, also when the name reaches
+  // no file yet (a link to a file still to be made). A component that does not exist ends
+  // the walk without an error; a loop of links, or a link or directory that cannot be read,
+  // is one.
+  virtual int FollowLinks(const std::string& name, LinkTrail& trail) = 0;
   // The identity of an open file, and of the file that `name` reaches (links followed).
   virtual int IdentifyFile(FileHandle file, FileIdentity& identity) = 0;
   virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
+  // 0 when the directory that holds (or would hold) `name` exists and this process may create
+  // files in it; otherwise the error number that creating a file there would meet. Only looks.
+  virtual int MayCreateFileNamed(const std::string& name) = 0;
+  // The identity and the time of the last change of the file that `name` reaches.
+  virtual int ReadStamp(const std::string& name, FileStamp& stamp) = 0;
   // `name` spelled so that two names which this system takes for one file compare equal,
   // whether or not the file exists yet. Windows gives the full path with "/" for every
   // separator and the letters A to Z in lower case, since its names ignore letter case and
@@ -109,6 +148,8 @@ class Platform {
 
   // Classifies error numbers that callers act upon.
   virtual bool IsAlreadyExists(int error) const = 0;
+  // True for "no such file", also when a directory on the way is missing.
+  virtual bool IsNotFound(int error) const = 0;
   // A short human-readable text for an error number.
   virtual std::string ErrorText(int error) const = 0;
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "common/text.h"
@@ -35,6 +36,60 @@ auto Retry(Call call) {
 
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+FileStamp StampOf(const struct stat& info) {
+  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+  return {IdentityOf(info), static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond +
+                                static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+// The most links one name may pass through, as Linux counts them for a path.
+constexpr int kMaxLinksOnTheWay = 40;
+
+// The components of a name in order; empty ones (doubled and closing slashes) left out.
+std::vector<std::string> ComponentsOf(const std::string& name) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start < name.size()) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    if (slash > start) components.push_back(name.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return components;
+}
+
+// `component` in the directory `directory` ("" for the current one, "/" for the root).
+std::string InDirectory(const std::string& directory, const std::string& component) {
+  if (directory.empty()) return component;
+  if (directory.back() == '/') return directory + component;
+  return directory + '/' + component;
+}
+
+// What the link `name` holds; `info` is its own status (lstat), whose size is the length.
+int ReadLinkText(const std::string& name, const struct stat& info, std::string& text) {
+  std::vector<char> buffer(static_cast<std::size_t>(info.st_size) + 2);
+  for (;;) {
+    const ssize_t length = ::readlink(name.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return LastError();
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      text.assign(buffer.data(), static_cast<std::size_t>(length));
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);  // the link was made anew, longer, since the lstat
+  }
+}
+
+// A link belongs to another user unless this process's effective user or root owns it: the
+// two whose links a run may follow without lending its rights to someone else.
+bool IsForeignOwner(uid_t owner) { return owner != ::geteuid() && owner != 0; }
+
+// The permission bits that a file created now with mode 0666 gets. The mask can only be
+// read by setting it; the program has one thread, so nothing creates a file in between.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 std::string DirectoryOf(const std::string& name) {
@@ -101,6 +156,19 @@ void CatchInterrupts() {
   }
 }
 
+// Gives the open file `fd` the owner, group and permission bits in `info`. Owner and group
+// first, since a change of owner may clear the set-id bits; a process that may not give the
+// file away may still give it a group it belongs to, and a refusal of either is no failure.
+int GiveAccess(int fd, const struct stat& info) {
+  if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    if (errno != EPERM) return LastError();
+    if (::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0 && errno != EPERM) {
+      return LastError();
+    }
+  }
+  return ::fchmod(fd, info.st_mode & 07777) == 0 ? 0 : LastError();
+}
+
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() { CatchInterrupts(); }
@@ -153,6 +221,7 @@ class PosixPlatform final : public Platform {
   // length.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override {
+    if (beside.empty()) return ENOENT;
     const std::string suffix = ".kestrune-XXXXXX";
     const std::size_t slash = beside.find_last_of('/');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -235,19 +304,20 @@ class PosixPlatform final : public Platform {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
   }
 
-  // Owner and group first, since a change of owner may clear the set-id bits. A process
-  // that may not give the file away may still give it a group it belongs to.
   int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
     struct stat info;
     if (::fstat(static_cast<int>(from), &info) != 0) return LastError();
-    const int target = static_cast<int>(to);
-    if (::fchown(target, info.st_uid, info.st_gid) != 0) {
-      if (errno != EPERM) return LastError();
-      if (::fchown(target, static_cast<uid_t>(-1), info.st_gid) != 0 && errno != EPERM) {
-        return LastError();
-      }
+    return GiveAccess(static_cast<int>(to), info);
+  }
+
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override {
+    const int fd = static_cast<int>(file);
+    struct stat info;
+    if (::stat(replaced.c_str(), &info) != 0) {
+      if (errno != ENOENT) return LastError();
+      return ::fchmod(fd, NewFileMode()) == 0 ? 0 : LastError();
     }
-    return ::fchmod(target, info.st_mode & 07777) == 0 ? 0 : LastError();
+    return GiveAccess(fd, info);
   }
 
   int SyncDirectoryOf(const std::string& name) override {
@@ -266,11 +336,65 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
+  // Walks the name one component at a time with lstat, so that a link is seen whether or not
+  // its target exists; a link's content takes its place among the components still to walk,
+  // from the root when it is absolute and from the link's own directory otherwise. What has
+  // been walked holds no link, so a ".." in it means what the system makes of it.
+  int FollowLinks(const std::string& name, LinkTrail& trail) override {
+    trail = LinkTrail{name, "", ""};
+    std::vector<std::string> pending = ComponentsOf(name);
+    std::reverse(pending.begin(), pending.end());  // the next component is the last
+    std::string walked = name.starts_with('/') ? "/" : "";
+    bool followed = false;
+    for (int links = 0; !pending.empty();) {
+      const std::string next = InDirectory(walked, pending.back());
+      pending.pop_back();
+      struct stat info;
+      if (::lstat(next.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return LastError();
+        walked = next;
+        break;
+      }
+      if (!S_ISLNK(info.st_mode)) {
+        walked = next;
+        continue;
+      }
+      if (++links > kMaxLinksOnTheWay) return ELOOP;
+      if (trail.foreignLink.empty() && IsForeignOwner(info.st_uid)) {
+        trail.foreignLink = next;
+        trail.foreignOwner = "user " + std::to_string(info.st_uid);
+      }
+      std::string target;
+      if (const int error = ReadLinkText(next, info, target); error != 0) return error;
+      const std::vector<std::string> components = ComponentsOf(target);
+      pending.insert(pending.end(), components.rbegin(), components.rend());
+      if (target.starts_with('/')) walked.assign(1, '/');  // from the root
+      followed = true;
+    }
+    if (!followed) return 0;
+    while (!pending.empty()) {
+      walked = InDirectory(walked, pending.back());
+      pending.pop_back();
+    }
+    trail.reached = walked;
+    return 0;
+  }
+
   int IdentifyFile(FileHandle file, FileIdentity& identity) override {
     struct stat info;
     if (::fstat(static_cast<int>(file), &info) != 0) return LastError();
     identity = IdentityOf(info);
     return 0;
+  }
+
+  // The effective user's rights, as a create would use them: write and search.
+  int MayCreateFileNamed(const std::string& name) override {
+    const std::string directory = DirectoryOf(name);
+    struct stat info;
+    if (::stat(directory.c_str(), &info) != 0) return LastError();
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0
+                                                                                 : LastError();
   }
 
   int IdentifyName(const std::string& name, FileIdentity& identity) override {
@@ -280,10 +404,18 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
+  int ReadStamp(const std::string& name, FileStamp& stamp) override {
+    struct stat info;
+    if (::stat(name.c_str(), &info) != 0) return LastError();
+    stamp = StampOf(info);
+    return 0;
+  }
+
   // Every byte of a name counts.
   std::string ComparableName(const std::string& name) const override { return name; }
 
   bool IsAlreadyExists(int error) const override { return error == EEXIST; }
+  bool IsNotFound(int error) const override { return error == ENOENT; }
   std::string ErrorText(int error) const override { return std::strerror(error); }
 
   void RemoveOnInterrupt(const std::string& name) override {

@@ -239,6 +239,12 @@ TEST_F(PlatformTest, FailuresReportTheSystemError) {
   EXPECT_NE(platform.IdentifyName("missing.que", identity), 0);
   FileHandle created = 0;
   EXPECT_NE(platform.CreateOrReplace("nodir/kestrune.out", created), 0);
+  // What a check asks before a run would create a file: its directory must be there.
+  EXPECT_NE(platform.MayCreateFileNamed("nodir/kestrune.out"), 0);
+  WriteFile("plain", "");
+  EXPECT_NE(platform.MayCreateFileNamed("plain/kestrune.out"), 0);
+  EXPECT_EQ(platform.MayCreateFileNamed("kestrune.out"), 0);
+  EXPECT_EQ(platform.MayCreateFileNamed("area/kestrune.out"), 0);
 }
 
 // The identity by which two names are found to be one file: the same under every spelling
@@ -268,6 +274,30 @@ TEST_F(PlatformTest, IdentityIsTheSameUnderEverySpellingOfAFile) {
   EXPECT_EQ(open, file);
   FileIdentity none;
   EXPECT_NE(platform.IdentifyName("missing.que", none), 0);
+}
+
+// A stamp tells a file that changed from the file as it was, and stays the same while the
+// file does.
+TEST_F(PlatformTest, StampChangesWithTheFile) {
+  using std::filesystem::last_write_time;
+  WriteFile("qiv.bsy", "");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  last_write_time("qiv.bsy", old);
+  FileStamp first, again, renewed;
+  ASSERT_EQ(platform.ReadStamp("qiv.bsy", first), 0);
+  ASSERT_EQ(platform.ReadStamp("./qiv.bsy", again), 0);
+  EXPECT_EQ(again, first);
+  FileIdentity identity;
+  ASSERT_EQ(platform.IdentifyName("qiv.bsy", identity), 0);
+  EXPECT_EQ(first.identity, identity);
+  last_write_time("qiv.bsy", old + std::chrono::minutes(1));  // beyond any file system's grain
+  ASSERT_EQ(platform.ReadStamp("qiv.bsy", renewed), 0);
+  EXPECT_EQ(renewed.identity, first.identity);
+  EXPECT_NE(renewed, first);
+  const int error = platform.ReadStamp("missing.bsy", renewed);
+  EXPECT_NE(error, 0);
+  EXPECT_TRUE(platform.IsNotFound(error));
+  EXPECT_FALSE(platform.IsNotFound(0));
 }
 
 // The local time, taken back by its offset, is the universal time of the moment: the fields

@@ -123,12 +123,30 @@ bool MoveAsideAndRename(const std::string& from, const std::string& to) {
   return true;
 }
 
-int IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
+int StampOfHandle(HANDLE handle, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(handle, &info)) return LastError();
-  identity.device = info.dwVolumeSerialNumber;
-  identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.identity.device = info.dwVolumeSerialNumber;
+  stamp.identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.modified =
+      static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
   return 0;
+}
+
+int IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
+  FileStamp stamp;
+  const int error = StampOfHandle(handle, stamp);
+  if (error == 0) identity = stamp.identity;
+  return error;
+}
+
+// Opens `name` without access rights (backup semantics reach directories too), only to ask
+// the system about it.
+int OpenToAsk(const std::string& name, HANDLE& handle) {
+  handle = ::CreateFileA(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? LastError() : 0;
 }
 
 int OpenWith(const std::string& name, DWORD access, DWORD disposition, FileHandle& file) {
@@ -312,6 +330,7 @@ class Win32Platform final : public Platform {
   // shortened when the whole would pass the limits on a name's length.
   int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                             std::string& name) override {
+    if (beside.empty()) return ERROR_PATH_NOT_FOUND;  // as CreateFileA gives for ""
     const std::string suffix = ".kestrune-";
     const std::string kept = ShortenedForSuffix(beside, suffix.size() + 6);
     int error = ERROR_FILE_EXISTS;
@@ -406,6 +425,14 @@ class Win32Platform final : public Platform {
     return ::GetFileInformationByHandle(ToHandle(from), &info) ? 0 : LastError();
   }
 
+  // As CopyOwnerAndPermissions: the new file beside `replaced` already has the access that
+  // the directory's inherited access lists give, and a file created there anew gets the same.
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override {
+    static_cast<void>(file);
+    static_cast<void>(replaced);
+    return 0;
+  }
+
   // Replace writes through, so the directory entry is already durable.
   int SyncDirectoryOf(const std::string& name) override {
     static_cast<void>(name);
@@ -433,16 +460,50 @@ class Win32Platform final : public Platform {
     return 0;
   }
 
+  // A symbolic link on Windows is made only with a privilege (an administrator's, or any
+  // user's in developer mode), and who may put a name into a directory is decided by the
+  // directory's access lists, not by who owns a link in it: the rule that no run writes
+  // through another user's link has no counterpart, and no link counts as another user's.
+  // A name that is a link (or a junction) to an existing file reaches that file, as the
+  // query file's rewrite finds it (ResolveLinks), so that a link stays a link when the file
+  // is replaced; any other name, a link to nothing yet included, is taken as it is.
+  int FollowLinks(const std::string& name, LinkTrail& trail) override {
+    trail = LinkTrail{name, "", ""};
+    const DWORD attributes = ::GetFileAttributesA(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return 0;
+    }
+    std::string target;
+    if (ResolveLinks(name, target) == 0) trail.reached = target;
+    return 0;
+  }
+
   int IdentifyFile(FileHandle file, FileIdentity& identity) override {
     return IdentityOfHandle(ToHandle(file), identity);
   }
 
-  // Opened without access rights (backup semantics reach directories too), only to ask.
+  // Only that the directory exists: whether its access lists let this process create files
+  // there shows when it tries.
+  int MayCreateFileNamed(const std::string& name) override {
+    const std::size_t separator = name.find_last_of("/\\:");
+    std::string directory = separator == std::string::npos ? "." : name.substr(0, separator + 1);
+    const DWORD attributes = ::GetFileAttributesA(directory.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
+  }
+
   int IdentifyName(const std::string& name, FileIdentity& identity) override {
-    const HANDLE handle = ::CreateFileA(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    HANDLE handle = nullptr;
+    if (const int error = OpenToAsk(name, handle); error != 0) return error;
     const int error = IdentityOfHandle(handle, identity);
+    ::CloseHandle(handle);
+    return error;
+  }
+
+  int ReadStamp(const std::string& name, FileStamp& stamp) override {
+    HANDLE handle = nullptr;
+    if (const int error = OpenToAsk(name, handle); error != 0) return error;
+    const int error = StampOfHandle(handle, stamp);
     ::CloseHandle(handle);
     return error;
   }
@@ -465,6 +526,10 @@ class Win32Platform final : public Platform {
 
   bool IsAlreadyExists(int error) const override {
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+  }
+
+  bool IsNotFound(int error) const override {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   }
 
   // The system's message for the code, on one line without the closing full stop.

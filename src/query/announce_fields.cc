@@ -122,6 +122,11 @@ QuickFields ReadQuickFields(std::string_view line) {
   return quick;
 }
 
+bool IsAnnounceLine(std::string_view line) {
+  return line.starts_with(kAnnounceLineStart) ||
+         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+}
+
 AnnounceFields ReadAnnounceFields(std::string_view line, std::uint64_t length) {
   ExactFields exact;
   if (length == line.size() && FindExactFields(line, exact) &&

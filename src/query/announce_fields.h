@@ -40,6 +40,10 @@ struct AnnounceFields {
   FieldSpan description;
 };
 
+// True when `line` is an Announce line: its first word, in its first kShortStringMax
+// characters, is exactly "Announce".
+bool IsAnnounceLine(std::string_view line);
+
 // Flags values that say a line was announced before: bit 0 alone, or with exactly one of the
 // processor's bits 1, 3 and 6.
 inline bool IsAnnouncedBefore(std::int32_t flags) {

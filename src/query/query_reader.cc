@@ -201,11 +201,6 @@ void NoteMark(Platform& console, Collecting& c, std::string_view line, const Lin
   c.scan.marks.push_back(mark);
 }
 
-bool IsAnnounceLine(std::string_view line) {
-  return line.starts_with(kAnnounceLineStart) ||
-         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
-}
-
 // What the reader is asked to collect.
 struct Selection {
   bool showNewArea = true;
@@ -257,7 +252,9 @@ std::string NoRoomWarning(const LeftOutLines& left) {
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
                         const AreaSelection& selection) {
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
-  if (file.OpenRegular(queryName) != 0) throw FatalEnd{"QIV/tz sourcefile not found", 2};
+  if (file.OpenRegular(queryName) != 0) {
+    throw FatalEnd{"QIV/tz sourcefile not found", ExitStatus::kQueryFileMissing};
+  }
   Collecting c;
   // The table's areas stay where they are while lines are filed; the store and the marks of
   // filed lines never hold more than the table's files.

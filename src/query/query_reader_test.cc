@@ -82,7 +82,7 @@ TEST_F(QueryReaderTest, MissingQueryFileIsFatal) {
     FAIL() << "expected a fatal end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.message, "QIV/tz sourcefile not found");
-    EXPECT_EQ(end.status, 2);
+    EXPECT_EQ(end.status, ExitStatus::kQueryFileMissing);
   }
   EXPECT_TRUE(scan.areaTable.areas.empty());
 }

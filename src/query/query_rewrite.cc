@@ -46,6 +46,13 @@ class OpenFile {
     open_ = false;
     CheckIo(platform_.Close(file_), "closing", name_);
   }
+  // Closes the file once its marks are synced: a failure is noted in `late`.
+  void CloseAfterTheMarks(std::vector<LateFailure>& late) {
+    open_ = false;
+    if (const int error = platform_.Close(file_); error != 0) {
+      late.push_back({error, "closing", name_});
+    }
+  }
 
  private:
   Platform& platform_;
@@ -208,7 +215,8 @@ std::uint64_t CopyAppended(Platform& platform, const OpenFile& query, std::uint6
 
 }  // namespace
 
-void RewriteQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan) {
+std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string& queryName,
+                                          const QueryScan& scan) {
   std::string target;
   CheckIo(platform.ResolveLinks(queryName, target), "following the links of", queryName);
   FileHandle handle = 0;
@@ -231,19 +239,24 @@ void RewriteQueryFile(Platform& platform, const std::string& queryName, const Qu
   replacement.out().Close();
   CheckIo(platform.Replace(replacement.name(), target), "renaming", replacement.name());
   replacement.Placed();
-  CheckIo(platform.SyncDirectoryOf(target), "syncing the directory of", target);
+  if (const int error = platform.SyncDirectoryOf(target); error != 0) {
+    return {{error, "syncing the directory of", target}};
+  }
+  return {};
 }
 
-void MarkQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan) {
-  if (scan.marks.empty()) return;
+std::vector<LateFailure> MarkQueryFile(Platform& platform, const std::string& queryName,
+                                       const QueryScan& scan) {
+  if (scan.marks.empty()) return {};
   FileHandle handle = 0;
   if (platform.OpenForUpdate(queryName, handle) != 0) {
-    RewriteQueryFile(platform, queryName, scan);
-    return;
+    return RewriteQueryFile(platform, queryName, scan);
   }
   OpenFile file(platform, handle, queryName);
   MarkInPlace(platform, file, scan);
-  file.Close();
+  std::vector<LateFailure> late;
+  file.CloseAfterTheMarks(late);
+  return late;
 }
 
 }  // namespace kestrune

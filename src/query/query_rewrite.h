@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "platform/platform.h"
 #include "query/query_reader.h"
 
@@ -17,8 +18,11 @@ namespace kestrune {
 // writing, reads back the lines of the marks (the marks close together in one piece), writes
 // each digit that may be set, one byte each, and syncs the file. A file that cannot be opened
 // for writing is rewritten (RewriteQueryFile). Nothing is opened when there is no mark.
-// Failed file operations stop the run.
-void MarkQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan);
+// Failed file operations stop the run until every mark is written and synced; the failures
+// of what is left then (closing the file marked in place, syncing the directory after the
+// rename) are returned for the run to report.
+std::vector<LateFailure> MarkQueryFile(Platform& platform, const std::string& queryName,
+                                       const QueryScan& scan);
 
 // The full rewrite: the query file's bytes copied into a new file beside the file that
 // `queryName` reaches (a symbolic link stays a link), the digit of each mark of `scan` set under
@@ -26,7 +30,9 @@ void MarkQueryFile(Platform& platform, const std::string& queryName, const Query
 // appended meanwhile is lost. The new file gets the old one's owner and group where the process may
 // set them, and its permission bits, through its open handle; it is synced and renamed over
 // the old file in one atomic step. At every moment the file holds either its old content or
-// the whole new content; on failure the new file is removed and the run stops.
-void RewriteQueryFile(Platform& platform, const std::string& queryName, const QueryScan& scan);
+// the whole new content; on failure the new file is removed and the run stops. A failure to
+// sync the directory after the rename is returned instead.
+std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string& queryName,
+                                          const QueryScan& scan);
 
 }  // namespace kestrune

@@ -504,9 +504,11 @@ TEST(QueryRewriteOnDiskTest, SetsOwnerAndPermissionsOnTheOpenFileOnly) {
   EXPECT_EQ(ReadFile("victim"), "secret");
 }
 
-// Every file operation of the marking fails in turn, on both paths. Each failure stops the
-// run with the injected error; every line of the query file is then as it was or marked and
-// nothing else changed, the file is never missing, and no new file is left beside it.
+// Every file operation of the marking fails in turn, on both paths. Each failure but the last
+// stops the run with the injected error; the last (the close after the in-place sync, the
+// directory's sync after the rename) comes once every mark is synced and is returned. Every
+// line of the query file is then as it was or marked and nothing else changed, the file is
+// never missing, and no new file is left beside it.
 class MarkingFailureTest : public ::testing::TestWithParam<Path> {};
 
 TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
@@ -537,10 +539,17 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     platform.failAt = platform.fileOperations + failAt;
     platform.failError = kInjectedError;
     try {
-      MarkQueryFile(platform, "qiv.que", scan);
-      // An open for writing that fails only hands the marking to the rewrite.
-      EXPECT_EQ(platform.failedOperation, "open for update") << failAt;
+      const std::vector<LateFailure> late = MarkQueryFile(platform, "qiv.que", scan);
       EXPECT_EQ(memory.files["qiv.que"], after);
+      if (failAt == operations) {
+        // What is left once the marks are synced is only reported back.
+        ASSERT_EQ(late.size(), 1u);
+        EXPECT_EQ(late[0].error, kInjectedError);
+      } else {
+        // An open for writing that fails only hands the marking to the rewrite.
+        EXPECT_EQ(platform.failedOperation, "open for update") << failAt;
+        EXPECT_TRUE(late.empty());
+      }
     } catch (const IoErrorStop& stop) {
       EXPECT_EQ(stop.error, kInjectedError);
     }

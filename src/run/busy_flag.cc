@@ -3,6 +3,7 @@
 
 #include "run/busy_flag.h"
 
+#include <optional>
 #include <string>
 
 #include "common/errors.h"
@@ -12,9 +13,6 @@
 namespace kestrune {
 namespace {
 
-constexpr unsigned kLookPauseMilliseconds = 60000;
-// The flag is looked at up to this many times before the run gives up.
-constexpr unsigned kMaxLooks = 6;
 constexpr std::size_t kReplacedSuffixLength = 3;
 
 // True when the flag can be opened for reading, which means another program holds it. A flag
@@ -30,7 +28,8 @@ bool FlagFound(Platform& platform, const std::string& name) {
 // the look is not overwritten. True when the flag is now this run's; it is then registered
 // for removal on an interrupt, with interrupts held from the create to the registration, so
 // that an interrupt comes either before the flag exists or when it is registered, and only a
-// flag that this run created is ever registered.
+// flag that this run created is ever registered. A flag that cannot be closed is the run's
+// and is deleted again before the run stops.
 bool CreateFlag(Platform& platform, const std::string& name) {
   FileHandle flag = 0;
   {
@@ -40,13 +39,33 @@ bool CreateFlag(Platform& platform, const std::string& name) {
     CheckIo(error, "creating", name);
     platform.RemoveOnInterrupt(name);
   }
-  CheckIo(platform.Close(flag), "closing", name);
+  if (const int error = platform.Close(flag); error != 0) {
+    ReleaseBusyFlag(platform, name);
+    CheckIo(error, "closing", name);
+  }
   return true;
+}
+
+// The stamp of the file `name` now; none when it cannot be read (the flag has gone).
+std::optional<FileStamp> StampNow(Platform& platform, const std::string& name) {
+  FileStamp stamp;
+  if (platform.ReadStamp(name, stamp) != 0) return std::nullopt;
+  return stamp;
+}
+
+// After the last pause: the flag goes only when it is still the file that the first look
+// found, unchanged. It is looked at here, right before the deletion, and not judged by what
+// the sixth look saw a minute earlier, since a flag renewed during the last pause is live. A
+// failed deletion changes nothing: the run ends with status 4 in any case.
+void RemoveStaleFlag(Platform& platform, const std::string& name,
+                     const std::optional<FileStamp>& firstFound) {
+  if (!firstFound || StampNow(platform, name) != firstFound) return;
+  platform.Delete(name);
 }
 
 void WriteWaitingLine(Platform& console, unsigned looks) {
   console.WriteConsoleLine(" - .bsy flag found, waiting ... (remain " +
-                           DecimalText(kMaxLooks - 1 - looks) + " min).");
+                           DecimalText(kBusyFlagLooks - 1 - looks) + " min).");
 }
 
 }  // namespace
@@ -60,20 +79,25 @@ std::string BusyFlagName(std::string_view sourceFileName) {
 }
 
 void TakeBusyFlag(Platform& platform, const std::string& busyFlagName) {
+  std::optional<FileStamp> firstFound;
   for (unsigned looks = 0;;) {
     if (!FlagFound(platform, busyFlagName) && CreateFlag(platform, busyFlagName)) return;
+    if (looks == 0) firstFound = StampNow(platform, busyFlagName);
     WriteWaitingLine(platform, looks);
-    platform.Sleep(kLookPauseMilliseconds);
-    if (++looks == kMaxLooks) throw FatalEnd{" ! .que file was busy in 5 min. Exiting.", 4};
+    platform.Sleep(kBusyFlagPauseMilliseconds);
+    if (++looks == kBusyFlagLooks) {
+      RemoveStaleFlag(platform, busyFlagName, firstFound);
+      throw FatalEnd{" ! .que file was busy in 5 min. Exiting.", ExitStatus::kProcessorBusy};
+    }
   }
 }
 
-void ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName) {
+int ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName) {
   // Taken off before it goes, with interrupts held: whatever becomes of the deletion, an
   // interrupt afterwards must not remove a flag that the processor may have made since.
   InterruptsHeld held(platform);
   platform.KeepOnInterrupt(busyFlagName);
-  CheckIo(platform.Delete(busyFlagName), "deleting", busyFlagName);
+  return platform.Delete(busyFlagName);
 }
 
 void CreateCompletionFlag(Platform& platform, const std::string& flagName) {

@@ -12,11 +12,15 @@ namespace kestrune {
 std::string BusyFlagName(std::string_view sourceFileName);
 
 // Waits while the processor's flag `busyFlagName` exists (up to six looks a minute apart,
-// each with its waiting line; ends the run with status 4 after the sixth) and creates the
-// run's own flag, which an interrupt then removes.
+// each with its waiting line) and creates the run's own flag, which an interrupt then
+// removes. When the flag is still there after the sixth look, deletes it only if it is
+// still the very file that the first look found, unchanged since (FileStamp): a flag that
+// the processor made or renewed meanwhile is live and stays. Then ends the run with status
+// 4 either way. On return the flag is the run's; when it throws, no flag of the run exists.
 void TakeBusyFlag(Platform& platform, const std::string& busyFlagName);
-// Deletes the busy flag, which an interrupt no longer removes; a failure stops the run.
-void ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName);
+// Deletes the run's busy flag, which an interrupt no longer removes whatever becomes of the
+// deletion; returns 0 or the deletion's error number.
+int ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName);
 // Creates the empty completion flag `flagName` (an existing file is emptied); a failure is
 // only a warning.
 void CreateCompletionFlag(Platform& platform, const std::string& flagName);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,7 +99,7 @@ TEST(BusyFlagInterruptTest, AFlagThatIsNotTheRunsIsNeverRegistered) {
   // A flag removed by another program cannot be released, and is taken off all the same.
   std::filesystem::remove("qiv.bsy");
   platform.RemoveOnInterrupt("qiv.bsy");
-  EXPECT_THROW(ReleaseBusyFlag(platform, "qiv.bsy"), IoErrorStop);
+  EXPECT_TRUE(platform.IsNotFound(ReleaseBusyFlag(platform, "qiv.bsy")));
   EXPECT_TRUE(platform.removedOnInterrupt.empty());
   EXPECT_EQ(platform.interruptsHeld, 0);
 }
@@ -108,15 +110,57 @@ TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
     TakeBusyFlag(platform, "qiv.bsy");
     FAIL() << "no fatal end";
   } catch (const FatalEnd& end) {
-    EXPECT_EQ(end.status, 4);
+    EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
     EXPECT_EQ(end.message, " ! .que file was busy in 5 min. Exiting.");
   }
   EXPECT_EQ(platform.consoleLines,
             (std::vector<std::string>{WaitingLine(5), WaitingLine(4), WaitingLine(3),
                                       WaitingLine(2), WaitingLine(1), WaitingLine(0)}));
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
-  // The flag that was found is left for the fatal end to remove.
-  EXPECT_EQ(ReadFile("qiv.bsy"), "");
+  // The flag that was found, unchanged since the first look, is stale and goes.
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+}
+
+// At the end of the wait the flag goes only when it is the very file that the first look
+// found, unchanged: a flag that the processor renewed or made anew in the meantime, also
+// during the last pause, is live and stays. The run ends with status 4 in every case.
+TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
+  namespace fs = std::filesystem;
+  const auto renew = [] { WriteFile("qiv.bsy", "renewed"); };
+  const auto makeAnew = [] {
+    fs::remove("qiv.bsy");
+    WriteFile("qiv.bsy", "");
+  };
+  const struct {
+    const char* label;
+    std::size_t atPause;  // the pause (1 to 6) after which the processor acts; 0: never
+    std::function<void()> processor;
+    bool flagStays;
+  } cases[] = {
+      {"untouched", 0, nullptr, false},
+      {"renewed", 3, renew, true},
+      {"made anew", 2, makeAnew, true},
+      {"renewed during the last pause", 6, renew, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    // Made an hour ago, so that whatever the processor does now gives the flag another time.
+    WriteFile("qiv.bsy", "");
+    fs::last_write_time("qiv.bsy", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    TestPlatform run;
+    run.onSleep = [&] {
+      if (run.sleeps.size() == c.atPause) c.processor();
+    };
+    try {
+      TakeBusyFlag(run, "qiv.bsy");
+      ADD_FAILURE() << "no fatal end";
+    } catch (const FatalEnd& end) {
+      EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
+    }
+    EXPECT_EQ(run.sleeps.size(), 6u);
+    EXPECT_EQ(FileExists("qiv.bsy"), c.flagStays);
+    EXPECT_TRUE(run.interruptLog.empty());  // never the run's: never registered
+  }
 }
 
 TEST_F(BusyFlagTest, FlagGoneAtSecondLookLetsTheRunGoOn) {
@@ -185,18 +229,19 @@ TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
     }
     EXPECT_TRUE(platform.sleeps.empty());
     // A flag that could not be created is not registered; one that was created is the
-    // run's, and an interrupt still removes it.
-    EXPECT_EQ(platform.removedOnInterrupt.count("qiv.bsy"), failAt == 3 ? 1u : 0u);
+    // run's, and goes again before the run stops.
+    EXPECT_FALSE(FileExists("qiv.bsy"));
+    EXPECT_TRUE(platform.removedOnInterrupt.empty());
     EXPECT_EQ(platform.interruptsHeld, 0);
   }
 }
 
 TEST_F(BusyFlagTest, ReleaseDeletesTheFlag) {
   TakeBusyFlag(platform, "qiv.bsy");
-  ReleaseBusyFlag(platform, "qiv.bsy");
+  EXPECT_EQ(ReleaseBusyFlag(platform, "qiv.bsy"), 0);
   EXPECT_FALSE(FileExists("qiv.bsy"));
-  // A flag that someone else removed during the run cannot be released: the run stops.
-  EXPECT_THROW(ReleaseBusyFlag(platform, "qiv.bsy"), IoErrorStop);
+  // A flag that someone else removed during the run cannot be released: the caller is told.
+  EXPECT_TRUE(platform.IsNotFound(ReleaseBusyFlag(platform, "qiv.bsy")));
 }
 
 TEST_F(BusyFlagTest, CompletionFlagIsCreatedEmpty) {

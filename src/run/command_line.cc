@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/exit_status.h"
 #include "common/text.h"
 namespace kestrune {
 namespace {
@@ -27,9 +28,9 @@ struct OptionSpec {
 
 constexpr std::array kOptions = {
     OptionSpec{OptionId::kDryRun, 'n', "dry-run", "",
-               "preview: write the announcement, mark and delete nothing"},
+               "preview: the announcement on standard output, no marks"},
     OptionSpec{OptionId::kOutput, 'o', "output", "FILE",
-               "with --dry-run: write it to FILE; - for standard output"},
+               "with --dry-run: write it to FILE; - is standard output"},
     OptionSpec{OptionId::kCheck, '\0', "check", "",
                "check the configuration and the files it names"},
     OptionSpec{OptionId::kQuiet, 'q', "quiet", "", "show only warnings and fatal ends"},
@@ -156,7 +157,10 @@ CommandLine Decide(const GivenOptions& given, std::string configurationName) {
   }
   command.action = given.check ? CommandAction::kCheck : CommandAction::kRun;
   command.run.mode = given.dryRun ? RunMode::kPreview : RunMode::kNormal;
-  command.run.previewOutput = given.output;
+  // A preview goes to standard output unless -o names a file: the announcement that waits
+  // for the poster in OUTFILENAME is replaced only when asked for by name.
+  command.run.previewOutput =
+      given.dryRun && given.output.empty() ? std::string(kStandardOutputName) : given.output;
   command.run.quiet = given.quiet;
   return command;
 }
@@ -195,6 +199,29 @@ const OptionSpec* HelpOrVersionAsked(const std::vector<std::string>& arguments) 
     }
   }
   return version ? FindLong("version") : nullptr;
+}
+
+// One row of the exit-status table, its meaning wrapped at word boundaries so that every
+// line fits a terminal of 80 columns.
+void AppendStatusRow(const ExitStatusRow& row, std::vector<std::string>& lines) {
+  constexpr std::size_t kIndent = 9;
+  constexpr std::size_t kWidth = 79;
+  std::string line = "  " + std::string(row.status);
+  line.resize(kIndent, ' ');
+  std::size_t start = 0;
+  const std::string_view meaning = row.meaning;
+  while (start < meaning.size()) {
+    std::size_t end = meaning.size();
+    if (end - start > kWidth - kIndent) {
+      end = meaning.rfind(' ', start + kWidth - kIndent);
+      if (end == std::string_view::npos || end <= start) end = start + kWidth - kIndent;
+    }
+    line.append(meaning.substr(start, end - start));
+    lines.push_back(line);
+    line.assign(kIndent, ' ');
+    start = meaning.find_first_not_of(' ', end);
+    if (start == std::string_view::npos) break;
+  }
 }
 
 }  // namespace
@@ -250,15 +277,10 @@ std::vector<std::string> UsageText() {
     line.resize(2 + column + 2, ' ');
     lines.push_back(line + std::string(option.help));
   }
+  lines.push_back("");
+  lines.push_back("Exit status:");
+  for (const ExitStatusRow& row : kExitStatusRows) AppendStatusRow(row, lines);
   const std::vector<std::string> rest = {
-      "",
-      "Exit status:",
-      "  0      normal end; --check found no problem",
-      "  1      no configuration file, a wrong command line, or --check found problems",
-      "  2      query file not found",
-      "  3      template file not found while there is an area to write",
-      "  4      the processor's busy flag stayed for five minutes",
-      "  other  a file operation failed; the status is the system's error number",
       "",
       "The full guide: man kestrune, and README.md in share/doc/kestrune/ (beside",
       "kestrune.exe on Windows).",

@@ -21,7 +21,7 @@ namespace {
 struct RoleFile {
   FileRole role;
   std::string name;                      // as the settings give it
-  std::string spelling;                  // normalised for comparison
+  std::string spelling;                  // where its links lead, normalised for comparison
   std::optional<FileIdentity> identity;  // empty when the name reaches no file
 };
 
@@ -36,10 +36,17 @@ std::optional<FileIdentity> IdentityOf(Platform& platform, const std::string& na
   return identity;
 }
 
-// Every role that names a file, in the order of FileRole.
-std::vector<RoleFile> RoleFiles(Platform& platform, const Settings& settings,
-                                const std::string& configurationName) {
-  const std::array<std::pair<FileRole, std::string>, 8> named = {{
+// Where the links of `name` lead, as far as they go; the name itself when they cannot be
+// followed.
+std::string LinksFollowed(Platform& platform, const std::string& name) {
+  LinkTrail trail;
+  return platform.FollowLinks(name, trail) == 0 ? trail.reached : name;
+}
+
+// Every role with the name its setting gives, empty names included, in the order of FileRole.
+std::array<std::pair<FileRole, std::string>, 8> NamedRoles(const Settings& settings,
+                                                           const std::string& configurationName) {
+  return {{
       {FileRole::kQueryFile, settings.sourceFileName},
       {FileRole::kConfigurationFile, configurationName},
       {FileRole::kTemplate, settings.templateFileName},
@@ -49,11 +56,17 @@ std::vector<RoleFile> RoleFiles(Platform& platform, const Settings& settings,
       {FileRole::kCompletionFlag, settings.completionFlagName},
       {FileRole::kBusyFlag, BusyFlagName(settings.sourceFileName)},
   }};
+}
+
+// Every role that names a file, in the order of FileRole.
+std::vector<RoleFile> RoleFiles(Platform& platform, const Settings& settings,
+                                const std::string& configurationName) {
   std::vector<RoleFile> files;
-  for (const auto& [role, name] : named) {
+  for (const auto& [role, name] : NamedRoles(settings, configurationName)) {
     if (name.empty()) continue;
+    const std::string reached = LinksFollowed(platform, name);
     files.push_back(
-        {role, name, platform.ComparableName(NormalFileName(name)), IdentityOf(platform, name)});
+        {role, name, platform.ComparableName(NormalFileName(reached)), IdentityOf(platform, name)});
   }
   return files;
 }
@@ -82,6 +95,13 @@ bool SameFile(Platform& platform, const RoleFile& a, const RoleFile& b) {
   // A file that exists is reached by every name of it; a name that reaches none is another.
   if (a.identity || b.identity) return a.identity == b.identity;
   return SameNameInSameDirectory(platform, a.spelling, b.spelling);
+}
+
+// A role's name at the start of a sentence.
+std::string RoleAtSentenceStart(FileRole role) {
+  std::string text(FileRoleText(role));
+  if (text.rfind("the ", 0) == 0) text[0] = 'T';
+  return text;
 }
 
 }  // namespace
@@ -149,10 +169,26 @@ std::vector<FileRoleCollision> FindFileRoleCollisions(Platform& platform, const 
 }
 
 std::string FileRoleCollisionMessage(const FileRoleCollision& collision) {
-  std::string first(FileRoleText(collision.first));
-  if (first.rfind("the ", 0) == 0) first[0] = 'T';
-  return " ! " + first + " and " + std::string(FileRoleText(collision.second)) +
-         " name the same file (" + collision.name + ").";
+  return " ! " + RoleAtSentenceStart(collision.first) + " and " +
+         std::string(FileRoleText(collision.second)) + " name the same file (" + collision.name +
+         ").";
+}
+
+std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& settings) {
+  std::vector<ForeignLink> links;
+  // The configuration file is only read: its name takes no part here.
+  for (const auto& [role, name] : NamedRoles(settings, "")) {
+    if (!IsWritten(role) || name.empty()) continue;
+    LinkTrail trail;
+    if (platform.FollowLinks(name, trail) != 0 || trail.foreignLink.empty()) continue;
+    links.push_back({role, trail.foreignLink, trail.foreignOwner});
+  }
+  return links;
+}
+
+std::string ForeignLinkMessage(const ForeignLink& link) {
+  return " ! " + RoleAtSentenceStart(link.role) + " goes through the link " + link.link + " of " +
+         link.owner + ": run Kestrune as the link's owner.";
 }
 
 }  // namespace kestrune

@@ -52,14 +52,35 @@ std::string NormalFileName(std::string_view name);
 // names are one file when they are spelled the same after NormalFileName and the platform's
 // ComparableName; when both reach existing files that are one file (a link, a hard link,
 // another spelling); or, when neither exists yet, when they end in the same name in one
-// existing directory. A role whose setting is empty (no header, no footer, no completion
-// flag) names no file and takes no part. Only looks: creates, changes and deletes nothing,
-// and a name that cannot be looked up is compared by its spelling alone.
+// existing directory. A symbolic link that leads to no file yet counts by the name it leads
+// to, as far as its links go (a link "ann.txt" to "qiv.bsy" is the busy flag to be). A role
+// whose setting is empty (no header, no footer, no completion flag) names no file and takes
+// no part. Only looks: creates, changes and deletes nothing, and a name that cannot be looked
+// up is compared by its spelling alone.
 std::vector<FileRoleCollision> FindFileRoleCollisions(Platform& platform, const Settings& settings,
                                                       const std::string& configurationName);
 
 // The fatal message for a collision, for instance
 // " ! OUTFILENAME and SRCFILENAME name the same file (qiv.que)."
 std::string FileRoleCollisionMessage(const FileRoleCollision& collision);
+
+// A file that the run writes, reached through a symbolic link that belongs to another user
+// than the one the run runs as (and not to the administrator): writing through it would
+// lend the run's rights to the link's owner, who could point it at any file.
+struct ForeignLink {
+  FileRole role;      // the announcement, the completion flag or the busy flag
+  std::string link;   // the link on the way of the role's name
+  std::string owner;  // the link's owner, as the system names the user
+  bool operator==(const ForeignLink&) const = default;
+};
+
+// Every written role whose name passes through another user's link, in the order of
+// FileRole. Only looks; a name whose links cannot be followed is left to the write itself,
+// which fails on it in the same way.
+std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& settings);
+
+// The fatal message for such a link, for instance
+// " ! OUTFILENAME goes through the link ann.txt of user 1001: run Kestrune as the link's owner."
+std::string ForeignLinkMessage(const ForeignLink& link);
 
 }  // namespace kestrune

@@ -249,6 +249,22 @@ TEST_F(FileRolesTest, FileInTwoRolesEndsTheRunBeforeAnyFileIsTouched) {
       {"a hard link to the query file", "OUTFILENAME hard.que\r\n",
        " ! OUTFILENAME and SRCFILENAME name the same file (hard.que).",
        [] { return MakeHardLink("qiv.que", "hard.que"); }},
+      // Links to files still to be made count by the names they lead to.
+      {"a link to the busy flag to be", "OUTFILENAME ann.txt\r\n",
+       " ! OUTFILENAME and the busy flag name the same file (ann.txt).",
+       [] { return MakeSymlink("qiv.bsy", "ann.txt"); }},
+      {"a preview into a link to the busy flag to be",
+       "",
+       " ! OUTFILENAME and the busy flag name the same file (preview.txt).",
+       [] { return MakeSymlink("qiv.bsy", "preview.txt"); },
+       {"kestrune", "-n", "-o", "preview.txt"}},
+      {"a completion flag linked to the announcement to be",
+       "OUTFILENAME ann.txt\r\nCREATEFLAGIFNEW newarea.flg\r\n",
+       " ! OUTFILENAME and CREATEFLAGIFNEW name the same file (ann.txt).",
+       [] { return MakeSymlink("ann.txt", "newarea.flg"); }},
+      {"a chain of links through a directory", "OUTFILENAME jump/ann.txt\r\n",
+       " ! OUTFILENAME and the busy flag name the same file (jump/ann.txt).",
+       [] { return MakeSymlink("sub", "jump") && MakeSymlink("../qiv.bsy", "sub/ann.txt"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -271,6 +287,19 @@ TEST_F(FileRolesTest, FileInTwoRolesEndsTheRunBeforeAnyFileIsTouched) {
     EXPECT_TRUE(run.errorLines.empty());
     EXPECT_EQ(Snapshot(), before);
   }
+}
+
+// A check reports what a run would refuse, links to files still to be made included, at the
+// line that names the file, and changes nothing.
+TEST_F(FileRolesTest, CheckReportsFilesInTwoRoles) {
+  WriteWorkingSet();
+  WriteFile("kestrune.cfg", "HEADER header.txt\r\nOUTFILENAME ann.txt\r\n");
+  if (!MakeSymlink("qiv.bsy", "ann.txt")) GTEST_SKIP() << "no symbolic links on this system";
+  const auto before = Snapshot();
+  EXPECT_EQ(RunKestrune(platform, {"kestrune", "--check"}), 1);
+  EXPECT_EQ(platform.consoleLines,
+            Lines{"kestrune.cfg:2: OUTFILENAME and the busy flag name the same file (ann.txt)"});
+  EXPECT_EQ(Snapshot(), before);
 }
 
 // Names that look alike but reach different files are no collision: the run goes through.

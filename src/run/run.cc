@@ -14,6 +14,8 @@
 #include "common/errors.h"
 #include "common/identification.h"
 #include "common/numbers.h"
+#include "common/replacement_file.h"
+#include "common/text.h"
 #include "common/text_file.h"
 #include "config/config_reader.h"
 #include "model/area_order.h"
@@ -33,9 +35,10 @@ namespace kestrune {
 namespace {
 
 constexpr char kClosingLine[] = "Kestrune end its not easy work.";
-// A command line that cannot be understood ends like a missing configuration file.
-constexpr int kUsageErrorStatus = 1;
-constexpr int kProblemsFoundStatus = 1;
+// A command line that cannot be understood ends like a missing configuration file, and so
+// does a check that found problems.
+constexpr int kUsageErrorStatus = StatusNumber(ExitStatus::kRefused);
+constexpr int kProblemsFoundStatus = StatusNumber(ExitStatus::kRefused);
 // How the standard output is named where a file name would stand.
 constexpr char kStandardOutputText[] = "standard output";
 
@@ -43,10 +46,12 @@ std::string StartUpLine(const Platform& platform) {
   return IdentificationLine() + std::string(platform.VersionSuffix());
 }
 
-// The defaults, then the configuration file; a file that cannot be opened ends the run.
+// The defaults, then the configuration file; a file that cannot be opened, or is no regular
+// file (a pipe, a device, a directory: nothing waits for a writer), ends the run.
 Settings ReadSettings(Platform& platform, const std::string& configurationName) {
   TextReader file(platform);
-  if (file.Open(configurationName) != 0) throw FatalEnd{" ! Config not found.", 1};
+  if (file.OpenRegular(configurationName) != 0)
+    throw FatalEnd{" ! Config not found.", ExitStatus::kRefused};
   Settings settings = ReadConfiguration(file, platform);
   file.Close();
   return settings;
@@ -69,7 +74,23 @@ void RequireOneRolePerFile(Platform& platform, const Settings& settings,
                            const std::string& configurationName) {
   const std::vector<FileRoleCollision> collisions =
       FindFileRoleCollisions(platform, settings, configurationName);
-  if (!collisions.empty()) throw FatalEnd{FileRoleCollisionMessage(collisions.front()), 1};
+  if (!collisions.empty())
+    throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
+}
+
+// Ends the run before any file is created, changed or deleted when a file that the run
+// writes would be written through another user's link.
+void RequireOwnLinks(Platform& platform, const Settings& settings) {
+  const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
+  if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), ExitStatus::kRefused};
+}
+
+// The same rule again right before a file of `role` is written, on the links just followed:
+// another user may plant a link while the run waits for the processor's flag.
+void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
+  if (trail.foreignLink.empty()) return;
+  throw FatalEnd{ForeignLinkMessage({role, trail.foreignLink, trail.foreignOwner}),
+                 ExitStatus::kRefused};
 }
 
 // The announcement's three sections, into `out` (open). The clock is read once, so that
@@ -85,73 +106,120 @@ void WriteAnnouncement(Platform& platform, const Settings& settings, const AreaT
   WriteFooter(platform, settings, totals, dateText, out);
 }
 
-// The end of a run: the completion flag when a file of a new area was filed, the
-// announcement closed (and deleted when it announces nothing and is not wanted empty), the
-// busy flag given back.
-void Finish(Platform& platform, const Settings& settings, const RunTotals& totals,
-            const std::string& busyFlag, TextWriter& out) {
-  if (totals.newAreaSeen && !settings.completionFlagName.empty()) {
-    platform.WriteConsoleLine(" - Creating flag.");
-    CreateCompletionFlag(platform, settings.completionFlagName);
+// What the announcement file becomes at the end of its writing.
+enum class Announcement { kPutInPlace, kDeleted };
+
+// The announcement file OUTFILENAME, whole or not at all: written under a name of its own
+// beside the file that OUTFILENAME reaches (a link stays a link) and renamed into place only
+// once it is complete and on disk, so that a run that stops, is interrupted or ends with
+// status 3 leaves the previous announcement exactly as it was. kDeleted (nothing announced,
+// no empty announcement wanted) still writes the sections, for their lines and warnings,
+// then gives the new file up and deletes OUTFILENAME itself, which need not exist.
+void WriteAnnouncementFile(Platform& platform, const Settings& settings, const AreaTable& areas,
+                           const LineStore& store, const RunTotals& totals, Announcement outcome) {
+  const std::string& name = settings.outputFileName;
+  LinkTrail trail;
+  CheckIo(platform.FollowLinks(name, trail), "following the links of", name);
+  RefuseForeignLink(FileRole::kAnnouncement, trail);
+  ReplacementFile announcement(platform, trail.reached);
+  WriteAnnouncement(platform, settings, areas, store, totals, announcement.out());
+  if (outcome == Announcement::kPutInPlace) {
+    announcement.PutInPlace();
+    return;
   }
-  out.Close();
-  if (totals.areaCount == 0 && !settings.writeEmptyAnnounces) {
-    CheckIo(platform.Delete(settings.outputFileName), "deleting", settings.outputFileName);
+  announcement.Remove();
+  if (const int error = platform.Delete(name); !platform.IsNotFound(error)) {
+    CheckIo(error, "deleting", name);
   }
-  ReleaseBusyFlag(platform, busyFlag);
+  CheckIo(platform.SyncDirectoryOf(name), "syncing the directory of", name);
+}
+
+// " ? Deleting qiv.bsy failed after the marks were written: <error> (error 5)."
+std::string LateFailureLine(const Platform& platform, const LateFailure& failure) {
+  std::string what = failure.operation + " " + failure.fileName;
+  what[0] = UpperCaseText(what.substr(0, 1))[0];
+  return " ? " + what +
+         " failed after the marks were written: " + ErrorDescription(platform, failure.error) +
+         " (error " + DecimalText(failure.error) + ").";
+}
+
+// The end of a run whose marks are written and synced: the work is done, so what is left
+// (giving the busy flag back, and what the marking could not finish) can no longer fail the
+// run. Each failure is one warning on standard error, where a scheduler's mail shows it, and
+// the run still ends with status 0, so that a job that posts the announcement on status 0
+// never withholds one whose files are marked.
+void Finish(Platform& platform, std::vector<LateFailure> late, std::string& busyFlag) {
+  const std::string flag = std::exchange(busyFlag, {});
+  if (const int error = ReleaseBusyFlag(platform, flag); error != 0) {
+    late.push_back({error, "deleting", flag});
+  }
+  for (const LateFailure& failure : late) {
+    platform.WriteErrorLine(LateFailureLine(platform, failure));
+  }
   platform.WriteConsoleLine(kClosingLine);
 }
 
-// A normal run's second half: the announcement, made durable before the query file is
-// marked, so that no file is marked whose announcement did not reach the disk; then the
-// marks and the end of the run.
+// A normal run's second half: the announcement and the completion flag in place and on disk
+// before the query file is marked, so that no file is marked whose announcement was lost;
+// then the marks and the end of the run.
 void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTable& areas,
-                     const QueryScan& scan, const RunTotals& totals, const std::string& busyFlag) {
-  TextWriter out(platform);
-  out.CreateGuarded(settings.outputFileName);
-  WriteAnnouncement(platform, settings, areas, scan.lineStore, totals, out);
-  out.Sync();
+                     const QueryScan& scan, const RunTotals& totals, std::string& busyFlag) {
+  const bool keep = totals.areaCount != 0 || settings.writeEmptyAnnounces;
+  WriteAnnouncementFile(platform, settings, areas, scan.lineStore, totals,
+                        keep ? Announcement::kPutInPlace : Announcement::kDeleted);
+  if (totals.newAreaSeen && !settings.completionFlagName.empty()) {
+    platform.WriteConsoleLine(" - Creating flag.");
+    // Links that cannot be followed are left to the create, whose failure is a warning.
+    LinkTrail trail;
+    if (platform.FollowLinks(settings.completionFlagName, trail) == 0) {
+      RefuseForeignLink(FileRole::kCompletionFlag, trail);
+    }
+    CreateCompletionFlag(platform, settings.completionFlagName);
+  }
   platform.WriteConsoleLine(" - Updating .que file.");
-  MarkQueryFile(platform, settings.sourceFileName, scan);
-  Finish(platform, settings, totals, busyFlag, out);
+  std::vector<LateFailure> late = MarkQueryFile(platform, settings.sourceFileName, scan);
+  Finish(platform, std::move(late), busyFlag);
 }
 
 // A preview's second half. The query file has been read, so the busy flag goes back before
-// anything is written: a preview read slowly through a pipe never holds up the processor,
-// and a preview that stops leaves no flag behind. Then the announcement is written where the
-// command line says, and nothing else is created, marked or deleted.
+// anything is written: a preview read slowly through a pipe never holds up the processor.
+// Then the announcement is written where the command line says (to a file whole or not at
+// all, as a run writes it), and nothing else is created, marked or deleted.
 void Preview(Platform& platform, const Settings& settings, const RunRequest& request,
              const AreaTable& areas, const LineStore& store, const RunTotals& totals,
              std::string& busyFlag) {
-  ReleaseBusyFlag(platform, busyFlag);
-  busyFlag.clear();  // no longer this run's: a fatal end must not delete it
-  TextWriter out(platform);
+  // No longer this run's, whatever becomes of the deletion: no end may delete it again.
+  const std::string flag = std::exchange(busyFlag, {});
+  CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
   if (request.previewOutput == kStandardOutputName) {
+    TextWriter out(platform);
     FileHandle output = 0;
     CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
     out.Adopt(output, kStandardOutputText);
+    WriteAnnouncement(platform, settings, areas, store, totals, out);
+    out.Close();
   } else {
-    out.CreateGuarded(settings.outputFileName);
+    WriteAnnouncementFile(platform, settings, areas, store, totals, Announcement::kPutInPlace);
   }
-  WriteAnnouncement(platform, settings, areas, store, totals, out);
-  out.Close();
   platform.WriteConsoleLine(" - Preview: nothing marked.");
   platform.WriteConsoleLine(kClosingLine);
 }
 
 // Every step of a run in its fixed order; the mode decides only what follows the reading of
-// the query file. `busyFlag` is set to the busy flag's name as soon as the run is about to
-// take it, so that a fatal end can remove it.
+// the query file. `busyFlag` is set to the busy flag's name while the run holds its flag, so
+// that every end but a kill removes it.
 void RunSequence(Platform& platform, const RunRequest& request, std::string& busyFlag) {
   platform.WriteConsoleLine(StartUpLine(platform));
   const Settings settings =
       SettingsForRun(ReadSettings(platform, request.configurationName), request);
   RequireOneRolePerFile(platform, settings, request.configurationName);
+  RequireOwnLinks(platform, settings);
   const std::string& queryName = settings.sourceFileName;
 
   platform.WriteConsoleLine(" - Working with query file " + queryName);
-  busyFlag = BusyFlagName(queryName);
-  TakeBusyFlag(platform, busyFlag);
+  const std::string flag = BusyFlagName(queryName);
+  TakeBusyFlag(platform, flag);
+  busyFlag = flag;
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
   platform.WriteConsoleLine(" - Reading .que file.");
@@ -221,22 +289,31 @@ ConsoleMode ConsoleModeFor(const CommandLine& command) {
   return {run.quiet, run.mode == RunMode::kPreview && run.previewOutput == kStandardOutputName};
 }
 
-// The fatal exit: removes the busy flag (a failure is ignored), writes the message and the
-// errorlevel line, and gives the status. Both lines are shown in a quiet run too.
-int FatalExit(RunConsole& console, const std::string& busyFlag, const FatalEnd& end) {
-  if (!busyFlag.empty()) {
-    InterruptsHeld held(console);
-    console.KeepOnInterrupt(busyFlag);
-    console.Delete(busyFlag);
-  }
-  console.WriteFatalLine(end.message);
-  console.WriteFatalLine("Exiting with errorlevel " + DecimalText(end.status));
-  return end.status;
+// Removes the run's own busy flag, if it holds one, at an early end; a failure is ignored, as
+// the run ends anyway. The files the run was writing are gone already: each removes itself
+// when the stop passes it by.
+void RemoveOwnBusyFlag(Platform& platform, const std::string& busyFlag) {
+  if (!busyFlag.empty()) ReleaseBusyFlag(platform, busyFlag);
 }
 
-// The run-time I/O error stop: one line on standard error, nothing cleaned up. An error
-// number beyond what an exit status carries ends with 255.
-int IoErrorExit(Platform& platform, const IoErrorStop& stop) {
+// The fatal exit: removes the run's busy flag, writes the message and the errorlevel line,
+// and gives the status. Both lines are shown in a quiet run too.
+int FatalExit(RunConsole& console, const std::string& busyFlag, const FatalEnd& end) {
+  RemoveOwnBusyFlag(console, busyFlag);
+  console.WriteFatalLine(end.message);
+  const int status = StatusNumber(end.status);
+  console.WriteFatalLine("Exiting with errorlevel " + DecimalText(status));
+  return status;
+}
+
+// The run-time I/O error stop: the run's own busy flag removed, then one line on standard
+// error. The flag goes as at a fatal end, although a stop might leave everything as it
+// stands: the query file is at every moment as read or marked and the announcement whole or
+// as before, so the flag protects nothing any more, and left behind it would only lock the
+// processor out until a later run had waited six minutes for it. An error number beyond
+// what an exit status carries ends with 255.
+int IoErrorExit(Platform& platform, const std::string& busyFlag, const IoErrorStop& stop) {
+  RemoveOwnBusyFlag(platform, busyFlag);
   std::string line =
       "Run-time error " + DecimalText(stop.error) + ": " + ErrorDescription(platform, stop.error);
   std::string what = stop.operation;
@@ -257,9 +334,9 @@ int RunKestrune(Platform& platform, const std::vector<std::string>& arguments) {
   } catch (const FatalEnd& end) {
     return FatalExit(console, busyFlag, end);
   } catch (const IoErrorStop& stop) {
-    return IoErrorExit(console, stop);
+    return IoErrorExit(console, busyFlag, stop);
   } catch (const std::bad_alloc&) {
-    return IoErrorExit(console, IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
+    return IoErrorExit(console, busyFlag, IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
   }
 }
 

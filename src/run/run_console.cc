@@ -68,17 +68,30 @@ int RunConsole::Replace(const std::string& from, const std::string& to) {
 int RunConsole::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
   return system_.CopyOwnerAndPermissions(from, to);
 }
+int RunConsole::GiveAccessOf(FileHandle file, const std::string& replaced) {
+  return system_.GiveAccessOf(file, replaced);
+}
 int RunConsole::SyncDirectoryOf(const std::string& name) { return system_.SyncDirectoryOf(name); }
 int RunConsole::ResolveLinks(const std::string& name, std::string& target) {
   return system_.ResolveLinks(name, target);
 }
+int RunConsole::FollowLinks(const std::string& name, LinkTrail& trail) {
+  return system_.FollowLinks(name, trail);
+}
 int RunConsole::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return system_.IdentifyFile(file, identity);
+}
+int RunConsole::MayCreateFileNamed(const std::string& name) {
+  return system_.MayCreateFileNamed(name);
 }
 int RunConsole::IdentifyName(const std::string& name, FileIdentity& identity) {
   return system_.IdentifyName(name, identity);
 }
+int RunConsole::ReadStamp(const std::string& name, FileStamp& stamp) {
+  return system_.ReadStamp(name, stamp);
+}
 bool RunConsole::IsAlreadyExists(int error) const { return system_.IsAlreadyExists(error); }
+bool RunConsole::IsNotFound(int error) const { return system_.IsNotFound(error); }
 std::string RunConsole::ErrorText(int error) const { return system_.ErrorText(error); }
 void RunConsole::RemoveOnInterrupt(const std::string& name) { system_.RemoveOnInterrupt(name); }
 void RunConsole::KeepOnInterrupt(const std::string& name) { system_.KeepOnInterrupt(name); }

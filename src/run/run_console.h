@@ -51,12 +51,17 @@ class RunConsole final : public Platform {
   int Delete(const std::string& name) override;
   int Replace(const std::string& from, const std::string& to) override;
   int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
+  int GiveAccessOf(FileHandle file, const std::string& replaced) override;
   int SyncDirectoryOf(const std::string& name) override;
   int ResolveLinks(const std::string& name, std::string& target) override;
+  int FollowLinks(const std::string& name, LinkTrail& trail) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int MayCreateFileNamed(const std::string& name) override;
+  int ReadStamp(const std::string& name, FileStamp& stamp) override;
   std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;
+  bool IsNotFound(int error) const override;
   std::string ErrorText(int error) const override;
   void RemoveOnInterrupt(const std::string& name) override;
   void KeepOnInterrupt(const std::string& name) override;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -25,9 +28,6 @@ using testing::TestPlatform;
 using testing::WriteFile;
 
 using Lines = std::vector<std::string>;
-
-// The error number this system gives for deleting a file that does not exist.
-int MissingFileError() { return SystemPlatform().Delete("no-such-file"); }
 
 // The error number this system gives for a file created in a directory that does not exist
 // (ENOENT on POSIX systems, "path not found" on Windows).
@@ -189,7 +189,7 @@ TEST_F(RunTest, FlagThatStaysEndsWithStatusFourAndIsRemoved) {
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
   EXPECT_FALSE(FileExists("qiv.bsy"));
   // The flag was the processor's: an interrupt would never have removed it.
-  EXPECT_EQ(platform.interruptLog, Lines{"-qiv.bsy held"});
+  EXPECT_TRUE(platform.interruptLog.empty());
   EXPECT_FALSE(FileExists("kestrune.out"));
   EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
 }
@@ -239,7 +239,7 @@ TEST_F(RunTest, EmptyAnnouncementIsDeletedOnlyWhenAskedTo) {
   }
 }
 
-TEST_F(RunTest, IoFailureStopsWithTheErrorNumberAndLeavesTheFlag) {
+TEST_F(RunTest, IoFailureStopsWithTheErrorNumberAndRemovesTheFlag) {
   WriteFile("kestrune.cfg", "OUTFILENAME no-such-dir/kestrune.out\r\n");
   WriteFile("qiv.que", kQueryWithoutAnnounces);
   EXPECT_EQ(Run(), MissingDirectoryError());
@@ -248,21 +248,193 @@ TEST_F(RunTest, IoFailureStopsWithTheErrorNumberAndLeavesTheFlag) {
                 "Run-time error " + std::to_string(MissingDirectoryError()) + ": ", 0),
             0u)
       << platform.errorLines[0];
-  EXPECT_NE(platform.errorLines[0].find("no-such-dir/kestrune.out"), std::string::npos);
+  EXPECT_NE(platform.errorLines[0].find("(creating no-such-dir/kestrune.out)"), std::string::npos)
+      << platform.errorLines[0];
   EXPECT_EQ(platform.consoleLines.back(), " - Compiling .que file into memory.");
-  EXPECT_TRUE(FileExists("qiv.bsy"));
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+  EXPECT_EQ(platform.interruptLog.back(), "-qiv.bsy held");
   EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
 }
 
-TEST_F(RunTest, FlagRemovedByAnotherProgramStopsTheRelease) {
+// Once the marks are written, a flag that another program removed meanwhile is only a
+// warning: the work is done.
+TEST_F(RunTest, FlagRemovedByAnotherProgramIsAWarningAfterTheMarks) {
   WriteFile("kestrune.cfg", "");
   WriteFile("qiv.que", kQueryWithoutAnnounces);
   platform.actionLine = " - Updating .que file.";
   platform.action = [] { std::filesystem::remove("qiv.bsy"); };
-  EXPECT_EQ(Run(), MissingFileError());
+  EXPECT_EQ(Run(), 0);
   ASSERT_EQ(platform.errorLines.size(), 1u);
-  EXPECT_NE(platform.errorLines[0].find("qiv.bsy"), std::string::npos);
-  EXPECT_EQ(platform.consoleLines.back(), " - Updating .que file.");
+  EXPECT_EQ(
+      platform.errorLines[0].rfind(" ? Deleting qiv.bsy failed after the marks were written: ", 0),
+      0u)
+      << platform.errorLines[0];
+  EXPECT_EQ(platform.consoleLines, NormalLines());
+}
+
+// A link of another user planted while the run waits for the processor's flag is refused
+// when the run is about to write through it, as at the start. Only root can give a link away.
+TEST_F(RunTest, ForeignLinkPlantedDuringTheWaitIsRefused) {
+  WriteFile("kestrune.cfg", "OUTFILENAME ann.txt\r\n");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  WriteFile("secret", "root only");
+  WriteFile("qiv.bsy", "");
+  bool planted = false;
+  platform.onSleep = [&] {
+    std::filesystem::remove("qiv.bsy");
+    std::error_code error;
+    std::filesystem::create_symlink("secret", "ann.txt", error);
+    planted = !error && std::system("chown -h nobody ann.txt 2>/dev/null") == 0;
+  };
+  const int status = Run();
+  if (!planted) GTEST_SKIP() << "links cannot be given to another user here (not root)";
+  EXPECT_EQ(status, 1);
+  ASSERT_GE(platform.consoleLines.size(), 2u);
+  EXPECT_EQ(platform.consoleLines[platform.consoleLines.size() - 2].rfind(
+                " ! OUTFILENAME goes through the link ann.txt of user ", 0),
+            0u);
+  EXPECT_EQ(ReadFile("secret"), "root only");
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+  EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
+}
+
+// A query file with one due line, the announcement a run writes from it with the template
+// below, and an announcement of an earlier run still waiting for the poster.
+constexpr char kQueryWithADueLine[] =
+    "Announce FILE.ZIP UTIL + 100 1:1/1 00 00 \"    A file.\"\r\n";
+constexpr char kQueryMarked[] = "Announce FILE.ZIP UTIL + 100 1:1/1 01 00 \"    A file.\"\r\n";
+constexpr char kTemplate[] = "@a\r\n@l( @f)\r\n";
+constexpr char kNewAnnouncement[] = "UTIL\r\n FILE.ZIP\r\n";
+constexpr char kPreviousAnnouncement[] = "The announcement of the run before.\r\n";
+constexpr int kInjectedError = 5;
+
+// Fails, with kInjectedError, the operations of one kind on a file whose name ends in
+// `nameEnd`: a rename to it, its deletion, the sync of its directory, the close of the file
+// opened for marking in place.
+class FailingPlatform : public WatchingPlatform {
+ public:
+  int OpenForUpdate(const std::string& name, FileHandle& file) override {
+    const int error = WatchingPlatform::OpenForUpdate(name, file);
+    if (error == 0 && Hit("close", name)) closing_ = file;
+    return error;
+  }
+  int Close(FileHandle file) override {
+    const int error = WatchingPlatform::Close(file);
+    return closing_ == file ? kInjectedError : error;
+  }
+  int Replace(const std::string& from, const std::string& to) override {
+    return Hit("rename", to) ? kInjectedError : WatchingPlatform::Replace(from, to);
+  }
+  int Delete(const std::string& name) override {
+    return Hit("delete", name) ? kInjectedError : WatchingPlatform::Delete(name);
+  }
+  int SyncDirectoryOf(const std::string& name) override {
+    return Hit("sync directory", name) ? kInjectedError : WatchingPlatform::SyncDirectoryOf(name);
+  }
+  std::string kind;
+  std::string nameEnd;
+
+ private:
+  bool Hit(const char* operation, const std::string& name) const {
+    return kind == operation && name.ends_with(nameEnd);
+  }
+  std::optional<FileHandle> closing_;
+};
+
+// Every way a run ends, and what it leaves: the busy flag only where it is not the run's or
+// could not be deleted, the announcement whole (the previous one, or the new one once it is
+// in place), the query file as read or marked, and no file of the run's own beside them.
+TEST(RunEndTest, EveryEndLeavesTheFilesWhole) {
+  const auto processorsFlag = [](FailingPlatform& run, std::size_t renewAtPause) {
+    WriteFile("qiv.bsy", "");
+    std::filesystem::last_write_time(
+        "qiv.bsy", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    run.onSleep = [&run, renewAtPause] {
+      if (run.sleeps.size() == renewAtPause) WriteFile("qiv.bsy", "renewed");
+    };
+  };
+  const struct {
+    const char* label = "";
+    std::string configuration = "";  // behind TPLFILENAME
+    std::string failKind = "";
+    std::string failNameEnd = "";
+    std::function<void(FailingPlatform&)> setUp = nullptr;
+    int status = 0;
+    bool flagLeft = false;
+    std::string announcement = kPreviousAnnouncement;
+    bool marked = false;
+    std::string errorLine = "";  // how the one line on standard error begins; "" for none
+  } cases[] = {
+      {.label = "normal end", .announcement = kNewAnnouncement, .marked = true},
+      {.label = "stop before the marks: the announcement cannot take its place",
+       .failKind = "rename",
+       .failNameEnd = "kestrune.out",
+       .status = kInjectedError,
+       .errorLine = "Run-time error 5: "},
+      {.label = "stop before the marks: the announcement's directory cannot be synced",
+       .failKind = "sync directory",
+       .failNameEnd = "kestrune.out",
+       .status = kInjectedError,
+       .announcement = kNewAnnouncement,
+       .errorLine = "Run-time error 5: "},
+      {.label = "status 3: the template is missing",
+       .configuration = "TPLFILENAME none.tpl\r\n",
+       .status = 3},
+      {.label = "after the marks: the busy flag cannot be deleted",
+       .failKind = "delete",
+       .failNameEnd = "qiv.bsy",
+       .flagLeft = true,
+       .announcement = kNewAnnouncement,
+       .marked = true,
+       .errorLine = " ? Deleting qiv.bsy failed after the marks were written: "},
+      {.label = "after the marks: the query file cannot be closed",
+       .failKind = "close",
+       .failNameEnd = "qiv.que",
+       .announcement = kNewAnnouncement,
+       .marked = true,
+       .errorLine = " ? Closing qiv.que failed after the marks were written: "},
+      {.label = "status 4: a stale flag",
+       .setUp = [&](FailingPlatform& run) { processorsFlag(run, 0); },
+       .status = 4},
+      {.label = "status 4: a flag renewed meanwhile",
+       .setUp = [&](FailingPlatform& run) { processorsFlag(run, 3); },
+       .status = 4,
+       .flagLeft = true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir dir;
+    WriteFile("kestrune.cfg", "TPLFILENAME kestrune.tpl\r\n" + c.configuration);
+    WriteFile("kestrune.tpl", kTemplate);
+    WriteFile("kestrune.out", kPreviousAnnouncement);
+    WriteFile("qiv.que", kQueryWithADueLine);
+    FailingPlatform run;
+    run.kind = c.failKind;
+    run.nameEnd = c.failNameEnd;
+    if (c.setUp) c.setUp(run);
+    EXPECT_EQ(RunKestrune(run, {"kestrune"}), c.status);
+    EXPECT_EQ(FileExists("qiv.bsy"), c.flagLeft);
+    EXPECT_EQ(ReadFile("kestrune.out"), c.announcement);
+    const std::string query = ReadFile("qiv.que");
+    if (c.marked) {
+      EXPECT_EQ(query.rfind(kQueryMarked, 0), 0u) << query;
+    } else {
+      EXPECT_EQ(query, kQueryWithADueLine);
+    }
+    if (c.errorLine.empty()) {
+      EXPECT_TRUE(run.errorLines.empty());
+    } else {
+      ASSERT_EQ(run.errorLines.size(), 1u);
+      EXPECT_EQ(run.errorLines[0].rfind(c.errorLine, 0), 0u) << run.errorLines[0];
+    }
+    EXPECT_EQ(run.consoleLines.back() == "Kestrune end its not easy work.", c.status == 0);
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().filename().string().find(".kestrune-"), std::string::npos)
+          << entry.path();
+    }
+    EXPECT_TRUE(run.removedOnInterrupt.empty());
+    EXPECT_EQ(run.interruptsHeld, 0);
+  }
 }
 
 TEST_F(RunTest, ConfigurationReadFailureStopsBeforeTheLock) {

@@ -118,8 +118,9 @@ constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
     {'d',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
        l.context.format = ParseFieldFormat(text, pos);
-       WriteDescription(l.context.out, l.store, IsBadArea(l.area), l.context.format.width,
-                        l.context.listColumn, l.file.queueLine);
+       WriteDescription(
+           l.context.out, l.store, l.file.queueLine, IsBadArea(l.area),
+           {l.context.format.width, l.context.listColumn, l.context.settings.wordWrap});
      }},
     {'n',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
@@ -235,8 +236,8 @@ void RenderFooterLines(TextReader& file, const Settings& settings, const RunTota
 // template that cannot be opened ends the run.
 std::vector<std::string> ReadTemplateLines(Platform& platform, const Settings& settings) {
   TextReader file(platform);
-  if (file.Open(settings.templateFileName) != 0) {
-    throw FatalEnd{" ! Template file not found. Exiting", 3};
+  if (file.OpenRegular(settings.templateFileName) != 0) {
+    throw FatalEnd{" ! Template file not found. Exiting", ExitStatus::kTemplateMissing};
   }
   std::vector<std::string> lines;
   for (std::string line; file.ReadLine(line, kShortStringMax);) lines.push_back(line);
@@ -250,7 +251,7 @@ void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& 
                  std::string_view dateText, TextWriter& out) {
   if (settings.headerFileName.empty()) return;
   TextReader header(platform);
-  if (header.Open(settings.headerFileName) != 0) {
+  if (header.OpenRegular(settings.headerFileName) != 0) {
     platform.WriteConsoleLine(" ? Header not found.");
     return;
   }
@@ -282,7 +283,7 @@ void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& 
                  std::string_view dateText, TextWriter& out) {
   if (settings.footerFileName.empty()) return;
   TextReader footer(platform);
-  if (footer.Open(settings.footerFileName) != 0) {
+  if (footer.OpenRegular(settings.footerFileName) != 0) {
     platform.WriteConsoleLine(" ? Footer not found.");
     return;
   }

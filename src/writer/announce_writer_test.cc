@@ -184,7 +184,7 @@ TEST_F(AnnounceWriterTest, MissingTemplateIsFatalOnlyWithAnArea) {
       FAIL() << "no fatal end";
     } catch (const FatalEnd& end) {
       EXPECT_EQ(end.message, " ! Template file not found. Exiting");
-      EXPECT_EQ(end.status, 3);
+      EXPECT_EQ(end.status, ExitStatus::kTemplateMissing);
     }
     AddArea("UTILS", {"B"});
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "common/text.h"
@@ -74,57 +75,117 @@ Span AreaFieldSpan(const QueueLine& stored) {
   return Span{first, std::min(first + areaLength, static_cast<long>(line.size()) - 1)};
 }
 
-// Writes the span with the escapes applied: a backslash writes the character behind it, and
-// a backslash before "r" starts a new line indented by column - 4. Wraps after
-// wrapWidth - 1 counted characters; a width of 0 or 1 never wraps. Characters between
-// backslashes go out in runs, as many at a time as the output line still takes.
-void WriteWrapped(TextWriter& out, std::string_view line, Span span, std::uint8_t wrapWidth,
-                  std::uint8_t column) {
-  const bool wraps = wrapWidth > 1;
-  const auto escapeIndent = static_cast<std::uint8_t>(column < 4 ? 0 : column - 4);
-  const auto at = [&](long p) { return line[static_cast<std::size_t>(p)]; };
-  long p = span.first;
-  while (p <= span.last) {
-    unsigned k = 1;  // the place of the next character on the output line, from 1
-    while ((!wraps || k < wrapWidth) && p <= span.last) {
-      // A backslash that ends the span has nothing to escape and is written itself.
-      if (at(p) == '\\' && p < span.last) {
-        ++p;
-        if (at(p) == 'r') {
-          out.EndLine();
-          WriteBlanks(out, escapeIndent);
-          k = 1;
-        } else {
-          out.Put(at(p));
-        }
-        ++p;
-        ++k;
-        continue;
+// Writes the span with its escapes applied: a backslash stands for the character behind it,
+// and a backslash before "r" for a line break; a backslash that ends the span has nothing to
+// escape and stands for itself. Each such character or line break is one unit. The units go
+// out in lines of at most wrapWidth - 1 counted units (a line break counts as one of the line
+// it opens), each wrap followed by `column` blanks and each line break by column - 4. With
+// `atBlanks`, a wrap that would cut a word goes at the last blank of the line instead, the
+// word moving to the next line, and a blank at the wrap is not written. The characters
+// between escapes are taken in runs, as many at a time as the output line still takes.
+class WrappedWriter {
+ public:
+  WrappedWriter(TextWriter& out, std::string_view text, Span span, const DescriptionLayout& layout)
+      : out_(out), text_(text), p_(span.first), last_(span.last), layout_(layout) {}
+
+  void Write() {
+    while (p_ <= last_) {
+      if (Wraps() && k_ >= layout_.wrapWidth && WrapBefore(UnitAt())) continue;
+      if (IsEscape()) {
+        WriteEscape();
+      } else {
+        WriteRun();
       }
-      // The run up to the next backslash that escapes a character, or to the span's end.
-      const std::size_t backslash = line.substr(0, static_cast<std::size_t>(span.last))
-                                        .find('\\', static_cast<std::size_t>(p));
-      const long plain = backslash == std::string_view::npos ? span.last + 1 - p
-                                                             : static_cast<long>(backslash) - p;
-      const long run = wraps ? std::min<long>(plain, static_cast<long>(wrapWidth - k)) : plain;
-      out.Write(line.substr(static_cast<std::size_t>(p), static_cast<std::size_t>(run)));
-      p += run;
-      k += static_cast<unsigned>(run);
     }
-    if (p <= span.last) {
-      out.EndLine();
-      WriteBlanks(out, column);
-    }
+    out_.Write(line_);
   }
-}
+
+ private:
+  // The unit at p_: its character, or a line break; and how many characters of the span it
+  // takes.
+  struct Unit {
+    char c = 0;
+    bool lineBreak = false;
+    long length = 1;
+  };
+
+  bool Wraps() const { return layout_.wrapWidth > 1; }
+  char At(long p) const { return text_[static_cast<std::size_t>(p)]; }
+  bool IsEscape() const { return At(p_) == '\\' && p_ < last_; }
+
+  Unit UnitAt() const {
+    if (!IsEscape()) return {At(p_), false, 1};
+    const char escaped = At(p_ + 1);
+    return escaped == 'r' ? Unit{0, true, 2} : Unit{escaped, false, 2};
+  }
+
+  // Ends the output line before `unit`, carrying the last word along with WORDWRAP; true when
+  // `unit` is the blank at the wrap, which is passed over.
+  bool WrapBefore(const Unit& unit) {
+    std::string carried;
+    if (layout_.atBlanks && unit.c != ' ' && !unit.lineBreak) {
+      const std::size_t blank = line_.rfind(' ');
+      if (blank != std::string::npos && blank > 0) {
+        carried = line_.substr(blank + 1);
+        line_.resize(blank);
+      }
+    }
+    out_.Write(line_);
+    out_.EndLine();
+    WriteBlanks(out_, layout_.column);
+    line_.assign(carried);
+    k_ = 1 + static_cast<unsigned>(line_.size());
+    if (layout_.atBlanks && unit.c == ' ' && !unit.lineBreak) {
+      p_ += unit.length;
+      return true;
+    }
+    return false;
+  }
+
+  void WriteEscape() {
+    const Unit unit = UnitAt();
+    p_ += unit.length;
+    ++k_;
+    if (!unit.lineBreak) {
+      line_.push_back(unit.c);
+      return;
+    }
+    out_.Write(line_);
+    line_.clear();
+    out_.EndLine();
+    WriteBlanks(out_, static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4));
+    k_ = 2;  // the line break counts as one unit of the line it opens
+  }
+
+  // The plain characters from p_ up to the next escape or the span's end, as many as the
+  // output line still takes.
+  void WriteRun() {
+    const std::size_t backslash =
+        text_.substr(0, static_cast<std::size_t>(last_)).find('\\', static_cast<std::size_t>(p_));
+    long run =
+        backslash == std::string_view::npos ? last_ + 1 - p_ : static_cast<long>(backslash) - p_;
+    if (Wraps()) run = std::min<long>(run, static_cast<long>(layout_.wrapWidth - k_));
+    line_.append(text_.substr(static_cast<std::size_t>(p_), static_cast<std::size_t>(run)));
+    p_ += run;
+    k_ += static_cast<unsigned>(run);
+  }
+
+  TextWriter& out_;
+  std::string_view text_;
+  long p_;     // the next character of the span
+  long last_;  // the span's last character
+  const DescriptionLayout& layout_;
+  std::string line_;  // the characters of the output line that are not written yet
+  unsigned k_ = 1;    // one more than the units counted on the output line
+};
 
 }  // namespace
 
-void WriteDescription(TextWriter& out, const LineStore& store, bool badEntry,
-                      std::uint8_t wrapWidth, std::uint8_t column, std::uint32_t lineNumber) {
+void WriteDescription(TextWriter& out, const LineStore& store, std::uint32_t lineNumber,
+                      bool badEntry, const DescriptionLayout& layout) {
   const QueueLine& line = FindQueueLine(store, lineNumber);
   const Span span = badEntry ? AreaFieldSpan(line) : DescriptionSpan(line);
-  WriteWrapped(out, line.text, span, wrapWidth, column);
+  WrappedWriter(out, line.text, span, layout).Write();
 }
 
 }  // namespace kestrune

@@ -35,15 +35,20 @@ class DescriptionTest : public ::testing::Test {
  protected:
   // What WriteDescription writes for the store's line `lineNumber`.
   std::string Written(const LineStore& store, bool badEntry, std::uint8_t wrapWidth,
-                      std::uint8_t column, std::uint32_t lineNumber = 1) {
+                      std::uint8_t column, std::uint32_t lineNumber = 1, bool atBlanks = false) {
     TextWriter out(platform_);
     out.CreateGuarded("desc.out");
-    WriteDescription(out, store, badEntry, wrapWidth, column, lineNumber);
+    WriteDescription(out, store, lineNumber, badEntry, {wrapWidth, column, atBlanks});
     out.Close();
     return platform_.files["desc.out"];
   }
   std::string Written(const std::string& text, std::uint8_t wrapWidth, std::uint8_t column) {
     return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column);
+  }
+  // With WORDWRAP.
+  std::string WrittenAtBlanks(const std::string& text, std::uint8_t wrapWidth,
+                              std::uint8_t column) {
+    return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column, 1, true);
   }
 
  private:
@@ -59,52 +64,89 @@ TEST_F(DescriptionTest, WrapsUnderTheColumn) {
   EXPECT_EQ(Written("[1] abcdef", 6, 10), "abcde\r\n" + kTen + "f");
 }
 
-// The layout one character at a time, as the rule reads, over the span of the description
-// that is shown: the reference for the writing in runs.
-std::string LaidOutCharacterByCharacter(std::string_view span, unsigned wrapWidth,
-                                        unsigned column) {
+// The layout one unit at a time, as the rule reads, over the span of the description that
+// is shown: the reference for the writing in runs.
+std::string LaidOutUnitByUnit(std::string_view span, unsigned wrapWidth, unsigned column,
+                              bool atBlanks) {
   const bool wraps = wrapWidth > 1;
-  const unsigned escapeIndent = column < 4 ? 0 : column - 4;
+  const std::string escapeIndent(column < 4 ? 0 : column - 4, ' ');
   std::string out;
-  std::size_t p = 0;
-  while (p < span.size()) {
-    unsigned k = 1;
-    while ((!wraps || k < wrapWidth) && p < span.size()) {
-      char c = span[p];
-      if (c == '\\' && p + 1 < span.size()) {
-        c = span[++p];
-        if (c == 'r') {
-          out += "\r\n" + std::string(escapeIndent, ' ');
-          k = 1;
-        } else {
-          out += c;
-        }
-      } else {
-        out += c;
-      }
-      ++p;
-      ++k;
+  std::string line;
+  unsigned k = 1;
+  for (std::size_t p = 0; p < span.size(); ++p) {
+    char c = span[p];
+    bool lineBreak = false;
+    if (c == '\\' && p + 1 < span.size()) {
+      c = span[++p];
+      lineBreak = c == 'r';
     }
-    if (p < span.size()) out += "\r\n" + std::string(column, ' ');
+    if (wraps && k >= wrapWidth) {
+      std::string carried;
+      const std::size_t blank = line.rfind(' ');
+      if (atBlanks && c != ' ' && !lineBreak && blank != std::string::npos && blank > 0) {
+        carried = line.substr(blank + 1);
+        line.resize(blank);
+      }
+      out += line + "\r\n" + std::string(column, ' ');
+      line = carried;
+      k = 1 + static_cast<unsigned>(line.size());
+      if (atBlanks && c == ' ' && !lineBreak) continue;
+    }
+    if (lineBreak) {
+      out += line + "\r\n" + escapeIndent;
+      line.clear();
+      k = 1;
+    } else {
+      line.push_back(c);
+    }
+    ++k;
   }
-  return out;
+  return out + line;
 }
 
-TEST_F(DescriptionTest, WritesInRunsWhatTheLayoutCharacterByCharacterWrites) {
+TEST_F(DescriptionTest, WritesInRunsWhatTheLayoutUnitByUnitWrites) {
   std::mt19937 random(5);
-  const std::string alphabet = "ab \\r";
-  for (int i = 0; i < 3000; ++i) {
+  const std::string alphabet = "ab  \\r";
+  for (int i = 0; i < 4000; ++i) {
     std::string text(random() % 300, 'a');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     const auto wrapWidth = static_cast<std::uint8_t>(i % 5 == 0 ? random() % 3 : random() % 80);
     const auto column = static_cast<std::uint8_t>(random() % 30);
+    const bool atBlanks = i % 2 == 0;
     SCOPED_TRACE(text + " width " + std::to_string(wrapWidth) + " column " +
-                 std::to_string(column));
-    ASSERT_EQ(Written(text, wrapWidth, column),
-              LaidOutCharacterByCharacter(
-                  std::string_view(text).substr(std::min<std::size_t>(4, text.size())), wrapWidth,
-                  column));
+                 std::to_string(column) + (atBlanks ? " at blanks" : ""));
+    const std::string_view shown =
+        std::string_view(text).substr(std::min<std::size_t>(4, text.size()));
+    ASSERT_EQ(
+        atBlanks ? WrittenAtBlanks(text, wrapWidth, column) : Written(text, wrapWidth, column),
+        LaidOutUnitByUnit(shown, wrapWidth, column, atBlanks));
   }
+}
+
+// WORDWRAP: a wrap goes at the last blank within the width, which is not written; a word
+// longer than the width is cut as without it; escapes and "\r" lines as without it.
+TEST_F(DescriptionTest, WordWrapBreaksAtTheLastBlank) {
+  const std::string kTwo(2, ' ');
+  const struct {
+    std::string text;
+    std::uint8_t width;
+    std::string written;
+  } rows[] = {
+      {"[1] one two three", 9, "one two\r\n  three"},
+      {"[1] one two three", 8, "one two\r\n  three"},  // the blank falls at the wrap
+      {"[1] one two three", 6, "one\r\n  two\r\n  three"},
+      {"[1] abcdefghijkl mn", 6, "abcde\r\n  fghij\r\n  kl mn"},  // a long word is cut
+      {"[1] ab c\\\"d ef", 7, "ab c\"d\r\n  ef"},                 // an escape counts once
+      {"[1] fits on one", 40, "fits on one"},
+      {"[1] one\\r  two three", 8, "one\r\n  two\r\n  three"},
+      {"[1] one two three", 0, "one two three"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text + " at " + std::to_string(row.width));
+    EXPECT_EQ(WrittenAtBlanks(row.text, row.width, 2), row.written);
+  }
+  // Without WORDWRAP the same text is cut in the middle of a word.
+  EXPECT_EQ(Written("[1] one two three", 9, 2), "one two \r\n" + kTwo + "three");
 }
 
 TEST_F(DescriptionTest, HidesTheFirstFourCharacters) {

@@ -4,9 +4,10 @@
 # file that the run may not write into).
 # After every kill each line of the query file must be as it was or marked and nothing else
 # changed, line ends included (the rewrite leaves exactly the old or the complete new
-# content), a marked line must have the complete announcement on disk, and a following run
-# (after the operator has removed the busy flag and new file that the killed run left
-# behind) must complete and leave the new content.
+# content), a marked line must have the complete announcement on disk, the announcement must
+# be whole at every moment (the one before the run, here none, or the complete new one), and
+# a following run (after the operator has removed the busy flag and new file that the killed
+# run left behind) must complete and leave the new content.
 # Arguments: the kestrune binary, the source directory. KILLS overrides the number of kills.
 set -euo pipefail
 
@@ -105,13 +106,16 @@ kill_series() {
       cmp -s kestrune.out announcement.out ||
         fail "$path, kill $i after ${delay_ms} ms: lines marked, announcement incomplete"
     fi
+    # Whole or not there, whatever the moment.
+    [ ! -e kestrune.out ] || cmp -s kestrune.out announcement.out ||
+      fail "$path, kill $i after ${delay_ms} ms: the announcement is incomplete"
 
     # The killed run may have left its busy flag and its new file; the operator removes them.
     if [ -e qiv.bsy ]; then
       flags_left=$((flags_left + 1))
       rm -f qiv.bsy
     fi
-    for leftover in qiv.que.kestrune-*; do
+    for leftover in qiv.que.kestrune-* kestrune.out.kestrune-*; do
       [ -e "$leftover" ] || continue
       files_left=$((files_left + 1))
       rm -f "$leftover"
@@ -121,7 +125,8 @@ kill_series() {
     [ "$status" -eq 0 ] || fail "$path, kill $i: following run ended with status $status: $(cat err.txt)"
     [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "$path, kill $i: following run left other content"
     [ ! -e qiv.bsy ] || fail "$path, kill $i: following run left its busy flag"
-    [ -z "$(ls qiv.que.kestrune-* 2>/dev/null)" ] || fail "$path, kill $i: following run left a new file"
+    [ -z "$(ls qiv.que.kestrune-* kestrune.out.kestrune-* 2>/dev/null)" ] ||
+      fail "$path, kill $i: following run left a new file"
   done
 
   echo "crash test, $path: $kills kills over ${duration_ms} ms runs: $found_old left the old" \

@@ -69,7 +69,7 @@ expect_line "Exiting with errorlevel 2" "missing query file"
 [ ! -e qiv.bsy ] || fail "missing query file: busy flag left behind"
 
 # An I/O error stop: one line on standard error naming the error number, that number as the
-# status, no closing line, and the busy flag left behind.
+# status, no closing line, and no busy flag left behind.
 printf 'Received qiv.que\r\n' >qiv.que
 printf 'OUTFILENAME no-such-dir/kestrune.out\r\n' >kestrune.cfg
 run
@@ -77,7 +77,12 @@ expect_status 2 "I/O error"  # ENOENT
 [ "$(wc -l <err.txt)" -eq 1 ] || fail "I/O error: $(wc -l <err.txt) lines on standard error"
 grep -q '^Run-time error 2: .*no-such-dir/kestrune.out' err.txt || fail "I/O error: $(cat err.txt)"
 ! grep -qF "Kestrune end its not easy work." out.txt || fail "I/O error: closing line written"
-[ -e qiv.bsy ] || fail "I/O error: busy flag removed"
+[ ! -e qiv.bsy ] || fail "I/O error: busy flag left behind"
+# Once the cause is gone, the next run goes through at once: nothing of the stop holds it up.
+mkdir no-such-dir
+run
+expect_status 0 "run after the I/O error"
+! grep -qF "waiting" out.txt || fail "run after the I/O error: it waited for a flag"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2

@@ -1,0 +1,89 @@
+// A replacement takes its target's place whole or not at all, and never leaves its own file
+// behind: put in place, given up, removed, and with every one of its operations failing.
+
+#include "common/replacement_file.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "memory_platform.h"
+#include "test_platform.h"
+
+namespace kestrune {
+namespace {
+
+using testing::MemoryPlatform;
+using testing::TestPlatform;
+
+using Files = std::map<std::string, std::string>;
+
+constexpr char kOld[] = "the announcement before\r\n";
+constexpr char kNew[] = "the new announcement\r\n";
+
+// Writes kNew into a replacement of "out.txt" and ends it as `end` says.
+enum class End { kPutInPlace, kRemove, kGiveUp };
+void Replace(Platform& platform, End end) {
+  ReplacementFile replacement(platform, "out.txt");
+  replacement.out().Write(kNew);
+  if (end == End::kPutInPlace) replacement.PutInPlace();
+  if (end == End::kRemove) replacement.Remove();
+}
+
+TEST(ReplacementFileTest, TakesThePlaceOnlyWhenPutInPlace) {
+  const struct {
+    End end;
+    Files files;  // afterwards, with "out.txt" as kOld before
+  } cases[] = {
+      {End::kPutInPlace, {{"out.txt", kNew}}},
+      {End::kRemove, {{"out.txt", kOld}}},
+      {End::kGiveUp, {{"out.txt", kOld}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.end));
+    MemoryPlatform memory;
+    memory.files["out.txt"] = kOld;
+    TestPlatform platform(memory);
+    Replace(platform, c.end);
+    EXPECT_EQ(memory.files, c.files);
+    // Registered for an interrupt from its create, under held interrupts, until it went.
+    ASSERT_EQ(platform.interruptLog.size(), 2u);
+    EXPECT_EQ(platform.interruptLog[0], "+out.txt.kestrune-1 held");
+    EXPECT_EQ(platform.interruptLog[1], "-out.txt.kestrune-1 held");
+    EXPECT_EQ(platform.interruptsHeld, 0);
+  }
+}
+
+// Whichever operation fails, the run stops with it, and the target is then the old file or
+// the whole new one (once renamed); the new file is gone either way.
+TEST(ReplacementFileTest, FailureLeavesTheTargetWholeAndNoFileBehind) {
+  std::vector<std::string> failed;
+  for (long failAt = 1;; ++failAt) {
+    MemoryPlatform memory;
+    memory.files["out.txt"] = kOld;
+    TestPlatform platform(memory);
+    platform.failAt = failAt;
+    platform.failError = 5;
+    try {
+      Replace(platform, End::kPutInPlace);
+    } catch (const IoErrorStop& stop) {
+      EXPECT_EQ(stop.error, 5);
+    }
+    if (platform.failedOperation.empty()) break;
+    SCOPED_TRACE(platform.failedOperation);
+    failed.push_back(platform.failedOperation);
+    ASSERT_EQ(memory.files.size(), 1u);
+    const bool renamed = failed.back() == "sync directory";
+    EXPECT_EQ(memory.files["out.txt"], renamed ? kNew : kOld);
+    EXPECT_TRUE(platform.removedOnInterrupt.empty());
+  }
+  // The access and the content are durable before the rename, the rename after it.
+  EXPECT_EQ(failed, (std::vector<std::string>{"create temporary", "write", "give access", "sync",
+                                              "close", "rename", "sync directory"}));
+}
+
+}  // namespace
+}  // namespace kestrune
