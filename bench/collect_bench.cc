@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
     PrintTable(results, repetitions);
   } catch (const kestrune::FatalEnd& end) {
     std::fprintf(stderr, "kestrune-collect-bench: %s (status %d)\n", end.message.c_str(),
-                 end.status);
+                 static_cast<int>(end.status));
     return 1;
   } catch (const kestrune::IoErrorStop& stop) {
     std::fprintf(stderr, "kestrune-collect-bench: I/O error %d %s %s\n", stop.error,
