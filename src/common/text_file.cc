@@ -240,8 +240,6 @@ void TextWriter::CountWritten(std::size_t size) {
   notWrittenBack_ = 0;
 }
 
-void TextWriter::EndLine() { Write("\r\n"); }
-
 void TextWriter::Flush() {
   if (buffer_.empty()) return;
   const int error = platform_.Write(file_, buffer_.data(), buffer_.size());

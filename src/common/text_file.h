@@ -177,7 +177,7 @@ class TextWriter {
     buffer_.push_back(c);
   }
   // Ends the current line with carriage return and line feed.
-  void EndLine();
+  void EndLine() { Write("\r\n"); }
   // Hands everything buffered to the operating system.
   void Flush();
   // Flushes and makes the file's content durable on disk.

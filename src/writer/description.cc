@@ -122,18 +122,19 @@ class WrappedWriter {
   // Ends the output line before `unit`, carrying the last word along with WORDWRAP; true when
   // `unit` is the blank at the wrap, which is passed over.
   bool WrapBefore(const Unit& unit) {
-    std::string carried;
+    std::size_t ends = line_.size();  // the output line's characters end here in line_
+    std::size_t carriedFrom = ends;
     if (layout_.atBlanks && unit.c != ' ' && !unit.lineBreak) {
       const std::size_t blank = line_.rfind(' ');
       if (blank != std::string::npos && blank > 0) {
-        carried = line_.substr(blank + 1);
-        line_.resize(blank);
+        ends = blank;
+        carriedFrom = blank + 1;
       }
     }
-    out_.Write(line_);
+    out_.Write(std::string_view(line_).substr(0, ends));
     out_.EndLine();
     WriteBlanks(out_, layout_.column);
-    line_.assign(carried);
+    line_.erase(0, carriedFrom);
     k_ = 1 + static_cast<unsigned>(line_.size());
     if (layout_.atBlanks && unit.c == ' ' && !unit.lineBreak) {
       p_ += unit.length;
@@ -142,12 +143,22 @@ class WrappedWriter {
     return false;
   }
 
+  // Writes characters of the output line: at once, or with WORDWRAP once the line is ended,
+  // since its last word may move to the next.
+  void Put(std::string_view characters) {
+    if (layout_.atBlanks) {
+      line_.append(characters);
+    } else {
+      out_.Write(characters);
+    }
+  }
+
   void WriteEscape() {
     const Unit unit = UnitAt();
     p_ += unit.length;
     ++k_;
     if (!unit.lineBreak) {
-      line_.push_back(unit.c);
+      Put(std::string_view(&unit.c, 1));
       return;
     }
     out_.Write(line_);
@@ -160,12 +171,14 @@ class WrappedWriter {
   // The plain characters from p_ up to the next escape or the span's end, as many as the
   // output line still takes.
   void WriteRun() {
-    const std::size_t backslash =
-        text_.substr(0, static_cast<std::size_t>(last_)).find('\\', static_cast<std::size_t>(p_));
-    long run =
-        backslash == std::string_view::npos ? last_ + 1 - p_ : static_cast<long>(backslash) - p_;
+    if (nextEscape_ < p_) {
+      const std::size_t backslash =
+          text_.substr(0, static_cast<std::size_t>(last_)).find('\\', static_cast<std::size_t>(p_));
+      nextEscape_ = backslash == std::string_view::npos ? last_ + 1 : static_cast<long>(backslash);
+    }
+    long run = nextEscape_ - p_;
     if (Wraps()) run = std::min<long>(run, static_cast<long>(layout_.wrapWidth - k_));
-    line_.append(text_.substr(static_cast<std::size_t>(p_), static_cast<std::size_t>(run)));
+    Put(text_.substr(static_cast<std::size_t>(p_), static_cast<std::size_t>(run)));
     p_ += run;
     k_ += static_cast<unsigned>(run);
   }
@@ -175,8 +188,10 @@ class WrappedWriter {
   long p_;     // the next character of the span
   long last_;  // the span's last character
   const DescriptionLayout& layout_;
-  std::string line_;  // the characters of the output line that are not written yet
+  std::string line_;  // with WORDWRAP, the characters of the output line not written yet
   unsigned k_ = 1;    // one more than the units counted on the output line
+  // The first escaping backslash at or behind p_ once found, or last_ + 1 for none.
+  long nextEscape_ = -1;
 };
 
 }  // namespace
