@@ -109,17 +109,17 @@ void CheckArbitraryLine(const std::string& line) {
             "the quick check finds the fields where the codec does");
   }
 
-  const kestrune::QuickFields quick = kestrune::ReadQuickFields(line);
+  const kestrune::QuickFields quickRead = kestrune::ReadQuickFields(line);
   const kestrune::AnnounceFields full = kestrune::ReadAnnounceFields(
       std::string_view(line).substr(0, kestrune::kMaxRecordLine), line.size());
-  Require(
-      !quick.flagsAlike || (quick.flags == full.flags && quick.flagsDigitAt == full.flagsDigitAt),
-      "the quick reading takes the flags of the full reading");
+  Require(!quickRead.flagsAlike ||
+              (quickRead.flags == full.flags && quickRead.flagsDigitAt == full.flagsDigitAt),
+          "the quick reading takes the flags of the full reading");
   const kestrune::FilingKey key = kestrune::KeyOf(full);
-  Require(!quick.filingAlike ||
-              (quick.key.flags == key.flags && quick.key.areaTag == key.areaTag &&
-               quick.key.newArea == key.newArea && quick.key.plusMark == key.plusMark &&
-               quick.key.statusZero == key.statusZero),
+  Require(!quickRead.filingAlike ||
+              (quickRead.key.flags == key.flags && quickRead.key.areaTag == key.areaTag &&
+               quickRead.key.newArea == key.newArea && quickRead.key.plusMark == key.plusMark &&
+               quickRead.key.statusZero == key.statusZero),
           "the quick reading takes the filing key of the full reading");
 
   const std::string marked = Marked(line);
