@@ -200,10 +200,17 @@ void TextWriter::Discard() {
   buffer_.clear();
 }
 
-int TextWriter::Create(const std::string& name) {
+void TextWriter::Start(const std::string& name) {
   name_ = name;
   buffer_.clear();
+  // The whole block at once: growing the buffer by doubling would pass the block's size and
+  // hold both copies for a moment. What is not written to stays out of memory.
+  buffer_.reserve(blockSize_);
   notWrittenBack_ = 0;
+}
+
+int TextWriter::Create(const std::string& name) {
+  Start(name);
   const int error = platform_.CreateOrReplace(name, file_);
   open_ = error == 0;
   return error;
@@ -212,9 +219,7 @@ int TextWriter::Create(const std::string& name) {
 void TextWriter::CreateGuarded(const std::string& name) { CheckIo(Create(name), "creating", name); }
 
 void TextWriter::Adopt(FileHandle file, const std::string& name) {
-  name_ = name;
-  buffer_.clear();
-  notWrittenBack_ = 0;
+  Start(name);
   file_ = file;
   open_ = true;
 }

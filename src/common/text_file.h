@@ -189,6 +189,8 @@ class TextWriter {
   void Discard();
 
  private:
+  // Makes the writer ready for the file `name`, just created or adopted.
+  void Start(const std::string& name);
   // Write for text that does not fit in what is left of the block buffer.
   void WriteBeyondBlock(std::string_view text);
   // Hands `data` to the system unbuffered.

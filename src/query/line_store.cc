@@ -8,7 +8,15 @@ namespace kestrune {
 
 void AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view line,
                      const StoredFields& fields) {
-  store.lines.push_back({lineNumber, std::string(line.substr(0, kMaxStoredLine)), fields});
+  line = line.substr(0, kMaxStoredLine);
+  if (store.blocks.empty() || store.blockLeft < line.size()) {
+    store.blocks.push_back(std::make_unique_for_overwrite<char[]>(kLineBlockSize));
+    store.blockLeft = kLineBlockSize;
+  }
+  char* const text = store.blocks.back().get() + (kLineBlockSize - store.blockLeft);
+  std::copy(line.begin(), line.end(), text);
+  store.blockLeft -= line.size();
+  store.lines.push_back({lineNumber, std::string_view(text, line.size()), fields});
 }
 
 const QueueLine& FindQueueLine(const LineStore& store, std::uint32_t n) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,14 @@ namespace kestrune {
 
 // Lines keep at most this many characters.
 inline constexpr std::size_t kMaxStoredLine = 2999;
+
+// The store keeps the characters of its lines one after the other in blocks of this size,
+// each line whole in one block. (The fuzz build makes them small, so that a store opens many.)
+#ifndef KESTRUNE_LINE_BLOCK_SIZE
+#define KESTRUNE_LINE_BLOCK_SIZE (64 * 1024)
+#endif
+inline constexpr std::size_t kLineBlockSize = KESTRUNE_LINE_BLOCK_SIZE;
+static_assert(kLineBlockSize >= kMaxStoredLine);
 
 // Where the description layout finds the area field and the description text of a line
 // that the reader read by its fields (byFields), as the record codec found them; either may
@@ -29,13 +38,24 @@ struct StoredFields {
 // One stored line. lineNumber 0 with empty text stands for no line of the file.
 struct QueueLine {
   std::uint32_t lineNumber = 0;
-  std::string text;  // at most kMaxStoredLine characters, without the line end
+  // At most kMaxStoredLine characters, without the line end, in one of the store's blocks.
+  std::string_view text;
   StoredFields fields;
 };
 
-// Invariant: the lines stand in ascending order of their numbers, each number once.
+// Invariant: the lines stand in ascending order of their numbers, each number once, and
+// their characters lie in `blocks`, which never move while the store lives: a store is moved,
+// never copied, so that no line's text can point into another store.
 struct LineStore {
   std::vector<QueueLine> lines;
+  std::vector<std::unique_ptr<char[]>> blocks;  // each kLineBlockSize characters
+  std::size_t blockLeft = 0;                    // what the last block still takes
+
+  LineStore() = default;
+  LineStore(LineStore&&) = default;
+  LineStore& operator=(LineStore&&) = default;
+  LineStore(const LineStore&) = delete;
+  LineStore& operator=(const LineStore&) = delete;
 };
 
 // Adds the first kMaxStoredLine characters of `line` as line number `lineNumber`, which is

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -45,6 +47,22 @@ TEST(LineStoreTest, KeepsTheFirst2999Characters) {
   EXPECT_EQ(FindQueueLine(store, 2).text, std::string(2999, 'l'));
   EXPECT_EQ(FindQueueLine(store, 3).lineNumber, 3u);
   EXPECT_EQ(FindQueueLine(store, 3).text, "");
+}
+
+// Lines fill block after block, each whole in one, and keep their text when the store is
+// moved.
+TEST(LineStoreTest, KeepsEveryLineWholeAcrossBlocksAndMoves) {
+  LineStore store;
+  std::vector<std::string> texts;
+  for (std::uint32_t n = 1; texts.size() < 3 * kLineBlockSize / 1000; ++n) {
+    texts.push_back(std::string(1 + (n * 997) % kMaxStoredLine, static_cast<char>('a' + n % 26)));
+    AppendQueueLine(store, n, texts.back());
+  }
+  const LineStore moved = std::move(store);
+  ASSERT_GT(moved.blocks.size(), 1u);
+  for (std::uint32_t n = 1; n <= texts.size(); ++n) {
+    ASSERT_EQ(FindQueueLine(moved, n).text, texts[n - 1]) << n;
+  }
 }
 
 }  // namespace
