@@ -5,12 +5,9 @@
 #include "query/query_reader.h"
 
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,30 +16,12 @@
 #include "common/text.h"
 #include "common/text_file.h"
 #include "query/announce_fields.h"
+#include "query/area_names.h"
 #include "query/query_line.h"
 #include "query/queue_record.h"
 
 namespace kestrune {
 namespace {
-
-// Finds area names without building a string for each look.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-template <typename Value>
-using ByName = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
-
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-// What the reader knows of an area name: its slot in the table, and where its lines without
-// room are counted in scan.leftOut; kNone for either until it has one.
-struct AreaIndex {
-  std::uint32_t slot = kNone;
-  std::uint32_t leftOut = kNone;
-};
 
 // The reader's state while it reads: what it leaves, and the index that finds an area and the
 // count of its lines without room with one look for every line.
@@ -51,10 +30,10 @@ struct Collecting {
   // Every name the table holds, under the first slot that holds it (a slot claimed by a
   // target longer than a name's maximum holds the target cut), and the names of areas beyond
   // the full table, whole, at most kMaxNamedLeftOutAreas of them.
-  ByName<AreaIndex> areas;
+  AreaNames areas{kMaxAreas + kMaxNamedLeftOutAreas};
   std::size_t namedBeyondTable = 0;
   // Where the lines of the areas beyond the named ones are counted.
-  std::uint32_t leftOutOfOthers = kNone;
+  std::uint32_t leftOutOfOthers = kNoIndex;
   // What the marks of lines that announce nothing hold so far (MarkBytes).
   std::size_t unfiledMarkBytes = 0;
 };
@@ -63,7 +42,7 @@ struct Collecting {
 void CountLeftOut(Collecting& c, std::uint32_t& index, std::string_view areaName, bool otherAreas,
                   NoRoomReason reason) {
   std::vector<LeftOutLines>& leftOut = c.scan.leftOut;
-  if (index == kNone) {
+  if (index == kNoIndex) {
     index = static_cast<std::uint32_t>(leftOut.size());
     leftOut.push_back({std::string(areaName), otherAreas, reason, 0});
   }
@@ -71,17 +50,17 @@ void CountLeftOut(Collecting& c, std::uint32_t& index, std::string_view areaName
 }
 
 // Counts a line of the area `target`, which the full table does not hold; `found` is what the
-// index holds for the name.
-void CountBeyondTable(Collecting& c, std::string_view target, ByName<AreaIndex>::iterator found) {
-  if (found == c.areas.end()) {
+// index keeps for the name, if anything.
+void CountBeyondTable(Collecting& c, std::string_view target, AreaIndex* found) {
+  if (found == nullptr) {
     if (c.namedBeyondTable >= kMaxNamedLeftOutAreas) {
       CountLeftOut(c, c.leftOutOfOthers, "", true, NoRoomReason::kTableFull);
       return;
     }
     ++c.namedBeyondTable;
-    found = c.areas.emplace(std::string(target), AreaIndex{}).first;
+    found = &c.areas.Add(target);
   }
-  CountLeftOut(c, found->second.leftOut, target, false, NoRoomReason::kTableFull);
+  CountLeftOut(c, found->leftOut, target, false, NoRoomReason::kTableFull);
 }
 
 // The record for `target`: the first whose name equals the whole target, or a newly claimed
@@ -90,11 +69,11 @@ void CountBeyondTable(Collecting& c, std::string_view target, ByName<AreaIndex>:
 // counted in scan.leftOut, when the line finds no room.
 AreaRecord* FindArea(Collecting& c, std::string_view target) {
   std::vector<AreaRecord>& areas = c.scan.areaTable.areas;
-  const auto found = c.areas.find(target);
-  if (found != c.areas.end() && found->second.slot != kNone) {
-    AreaRecord& area = areas[found->second.slot];
+  AreaIndex* const found = c.areas.Find(target);
+  if (found != nullptr && found->slot != kNoIndex) {
+    AreaRecord& area = areas[found->slot];
     if (area.entries.size() < kMaxEntries) return &area;
-    CountLeftOut(c, found->second.leftOut, target, false, NoRoomReason::kAreaFull);
+    CountLeftOut(c, found->leftOut, target, false, NoRoomReason::kAreaFull);
     return nullptr;
   }
   if (areas.size() >= kMaxAreas) {
@@ -107,7 +86,7 @@ AreaRecord* FindArea(Collecting& c, std::string_view target) {
   AreaRecord& claimed = areas.emplace_back();
   claimed.name = CutTo(target, kMaxAreaName);
   claimed.entries.reserve(kMaxEntries);
-  c.areas.emplace(claimed.name, AreaIndex{slot, kNone});  // an earlier slot stays first
+  if (c.areas.Find(claimed.name) == nullptr) c.areas.Add(claimed.name).slot = slot;
   return &claimed;
 }
 
@@ -207,26 +186,38 @@ struct Selection {
   const AreaSelection& areas;
 };
 
+// Files the line read as `fields` as `decision` says, and notes its mark.
+void FileAndMark(Platform& console, Collecting& c, const Decision& decision, std::string_view line,
+                 const LineExtent& extent, std::uint32_t lineNumber, const AnnounceFields& fields) {
+  const bool filed = decision.filing == Filing::kFiled;
+  if (filed) {
+    FileLine(*decision.area, fields, lineNumber);
+    AppendQueueLine(c.scan.lineStore, lineNumber, line,
+                    StoredFields{fields.byFields, fields.areaField, fields.description});
+  }
+  if ((filed || decision.filing == Filing::kDropped) && IsLineToMark(line)) {
+    NoteMark(console, c, line, extent, lineNumber, fields.flagsDigitAt, filed);
+  }
+}
+
 // Collects one Announce line that the quick reading did not find announced before. A line
 // that the quick reading reads alike as far as its filing key is read in full only when it
 // is filed.
 void CollectAnnounceLine(Platform& console, Collecting& c, const Selection& selection,
                          std::string_view line, const LineExtent& extent, std::uint32_t lineNumber,
                          const QuickFields& quick) {
-  std::optional<AnnounceFields> fields;
-  if (!quick.filingAlike) fields = ReadAnnounceFields(line, extent.length);
-  const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas,
-                                         quick.filingAlike ? quick.key : KeyOf(*fields));
-  if (decision.filing == Filing::kFiled) {
-    if (!fields) fields = ReadAnnounceFields(line, extent.length);
-    FileLine(*decision.area, *fields, lineNumber);
-    AppendQueueLine(c.scan.lineStore, lineNumber, line,
-                    StoredFields{fields->byFields, fields->areaField, fields->description});
+  if (!quick.filingAlike) {
+    const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
+    FileAndMark(console, c, DecideFiling(c, selection.showNewArea, selection.areas, KeyOf(fields)),
+                line, extent, lineNumber, fields);
+    return;
   }
-  if ((decision.filing == Filing::kFiled || decision.filing == Filing::kDropped) &&
-      IsLineToMark(line)) {
-    const std::size_t digitAt = fields ? fields->flagsDigitAt : quick.flagsDigitAt;
-    NoteMark(console, c, line, extent, lineNumber, digitAt, decision.filing == Filing::kFiled);
+  const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, quick.key);
+  if (decision.filing == Filing::kFiled) {
+    FileAndMark(console, c, decision, line, extent, lineNumber,
+                ReadAnnounceFields(line, extent.length));
+  } else if (decision.filing == Filing::kDropped && IsLineToMark(line)) {
+    NoteMark(console, c, line, extent, lineNumber, quick.flagsDigitAt, false);
   }
 }
 
