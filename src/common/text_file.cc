@@ -197,15 +197,14 @@ TextWriter::~TextWriter() { Discard(); }
 void TextWriter::Discard() {
   if (open_) platform_.Close(file_);
   open_ = false;
-  buffer_.clear();
+  used_ = 0;
 }
 
 void TextWriter::Start(const std::string& name) {
   name_ = name;
-  buffer_.clear();
-  // The whole block at once: growing the buffer by doubling would pass the block's size and
-  // hold both copies for a moment. What is not written to stays out of memory.
-  buffer_.reserve(blockSize_);
+  // The whole block at once, not filled in: what is not written to stays out of memory.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(blockSize_);
+  used_ = 0;
   notWrittenBack_ = 0;
 }
 
@@ -230,7 +229,8 @@ void TextWriter::WriteBeyondBlock(std::string_view text) {
     WriteThrough(text);
     return;
   }
-  buffer_.append(text);
+  std::copy(text.begin(), text.end(), buffer_.get());
+  used_ = text.size();
 }
 
 void TextWriter::WriteThrough(std::string_view data) {
@@ -246,10 +246,10 @@ void TextWriter::CountWritten(std::size_t size) {
 }
 
 void TextWriter::Flush() {
-  if (buffer_.empty()) return;
-  const int error = platform_.Write(file_, buffer_.data(), buffer_.size());
-  const std::size_t size = buffer_.size();
-  buffer_.clear();
+  if (used_ == 0) return;
+  const int error = platform_.Write(file_, buffer_.get(), used_);
+  const std::size_t size = used_;
+  used_ = 0;
   CheckIo(error, "writing", name_);
   CountWritten(size);
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,15 +167,16 @@ class TextWriter {
 
   // Both kept in the header for the usual case, text that fits in the block buffer.
   void Write(std::string_view text) {
-    if (buffer_.size() + text.size() > blockSize_) {
+    if (used_ + text.size() > blockSize_) {
       WriteBeyondBlock(text);
       return;
     }
-    buffer_.append(text);
+    std::copy(text.begin(), text.end(), buffer_.get() + used_);
+    used_ += text.size();
   }
   void Put(char c) {
-    if (buffer_.size() >= blockSize_) Flush();
-    buffer_.push_back(c);
+    if (used_ >= blockSize_) Flush();
+    buffer_[used_++] = c;
   }
   // Ends the current line with carriage return and line feed.
   void EndLine() { Write("\r\n"); }
@@ -203,7 +205,10 @@ class TextWriter {
   FileHandle file_ = 0;
   bool open_ = false;
   std::size_t blockSize_;  // what the buffer holds before it is handed to the system
-  std::string buffer_;
+  // The block buffer, blockSize_ characters while a file is open, of which the first used_
+  // wait to be handed to the system.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
   std::size_t notWrittenBack_ = 0;  // bytes handed to the system since the last hint
 };
 

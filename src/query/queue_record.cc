@@ -371,6 +371,10 @@ bool FindExactFields(std::string_view line, ExactFields& fields) {
 }
 
 std::string NameValue(std::string_view field) {
+  // A plain name of an exact line holds no blank: the walk would take it as it stands.
+  if (!field.starts_with(kQuote) && field.find(kBlank) == std::string_view::npos) {
+    return std::string(field.substr(0, kMaxRecordName));
+  }
   Walk walk{field, 0};
   return ReadName(walk);
 }
