@@ -5,10 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kestrune {
 namespace {
 
@@ -54,24 +50,5 @@ WindowBits ScanLineWindowByWords(const char* window) {
   }
   return {blanks, control != 0};
 }
-
-#if defined(__SSE2__)
-WindowBits ScanLineWindow(const char* window) {
-  const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i highestControl = _mm_set1_epi8(31);
-  std::uint64_t blanks = 0;
-  int control = 0;
-  for (std::size_t i = 0; i < kLineWindow; i += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, blank)));
-    blanks |= std::uint64_t{found} << i;
-    // A character is below 32 where the smaller of it and 31, unsigned, is itself.
-    control |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chars, highestControl), chars));
-  }
-  return {blanks, control != 0};
-}
-#else
-WindowBits ScanLineWindow(const char* window) { return ScanLineWindowByWords(window); }
-#endif
 
 }  // namespace kestrune

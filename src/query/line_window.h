@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrune {
 
 // The characters that one scan looks at.
@@ -16,11 +20,29 @@ struct WindowBits {
   bool control = false;      // a character below 32 (a tab, a carriage return) is there
 };
 
-// Scans the kLineWindow characters at `window`: with the processor's vector instructions
-// where the build has them, else as ScanLineWindowByWords does.
-WindowBits ScanLineWindow(const char* window);
-
-// The same scan in 64-bit words, on any processor.
+// The scan in 64-bit words, on any processor.
 WindowBits ScanLineWindowByWords(const char* window);
+
+// Scans the kLineWindow characters at `window`: with the processor's vector instructions
+// where the build has them, else as ScanLineWindowByWords does. Kept in the header, since
+// the reader calls it for nearly every line.
+#if defined(__SSE2__)
+inline WindowBits ScanLineWindow(const char* window) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i highestControl = _mm_set1_epi8(31);
+  std::uint64_t blanks = 0;
+  int control = 0;
+  for (std::size_t i = 0; i < kLineWindow; i += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, blank)));
+    blanks |= std::uint64_t{found} << i;
+    // A character is below 32 where the smaller of it and 31, unsigned, is itself.
+    control |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chars, highestControl), chars));
+  }
+  return {blanks, control != 0};
+}
+#else
+inline WindowBits ScanLineWindow(const char* window) { return ScanLineWindowByWords(window); }
+#endif
 
 }  // namespace kestrune
