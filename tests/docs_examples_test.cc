@@ -213,17 +213,30 @@ Table MarkedTable(const std::string& guide, const std::string& name) {
   return tables.empty() ? Table{} : tables.front();
 }
 
-// The announcement of a run over `query` with a one-line body template and, unless empty, a
-// one-line footer, `configuration` added to the configuration.
+// The one-line sections of a run's announcement; an empty one is left out.
+struct OneLineSections {
+  std::string header;  // rendered with HEADERCODES YES
+  std::string body;
+  std::string footer;
+};
+
+// The announcement of a run over `query` with the sections given, `configuration` added to
+// its configuration.
 std::string Announcement(const std::string& query, const std::string& configuration,
-                         const std::string& body, const std::string& footer) {
+                         const OneLineSections& sections) {
   ScratchDir dir;
   WriteFile("qiv.que", query);
-  WriteFile("kestrune.cfg", "TPLFILENAME body.tpl\r\n" +
-                                (footer.empty() ? "" : std::string("FOOTER footer.txt\r\n")) +
-                                configuration);
-  WriteFile("body.tpl", body.empty() ? "" : body + "\r\n");
-  if (!footer.empty()) WriteFile("footer.txt", footer + "\r\n");
+  std::string settings = "TPLFILENAME body.tpl\r\n" + configuration;
+  if (!sections.header.empty()) {
+    settings += "HEADER header.txt\r\nHEADERCODES YES\r\n";
+    WriteFile("header.txt", sections.header + "\r\n");
+  }
+  if (!sections.footer.empty()) {
+    settings += "FOOTER footer.txt\r\n";
+    WriteFile("footer.txt", sections.footer + "\r\n");
+  }
+  WriteFile("kestrune.cfg", settings);
+  WriteFile("body.tpl", sections.body.empty() ? "" : sections.body + "\r\n");
   TestPlatform platform;
   EXPECT_EQ(RunKestrune(platform, {"kestrune"}), 0);
   return ReadFile("kestrune.out");
@@ -237,8 +250,8 @@ std::string ExamplesQuery(const std::string& guide) {
   return WithCrLf(testing::FencedBlock(guide, marker, end));
 }
 
-// Each row of the code examples, rendered as a one-line body template or footer, writes
-// what the row says ("↵" standing for a line end).
+// Each row of the code examples, rendered as a one-line header, body template or footer,
+// writes what the row says ("↵" standing for a line end).
 TEST(GuideExamples, CodeExamplesWriteWhatTheGuideSays) {
   const std::string guide = Guide();
   const std::string query = ExamplesQuery(guide);
@@ -253,10 +266,16 @@ TEST(GuideExamples, CodeExamplesWriteWhatTheGuideSays) {
       expected.replace(at, std::string_view("↵").size(), 1, '\n');
     }
     SCOPED_TRACE(cells[0] + " " + text);
-    ASSERT_TRUE(cells[0] == "body" || cells[0] == "footer");
-    const bool body = cells[0] == "body";
-    EXPECT_EQ(Announcement(query, "", body ? text : "", body ? "" : text),
-              WithCrLf(expected + "\n"));
+    OneLineSections sections;
+    if (cells[0] == "header") {
+      sections.header = text;
+    } else if (cells[0] == "body") {
+      sections.body = text;
+    } else {
+      ASSERT_EQ(cells[0], "footer");
+      sections.footer = text;
+    }
+    EXPECT_EQ(Announcement(query, "", sections), WithCrLf(expected + "\n"));
   }
 }
 
@@ -267,7 +286,8 @@ TEST(GuideExamples, FieldOptionsWriteWhatTheGuideSays) {
   ASSERT_FALSE(rows.empty());
   for (const std::vector<std::string>& cells : rows) {
     SCOPED_TRACE(cells.front());
-    EXPECT_EQ(Announcement(ExamplesQuery(guide), "", "@l([" + CodeSpan(cells.front()) + "])", ""),
+    EXPECT_EQ(Announcement(ExamplesQuery(guide), "",
+                           OneLineSections{"", "@l([" + CodeSpan(cells.front()) + "])", ""}),
               WithCrLf(CodeSpan(cells.back()) + "\n"));
   }
 }
@@ -281,7 +301,8 @@ TEST(GuideExamples, DatePatternsWriteWhatTheGuideSays) {
     ASSERT_EQ(cells.size(), 2u);
     SCOPED_TRACE(cells[0]);
     const std::string line = CodeSpan(cells[0]);
-    EXPECT_EQ(Announcement(ExamplesQuery(guide), line.empty() ? "" : line + "\r\n", "", "@D"),
+    EXPECT_EQ(Announcement(ExamplesQuery(guide), line.empty() ? "" : line + "\r\n",
+                           OneLineSections{"", "", "@D"}),
               WithCrLf(CodeSpan(cells[1]) + "\n"));
   }
 }
