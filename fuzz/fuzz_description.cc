@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto wrapWidth = input.ConsumeIntegral<std::uint8_t>();
   const auto column = input.ConsumeIntegral<std::uint8_t>();
   const bool badEntry = input.ConsumeBool();
+  const bool atBlanks = input.ConsumeBool();
   const auto lineNumber = input.ConsumeIntegralInRange<std::uint32_t>(0, 8);
 
   MemoryPlatform platform;
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kestrune::TextWriter out(platform);
   Require(out.Create("kestrune.out") == 0, "output created");
-  kestrune::WriteDescription(out, store, badEntry, wrapWidth, column, lineNumber);
+  kestrune::WriteDescription(out, store, lineNumber, badEntry, {wrapWidth, column, atBlanks});
   out.Close();
 
   const std::string& written = platform.files["kestrune.out"];

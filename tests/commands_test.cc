@@ -96,8 +96,10 @@ TEST(PreviewTest, WritesWhatARunWritesAndChangesNothingElse) {
     Lines arguments;
     std::string output;  // the file the preview writes; empty for the standard output
   } rows[] = {
-      {{"kestrune", "-n"}, "kestrune.out"},
-      {{"kestrune", "--dry-run", "kestrune.cfg"}, "kestrune.out"},
+      // Without -o to standard output: the announcement waiting for the poster stays.
+      {{"kestrune", "-n"}, ""},
+      {{"kestrune", "--dry-run", "kestrune.cfg"}, ""},
+      {{"kestrune", "-n", "-o", "kestrune.out"}, "kestrune.out"},
       {{"kestrune", "-n", "-o", "preview.txt"}, "preview.txt"},
       {{"kestrune", "-q", "--dry-run", "--output=preview.txt"}, "preview.txt"},
       {{"kestrune", "-n", "-o", "-"}, ""},
@@ -133,7 +135,7 @@ TEST(PreviewTest, DeletesNoEmptyAnnouncement) {
   ASSERT_EQ(kept.Run({"kestrune"}), 0);
 
   MemoryRun preview(marked);
-  ASSERT_EQ(preview.Run({"kestrune", "-n"}), 0);
+  ASSERT_EQ(preview.Run({"kestrune", "-n", "-o", "kestrune.out"}), 0);
   EXPECT_EQ(preview.memory.files.at("kestrune.out"), kept.memory.files.at("kestrune.out"));
   EXPECT_EQ(ChangedFiles(marked, preview.memory.files), std::vector<std::string>{"kestrune.out"});
 }
@@ -414,6 +416,13 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
        {"kestrune.tpl:2: \"@d30\": options need a comma (\"@d,30\"); \"30\" is written as text",
         "kestrune.tpl:2: \"@F\" is a footer code: inside a list it writes nothing",
         "footer.txt:1: \"@V\" takes no options: \",10\" is written as text"}},
+      {"files to create in a directory that is not there",
+       {{"kestrune.cfg",
+         "TPLFILENAME kestrune.tpl\r\nOUTFILENAME out/announce.txt\r\n"
+         "CREATEFLAGIFNEW flags/new.flg\r\n"}},
+       {"kestrune.cfg:2: Cannot create the OUTFILENAME out/announce.txt in its directory: error 2",
+        "kestrune.cfg:3: Cannot create the CREATEFLAGIFNEW flags/new.flg in its directory: error "
+        "2"}},
       {"an announcement written over the query file",
        {{"kestrune.cfg", "TPLFILENAME kestrune.tpl\r\nOUTFILENAME ./qiv.que\r\n"}},
        {"kestrune.cfg:2: OUTFILENAME and SRCFILENAME name the same file (./qiv.que)"}},
@@ -449,22 +458,60 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
 
 // What may be meant is a note: shown, and the check still ends with status 0.
 TEST(CheckTest, NotesLeaveTheStatusAtZero) {
+  const std::string maskLine = std::to_string(ExampleConfigurationLines() + 1);
+  const struct {
+    std::string name;
+    std::string configurationLine;  // added to the example's configuration
+    Files changes;
+    Lines findings;
+  } rows[] = {
+      {"a mask that matches no area",
+       "ANNOUNCEAREAS LINUX GAM*\r\n",
+       {},
+       {"kestrune.cfg:" + maskLine +
+        ": note: ANNOUNCEAREAS mask \"LINUX\" matches no area of qiv.que as it is now"}},
+      {"a list of masks with a comma",
+       "SKIPAREAS GAMES,UTILS\r\n",
+       {},
+       {"kestrune.cfg:" + maskLine +
+            ": note: SKIPAREAS mask \"GAMES,UTILS\" holds a comma or a double quote, which are "
+            "matched as they stand: masks are separated by blanks and take no quotes",
+        "kestrune.cfg:" + maskLine +
+            ": note: SKIPAREAS mask \"GAMES,UTILS\" matches no area of qiv.que as it is now"}},
+      {"a footer code in a header that is copied",
+       "",
+       {{"header.txt", "Files of @D\r\nplain\r\n"}},
+       {"header.txt:1: note: \"@D\" is written as it stands: without HEADERCODES YES the "
+        "header is copied unchanged"}},
+      {"Announce lines read by words, and a carriage return inside a line",
+       "",
+       {{"qiv.que",
+         "Announce  a.zip GAMES + 1 n 00 00 \"    two blanks\"\n"
+         "Announce b.zip GAMES + 2 n 00 00 \"    a \r inside\"\n"
+         "Announce c.zip GAMES + 3 n 00 00 \"    no closing quote\n"}},
+       {"qiv.que:1: note: Announce line read by words, not by its fields: the record codec "
+        "cannot read it back exactly",
+        "qiv.que:2: note: Carriage return without a line feed in a file with LF line ends: it "
+        "does not end the line (1 in this file)",
+        "qiv.que:3: note: Announce line read by words, not by its fields: the record codec "
+        "cannot read it back exactly"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Files files = ExampleSet();
+    files["kestrune.cfg"] += row.configurationLine;
+    for (const auto& [name, content] : row.changes) files[name] = content;
+    CheckRun check(files);
+    EXPECT_EQ(check.Run(), 0);
+    EXPECT_EQ(check.platform.consoleLines, row.findings);
+  }
+  // With HEADERCODES the header is rendered, and its codes are checked as footer lines.
   Files files = ExampleSet();
-  files["kestrune.cfg"] += "ANNOUNCEAREAS GAMES,UTIL\r\n";
-  files["header.txt"] = "Files of @D\r\nplain\r\n";
-  CheckRun check(files);
-  EXPECT_EQ(check.Run(), 0);
-  ASSERT_EQ(check.platform.consoleLines.size(), 2u);
-  EXPECT_TRUE(check.platform.consoleLines[0].starts_with("kestrune.cfg:"))
-      << check.platform.consoleLines[0];
-  EXPECT_EQ(check.platform.consoleLines[1],
-            "header.txt:1: note: \"@D\" is written as it stands: without HEADERCODES YES the "
-            "header is copied unchanged");
-  // With HEADERCODES the same header is rendered, and its codes are checked as footer lines.
   files["kestrune.cfg"] += "HEADERCODES YES\r\n";
+  files["header.txt"] = "Files of @D\r\n";
   CheckRun rendered(files);
   EXPECT_EQ(rendered.Run(), 0);
-  EXPECT_EQ(rendered.platform.consoleLines.size(), 1u);
+  EXPECT_EQ(rendered.platform.consoleLines, Lines{});
 }
 
 // A file that fails while it is read is one problem; the check goes on with the others.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "memory_platform.h"
 #include "run/run.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -26,6 +27,7 @@ namespace kestrune {
 namespace {
 
 using testing::FileExists;
+using testing::MemoryPlatform;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::TestPlatform;
@@ -481,6 +483,68 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
             << " file operations, " << covered << " failing runs covered\n";
   RecordProperty("fileOperations", static_cast<int>(operations.size()));
   RecordProperty("failingRunsCovered", static_cast<int>(covered));
+}
+
+// The working set as files of an in-memory platform, all of them durable.
+void WriteWorkingSetInMemory(MemoryPlatform& memory, const char* query) {
+  memory.files = {{"kestrune.cfg", kConfiguration},
+                  {"header.txt", kHeader},
+                  {"kestrune.tpl", kTemplate},
+                  {"footer.txt", kFooter},
+                  {"qiv.que", query},
+                  {"kestrune.out", kPreviousAnnouncement}};
+  memory.SyncEverything();
+}
+
+// The power fails at every file operation of a whole run in turn. What survives is what the
+// run had made durable: every line of the query file as it was or marked, the announcement
+// the previous one or the whole new one, and the whole new one wherever a line is marked.
+TEST_P(FaultWalkTest, EveryPowerCutLeavesWhatWasMadeDurable) {
+  const Scenario& scenario = GetParam();
+  const std::string oldQuery = scenario.query;
+  const auto announcementIn = [](const MemoryPlatform& memory) -> std::optional<std::string> {
+    const auto file = memory.files.find("kestrune.out");
+    if (file == memory.files.end()) return std::nullopt;
+    return file->second;
+  };
+
+  long operations = 0;
+  std::string newQuery;
+  std::optional<std::string> newAnnouncement;
+  {
+    MemoryPlatform memory;
+    WriteWorkingSetInMemory(memory, scenario.query);
+    TestPlatform platform(memory);
+    platform.updateRefused = scenario.queryReadOnly;
+    ASSERT_EQ(RunKestrune(platform, {"kestrune", "kestrune.cfg"}), 0);
+    operations = platform.fileOperations;
+    newQuery = memory.files.at("qiv.que");
+    newAnnouncement = announcementIn(memory);
+    // The complete run made everything durable: a power cut right after it loses nothing.
+    memory.CutPower();
+    ASSERT_EQ(memory.files.at("qiv.que"), newQuery);
+    ASSERT_EQ(announcementIn(memory), newAnnouncement);
+  }
+  for (long n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("power cut at file operation " + std::to_string(n));
+    MemoryPlatform memory;
+    WriteWorkingSetInMemory(memory, scenario.query);
+    TestPlatform platform(memory);
+    platform.updateRefused = scenario.queryReadOnly;
+    platform.cutPowerAt = n;
+    platform.cutPower = [&memory] { memory.CutPower(); };
+    RunKestrune(platform, {"kestrune", "kestrune.cfg"});
+
+    ASSERT_EQ(memory.files.count("qiv.que"), 1u);
+    const std::string& query = memory.files.at("qiv.que");
+    ASSERT_TRUE(LinesAsTheyWereOrMarked(oldQuery, query, newQuery)) << query;
+    const std::optional<std::string> announcement = announcementIn(memory);
+    if (query != oldQuery) {
+      EXPECT_EQ(announcement, newAnnouncement) << "lines marked without their announcement";
+    } else if (announcement != newAnnouncement) {
+      EXPECT_EQ(announcement, kPreviousAnnouncement);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,

@@ -34,6 +34,7 @@ std::uint64_t MemoryPlatform::IdentityOf(const std::string& name) {
 void MemoryPlatform::Changed(const std::string& name) { modified_[name] = ++changes_; }
 
 int MemoryPlatform::OpenForReading(const std::string& name, FileHandle& file) {
+  if (powerLost_) return EIO;
   if (files.find(name) == files.end()) return ENOENT;
   return Open(name, file);
 }
@@ -43,11 +44,13 @@ int MemoryPlatform::OpenRegularForReading(const std::string& name, FileHandle& f
 }
 
 int MemoryPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
+  if (powerLost_) return EIO;
   if (readOnly.count(name) != 0) return EACCES;
   return OpenForReading(name, file);
 }
 
 int MemoryPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
+  if (powerLost_) return EIO;
   if (name.empty()) return ENOENT;
   const std::size_t slash = name.find_last_of('/');
   if (name.size() - (slash == std::string::npos ? 0 : slash + 1) > nameLengthLimit) {
@@ -65,6 +68,7 @@ int MemoryPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
 }
 
 int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
+  if (powerLost_) return EIO;
   file = nextHandle_++;
   open_[file] = OpenFile{"", standardOutput.size(), true};
   return 0;
@@ -74,6 +78,7 @@ int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
 // limit on a name's length, and a number.
 int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                           std::string& name) {
+  if (powerLost_) return EIO;
   if (beside.empty()) return ENOENT;
   const std::size_t slash = beside.find_last_of('/');
   const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
@@ -87,6 +92,7 @@ int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle&
 
 int MemoryPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
                            std::size_t& got) {
+  if (powerLost_) return EIO;
   const std::string* data = ContentOf(file);
   if (data == nullptr) return EBADF;
   const std::size_t position =
@@ -97,40 +103,57 @@ int MemoryPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, 
 }
 
 int MemoryPlatform::Write(FileHandle file, const char* data, std::size_t size) {
-  const int error = WriteAt(file, open_[file].written, data, size);
-  if (error == 0) open_[file].written += size;
+  const auto handle = open_.find(file);
+  if (handle == open_.end()) return EBADF;
+  const int error = WriteAt(file, handle->second.written, data, size);
+  if (error == 0) handle->second.written += size;
   return error;
 }
 
 int MemoryPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* data,
                             std::size_t size) {
+  if (powerLost_) return EIO;
   std::string* content = ContentOf(file);
   if (content == nullptr) return EBADF;
   const std::size_t at = static_cast<std::size_t>(offset);
   if (content->size() < at + size) content->resize(at + size, '\0');
   content->replace(at, size, data, size);
-  if (!open_[file].standardOutput) Changed(open_[file].name);
+  const OpenFile& handle = open_.at(file);
+  if (!handle.standardOutput) Changed(handle.name);
   return 0;
 }
 
 int MemoryPlatform::SizeOf(FileHandle file, std::uint64_t& size) {
+  if (powerLost_) return EIO;
   const std::string* content = ContentOf(file);
   if (content == nullptr) return EBADF;
   size = content->size();
   return 0;
 }
 
-int MemoryPlatform::Sync(FileHandle file) { return open_.count(file) != 0 ? 0 : EBADF; }
+int MemoryPlatform::Sync(FileHandle file) {
+  if (powerLost_) return EIO;
+  const std::string* content = ContentOf(file);
+  if (content == nullptr) return EBADF;
+  const OpenFile& handle = open_.at(file);
+  if (!handle.standardOutput) synced_[IdentityOf(handle.name)] = *content;
+  return 0;
+}
 
-int MemoryPlatform::Close(FileHandle file) { return open_.erase(file) != 0 ? 0 : EBADF; }
+int MemoryPlatform::Close(FileHandle file) {
+  if (powerLost_) return EIO;
+  return open_.erase(file) != 0 ? 0 : EBADF;
+}
 
 int MemoryPlatform::Delete(const std::string& name) {
+  if (powerLost_) return EIO;
   identities_.erase(name);
   modified_.erase(name);
   return files.erase(name) != 0 ? 0 : ENOENT;
 }
 
 int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
+  if (powerLost_) return EIO;
   const auto source = files.find(from);
   if (source == files.end()) return ENOENT;
   std::string content = std::move(source->second);
@@ -144,16 +167,64 @@ int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
 }
 
 int MemoryPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
+  if (powerLost_) return EIO;
   return open_.count(from) != 0 && open_.count(to) != 0 ? 0 : EBADF;
 }
 
 int MemoryPlatform::GiveAccessOf(FileHandle file, const std::string&) {
+  if (powerLost_) return EIO;
   return open_.count(file) != 0 ? 0 : EBADF;
 }
 
-int MemoryPlatform::SyncDirectoryOf(const std::string&) { return 0; }
+namespace {
+
+// The directory of a name: what stands before its last slash, "." for a name without one.
+std::string DirectoryOf(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  const std::string directory = name.substr(0, slash);
+  return directory.empty() ? "/" : directory;
+}
+
+}  // namespace
+
+// Makes every name of the directory durable as it stands now: new names, renames and
+// deletions there survive a power cut from here on.
+int MemoryPlatform::SyncDirectoryOf(const std::string& name) {
+  if (powerLost_) return EIO;
+  const std::string directory = DirectoryOf(name);
+  std::erase_if(durableNames_,
+                [&](const auto& entry) { return DirectoryOf(entry.first) == directory; });
+  for (const auto& [file, content] : files) {
+    if (DirectoryOf(file) == directory) durableNames_[file] = IdentityOf(file);
+  }
+  return 0;
+}
+
+void MemoryPlatform::SyncEverything() {
+  durableNames_.clear();
+  for (const auto& [name, content] : files) {
+    durableNames_[name] = IdentityOf(name);
+    synced_[IdentityOf(name)] = content;
+  }
+}
+
+void MemoryPlatform::CutPower() {
+  std::map<std::string, std::string> survived;
+  std::map<std::string, std::uint64_t> identities;
+  for (const auto& [name, identity] : durableNames_) {
+    const auto content = synced_.find(identity);
+    survived[name] = content == synced_.end() ? std::string() : content->second;
+    identities[name] = identity;
+  }
+  files = std::move(survived);
+  identities_ = std::move(identities);
+  open_.clear();
+  powerLost_ = true;
+}
 
 int MemoryPlatform::ResolveLinks(const std::string& name, std::string& target) {
+  if (powerLost_) return EIO;
   if (files.find(name) == files.end()) return ENOENT;
   target = name;
   return 0;
@@ -161,23 +232,35 @@ int MemoryPlatform::ResolveLinks(const std::string& name, std::string& target) {
 
 // There are no links: every name reaches the file of that name.
 int MemoryPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
+  if (powerLost_) return EIO;
   trail = LinkTrail{name, "", ""};
   return 0;
 }
 
 int MemoryPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
+  if (powerLost_) return EIO;
   const auto handle = open_.find(file);
   if (handle == open_.end()) return EBADF;
   return IdentifyName(handle->second.name, identity);
 }
 
+int MemoryPlatform::MayCreateFileNamed(const std::string& name) {
+  if (powerLost_) return EIO;
+  const std::string_view local = std::string_view(name).starts_with("./")
+                                     ? std::string_view(name).substr(2)
+                                     : std::string_view(name);
+  return local.find('/') == std::string_view::npos ? 0 : ENOENT;
+}
+
 int MemoryPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
+  if (powerLost_) return EIO;
   if (files.find(name) == files.end()) return ENOENT;
   identity = {1, IdentityOf(name)};
   return 0;
 }
 
 int MemoryPlatform::ReadStamp(const std::string& name, FileStamp& stamp) {
+  if (powerLost_) return EIO;
   if (const int error = IdentifyName(name, stamp.identity); error != 0) return error;
   stamp.modified = modified_[name];
   return 0;

@@ -1,5 +1,7 @@
 // An in-memory platform: files live in a map, so that tests and fuzz targets feed their
-// input through the program's own readers and writers without touching the disk.
+// input through the program's own readers and writers without touching the disk. It can also
+// lose power: it keeps, per file, what was last synced, and per directory which names were
+// last made durable, and a power cut drops everything else.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +40,8 @@ class MemoryPlatform : public Platform {
   int FollowLinks(const std::string& name, LinkTrail& trail) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  // Files are made in the current directory only: a name with a directory cannot be created.
+  int MayCreateFileNamed(const std::string& name) override;
   // The modification time is a count of the changes made through this platform.
   int ReadStamp(const std::string& name, FileStamp& stamp) override;
   void StartWriteBack(FileHandle file) override;
@@ -70,6 +74,15 @@ class MemoryPlatform : public Platform {
   std::size_t consoleLines = 0;
   std::size_t errorLines = 0;
 
+  // Takes every file as it stands now for durable: its content synced, its name in its
+  // directory. Call it once the files of a test are set up.
+  void SyncEverything();
+  // A power cut: every file falls back to what was last made durable (its content as last
+  // synced, under the names its directory last made durable; a file whose name was never
+  // made durable is gone), every handle is lost, and from then on every operation fails with
+  // EIO and changes nothing, as the dead machine does.
+  void CutPower();
+
  private:
   struct OpenFile {
     std::string name;
@@ -90,6 +103,11 @@ class MemoryPlatform : public Platform {
   std::map<std::string, std::int64_t> modified_;
   std::int64_t changes_ = 0;
   unsigned temporaries_ = 0;
+  // What survives a power cut: the content of each file (by identity) as last synced, and
+  // the names as their directories last made them durable.
+  std::map<std::uint64_t, std::string> synced_;
+  std::map<std::string, std::uint64_t> durableNames_;
+  bool powerLost_ = false;
 };
 
 }  // namespace kestrune::testing

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 namespace kestrune::testing {
 
@@ -30,6 +31,8 @@ ScratchDir::~ScratchDir() {
 void WriteFile(const std::string& name, const std::string& content) {
   std::ofstream file(name, std::ios::binary | std::ios::trunc);
   file << content;
+  file.close();
+  if (!file) throw std::runtime_error("the test could not write its file " + name);
 }
 
 std::string ReadFile(const std::string& name) {

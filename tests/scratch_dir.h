@@ -21,7 +21,8 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Writes `content` to `name` byte for byte, replacing the file.
+// Writes `content` to `name` byte for byte, replacing the file; throws std::runtime_error,
+// which fails the test, when the file cannot be written.
 void WriteFile(const std::string& name, const std::string& content);
 // The whole content of `name`; empty when it cannot be read.
 std::string ReadFile(const std::string& name);

@@ -17,6 +17,7 @@ constexpr FileHandle kCapturedOutput = std::numeric_limits<FileHandle>::min();
 
 bool TestPlatform::Fails(const char* operation) {
   ++fileOperations;
+  if (cutPowerAt != 0 && fileOperations == cutPowerAt && cutPower) cutPower();
   if (failAt == 0 || fileOperations != failAt) return false;
   failedOperation = operation;
   return true;
@@ -108,6 +109,9 @@ int TestPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
 }
 int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return Fails("identify") ? failError : files_.IdentifyFile(file, identity);
+}
+int TestPlatform::MayCreateFileNamed(const std::string& name) {
+  return Fails("may create") ? failError : files_.MayCreateFileNamed(name);
 }
 int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
   return Fails("identify name") ? failError : files_.IdentifyName(name, identity);

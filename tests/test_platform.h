@@ -45,6 +45,7 @@ class TestPlatform : public Platform {
   int FollowLinks(const std::string& name, LinkTrail& trail) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int MayCreateFileNamed(const std::string& name) override;
   int ReadStamp(const std::string& name, FileStamp& stamp) override;
   std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;
@@ -78,6 +79,10 @@ class TestPlatform : public Platform {
   // operation tried; failedOperation names the one that failed.
   long failAt = 0;
   int failError = 0;
+  // A power cut: cutPower is called when file operation number cutPowerAt (from 1) is tried,
+  // before it reaches the files' platform (a MemoryPlatform's CutPower, typically).
+  long cutPowerAt = 0;
+  std::function<void()> cutPower;
   // Every open for update fails with EACCES, as for a file that the process may read but not
   // write, in a directory it may write: marking then takes the full rewrite, also on the
   // real file system when the tests run as root.

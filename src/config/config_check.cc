@@ -212,6 +212,9 @@ ConfigurationCheck CheckConfiguration(const std::string& fileName,
       report(lineNumber, std::move(value));
     }
     if (line.form == ValueForm::kMasks) {
+      for (std::uint32_t n = 2; !NthWord(lineText, n).empty(); ++n) {
+        check.masks.push_back({line.keyword, std::string(NthWord(lineText, n)), lineNumber});
+      }
       if (std::string punctuation = MaskPunctuationText(std::string(line.keyword), lineText);
           !punctuation.empty()) {
         check.findings.push_back(Finding{fileName, lineNumber, std::move(punctuation), true});

@@ -20,6 +20,13 @@ struct ConfigurationCheck {
   Settings settings;
   // For each keyword that the file sets, the number of the line that set it last.
   std::map<std::string_view, std::uint32_t, std::less<>> keywordLines;
+  // Every area mask of ANNOUNCEAREAS and SKIPAREAS with its keyword and line, in file order.
+  struct MaskLine {
+    std::string_view keyword;
+    std::string mask;
+    std::uint32_t line = 0;
+  };
+  std::vector<MaskLine> masks;
   std::vector<Finding> findings;
 };
 

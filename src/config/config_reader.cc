@@ -164,6 +164,7 @@ constexpr std::array kKeywordRules = {
     KeywordRule{"SKIPAREAS", ValueForm::kMasks, AddMasks<&Settings::skipAreas>},
     KeywordRule{"DATEFORMAT", ValueForm::kDateFormat, ReadDateFormat},
     KeywordRule{"HEADERCODES", ValueForm::kSwitch, StoreSwitch<&Settings::headerCodes>},
+    KeywordRule{"WORDWRAP", ValueForm::kSwitch, StoreSwitch<&Settings::wordWrap>},
 };
 
 const KeywordRule* FindKeywordRule(std::string_view keyword) {

@@ -34,6 +34,7 @@ struct Settings {
   std::vector<std::string> skipAreas;
   std::string dateFormat = "%Y-%m-%d";  // DATEFORMAT: what "@D" writes
   bool headerCodes = false;             // HEADERCODES: the header rendered with footer codes
+  bool wordWrap = false;                // WORDWRAP: descriptions wrap at blanks
 
   bool operator==(const Settings&) const = default;
 };

@@ -135,6 +135,9 @@ class Platform {
   // The identity of an open file, and of the file that `name` reaches (links followed).
   virtual int IdentifyFile(FileHandle file, FileIdentity& identity) = 0;
   virtual int IdentifyName(const std::string& name, FileIdentity& identity) = 0;
+  // 0 when the directory that holds (or would hold) `name` exists and this process may create
+  // files in it; otherwise the error number that creating a file there would meet. Only looks.
+  virtual int MayCreateFileNamed(const std::string& name) = 0;
   // The identity and the time of the last change of the file that `name` reaches.
   virtual int ReadStamp(const std::string& name, FileStamp& stamp) = 0;
   // `name` spelled so that two names which this system takes for one file compare equal,

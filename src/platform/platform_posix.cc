@@ -387,6 +387,16 @@ class PosixPlatform final : public Platform {
     return 0;
   }
 
+  // The effective user's rights, as a create would use them: write and search.
+  int MayCreateFileNamed(const std::string& name) override {
+    const std::string directory = DirectoryOf(name);
+    struct stat info;
+    if (::stat(directory.c_str(), &info) != 0) return LastError();
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0
+                                                                                 : LastError();
+  }
+
   int IdentifyName(const std::string& name, FileIdentity& identity) override {
     struct stat info;
     if (::stat(name.c_str(), &info) != 0) return LastError();

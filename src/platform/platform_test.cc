@@ -239,6 +239,12 @@ TEST_F(PlatformTest, FailuresReportTheSystemError) {
   EXPECT_NE(platform.IdentifyName("missing.que", identity), 0);
   FileHandle created = 0;
   EXPECT_NE(platform.CreateOrReplace("nodir/kestrune.out", created), 0);
+  // What a check asks before a run would create a file: its directory must be there.
+  EXPECT_NE(platform.MayCreateFileNamed("nodir/kestrune.out"), 0);
+  WriteFile("plain", "");
+  EXPECT_NE(platform.MayCreateFileNamed("plain/kestrune.out"), 0);
+  EXPECT_EQ(platform.MayCreateFileNamed("kestrune.out"), 0);
+  EXPECT_EQ(platform.MayCreateFileNamed("area/kestrune.out"), 0);
 }
 
 // The identity by which two names are found to be one file: the same under every spelling

@@ -482,6 +482,16 @@ class Win32Platform final : public Platform {
     return IdentityOfHandle(ToHandle(file), identity);
   }
 
+  // Only that the directory exists: whether its access lists let this process create files
+  // there shows when it tries.
+  int MayCreateFileNamed(const std::string& name) override {
+    const std::size_t separator = name.find_last_of("/\\:");
+    std::string directory = separator == std::string::npos ? "." : name.substr(0, separator + 1);
+    const DWORD attributes = ::GetFileAttributesA(directory.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
+  }
+
   int IdentifyName(const std::string& name, FileIdentity& identity) override {
     HANDLE handle = nullptr;
     if (const int error = OpenToAsk(name, handle); error != 0) return error;

@@ -64,6 +64,10 @@ AnnounceFields ReadByWords(std::string_view line) {
 
 }  // namespace
 
+bool IsAnnounceLine(std::string_view line) {
+  return NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+}
+
 AnnounceFields ReadAnnounceFields(std::string_view line, std::uint64_t length) {
   ExactFields exact;
   if (length == line.size() && FindExactFields(line, exact) &&

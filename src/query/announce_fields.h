@@ -40,6 +40,10 @@ struct AnnounceFields {
   FieldSpan description;
 };
 
+// True when `line` is an Announce line: its first word, in its first kShortStringMax
+// characters, is exactly "Announce".
+bool IsAnnounceLine(std::string_view line);
+
 // Reads the Announce line of which `line` holds the first characters, at least
 // kMaxRecordLine of them or all when it is shorter; `length` is the whole line's. By fields
 // when the whole line is held, is given back exactly by the codec and each of its names is a

@@ -145,10 +145,6 @@ bool IsPlainlyAnnouncedBefore(std::string_view line, const LineExtent& extent) {
   return IsAnnounced((line[flagsAt] - '0') * 10 + (line[flagsAt + 1] - '0'));
 }
 
-bool IsAnnounceLine(std::string_view line) {
-  return NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
-}
-
 }  // namespace
 
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,

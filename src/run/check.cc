@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,10 @@
 #include "common/text_check.h"
 #include "common/text_file.h"
 #include "config/config_check.h"
+#include "query/announce_fields.h"
+#include "query/area_selection.h"
+#include "query/queue_record.h"
+#include "run/busy_flag.h"
 #include "run/file_roles.h"
 #include "writer/template_check.h"
 
@@ -40,18 +45,118 @@ void CheckLines(const std::string& name, const CheckedLines& text, std::vector<F
 }
 
 // A lone carriage return in a file with line-feed line ends; `ctrlZ` as the reader of that
-// file has it. Returns 0 or the error number of the failed read.
+// file has it, and a note rather than a problem where it is `note` (in the query file, whose
+// lines are the processor's, it is an ordinary character that a run keeps as it is). Returns
+// 0 or the error number of the failed read.
 int CheckLineEnds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
-                  std::vector<Finding>& findings) {
+                  std::vector<Finding>& findings, bool note = false) {
   LoneCarriageReturns lone;
   const int error = FindLoneCarriageReturns(platform, name, ctrlZ, lone);
   if (error == 0 && lone.count > 0) {
     findings.push_back({name, lone.firstLine,
                         "Carriage return without a line feed in a file with LF line ends: it "
                         "does not end the line (" +
-                            DecimalText(static_cast<std::int64_t>(lone.count)) + " in this file)"});
+                            DecimalText(static_cast<std::int64_t>(lone.count)) + " in this file)",
+                        note});
   }
   return error;
+}
+
+// Announce lines of the query file that are listed one by one; the rest are counted.
+constexpr std::size_t kListedLinesByWords = 10;
+
+// What the check takes from the Announce lines of the query file as it is now.
+struct QueryFileFacts {
+  std::set<std::string> areas;              // every area field, as the reader takes it
+  std::vector<std::uint32_t> linesByWords;  // the first of the lines read by words
+  std::uint64_t byWords = 0;                // how many there are
+};
+
+// Reads the Announce lines of the query file `name` as a run reads them. Returns 0 or the
+// error number with which it cannot be read.
+int ReadQueryFileFacts(Platform& platform, const std::string& name, QueryFileFacts& facts) {
+  TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
+  try {
+    if (const int error = file.OpenRegular(name); error != 0) return error;
+    std::string_view line;
+    LineExtent extent;
+    for (std::uint32_t number = 1; file.ReadLineView(line, kMaxRecordLine, &extent); ++number) {
+      if (!IsAnnounceLine(line)) continue;
+      const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
+      facts.areas.insert(fields.areaTag);
+      if (fields.byFields) continue;
+      if (facts.linesByWords.size() < kListedLinesByWords) facts.linesByWords.push_back(number);
+      ++facts.byWords;
+    }
+    file.Close();
+  } catch (const IoErrorStop& stop) {
+    return stop.error;
+  }
+  return 0;
+}
+
+// Announce lines that the record codec cannot read back: the run reads them by words, so a
+// quoted name with blanks, or fields apart by more than one blank, may not be what it
+// files. Notes: the processor may well have written them so.
+void NoteLinesReadByWords(const std::string& name, const QueryFileFacts& facts,
+                          std::vector<Finding>& findings) {
+  for (const std::uint32_t line : facts.linesByWords) {
+    findings.push_back({name, line,
+                        "Announce line read by words, not by its fields: the record codec "
+                        "cannot read it back exactly",
+                        true});
+  }
+  if (facts.byWords > facts.linesByWords.size()) {
+    findings.push_back(
+        {name, 0,
+         DecimalText(static_cast<std::int64_t>(facts.byWords - facts.linesByWords.size())) +
+             " more Announce lines read by words",
+         true});
+  }
+}
+
+// Area masks that take no area of the query file as it is now: maybe meant for areas still
+// to come, maybe misspelt. Notes at the lines that give them.
+void NoteMasksMatchingNoArea(const std::string& configurationName,
+                             const ConfigurationCheck& configuration, const QueryFileFacts& facts,
+                             const std::string& queryName, std::vector<Finding>& findings) {
+  for (const ConfigurationCheck::MaskLine& mask : configuration.masks) {
+    const bool matches =
+        std::any_of(facts.areas.begin(), facts.areas.end(),
+                    [&](const std::string& area) { return MatchesMask(mask.mask, area); });
+    if (matches) continue;
+    findings.push_back({configurationName, mask.line,
+                        std::string(mask.keyword) + " mask " + QuotedText(mask.mask) +
+                            " matches no area of " + queryName + " as it is now",
+                        true});
+  }
+}
+
+// The files a run creates in a directory of their own choosing: each must be creatable there
+// (the announcement is written beside its name and renamed into place).
+void CheckCreatableFiles(Platform& platform, const std::string& configurationName,
+                         const ConfigurationCheck& configuration, std::vector<Finding>& findings) {
+  const Settings& settings = configuration.settings;
+  const struct {
+    FileRole role;
+    std::string name;
+  } created[] = {
+      {FileRole::kAnnouncement, settings.outputFileName},
+      {FileRole::kCompletionFlag, settings.completionFlagName},
+      {FileRole::kBusyFlag, BusyFlagName(settings.sourceFileName)},
+  };
+  for (const auto& [role, name] : created) {
+    if (name.empty()) continue;
+    const int error = platform.MayCreateFileNamed(name);
+    if (error == 0) continue;
+    const auto line = configuration.keywordLines.find(FileRoleText(role));
+    std::string what(FileRoleText(role));
+    if (what.starts_with("the ")) what.erase(0, 4);
+    findings.push_back({configurationName,
+                        line == configuration.keywordLines.end() ? 0 : line->second,
+                        "Cannot create the " + what + " " + name +
+                            " in its directory: " + ErrorDescription(platform, error)});
+  }
 }
 
 // Reads the lines of `name` for a check; a file that cannot be read gives the error number.
@@ -87,9 +192,9 @@ void NoteCodesInCopiedHeader(const std::string& name, const CheckedLines& text,
 // footer lines. Returns 0, or the error number with which it cannot be read.
 int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
               std::vector<Finding>& findings) {
-  // The query file is only read for its line ends: what its lines hold is the processor's.
+  // The query file's lines are the processor's: only what a run makes of them is told.
   if (file.role == Role::kQuery) {
-    return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings);
+    return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings, true);
   }
   CheckedLines text;
   if (const int error = ReadForCheck(platform, file.name, text); error != 0) return error;
@@ -191,6 +296,14 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
   for (const ForeignLink& link : FindForeignLinks(platform, settings)) {
     findings.push_back(
         RunRefusal(configurationName, configuration, link.role, ForeignLinkMessage(link)));
+  }
+  CheckCreatableFiles(platform, configurationName, configuration, findings);
+  QueryFileFacts facts;
+  if (!settings.sourceFileName.empty() &&
+      ReadQueryFileFacts(platform, settings.sourceFileName, facts) == 0) {
+    NoteLinesReadByWords(settings.sourceFileName, facts, findings);
+    NoteMasksMatchingNoArea(configurationName, configuration, facts, settings.sourceFileName,
+                            findings);
   }
   SortByFileAndLine(findings);
   return findings;

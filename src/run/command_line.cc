@@ -28,9 +28,9 @@ struct OptionSpec {
 
 constexpr std::array kOptions = {
     OptionSpec{OptionId::kDryRun, 'n', "dry-run", "",
-               "preview: write the announcement, mark and delete nothing"},
+               "preview: the announcement on standard output, no marks"},
     OptionSpec{OptionId::kOutput, 'o', "output", "FILE",
-               "with --dry-run: write it to FILE; - for standard output"},
+               "with --dry-run: write it to FILE; - is standard output"},
     OptionSpec{OptionId::kCheck, '\0', "check", "",
                "check the configuration and the files it names"},
     OptionSpec{OptionId::kQuiet, 'q', "quiet", "", "show only warnings and fatal ends"},
@@ -157,7 +157,10 @@ CommandLine Decide(const GivenOptions& given, std::string configurationName) {
   }
   command.action = given.check ? CommandAction::kCheck : CommandAction::kRun;
   command.run.mode = given.dryRun ? RunMode::kPreview : RunMode::kNormal;
-  command.run.previewOutput = given.output;
+  // A preview goes to standard output unless -o names a file: the announcement that waits
+  // for the poster in OUTFILENAME is replaced only when asked for by name.
+  command.run.previewOutput =
+      given.dryRun && given.output.empty() ? std::string(kStandardOutputName) : given.output;
   command.run.quiet = given.quiet;
   return command;
 }

@@ -30,8 +30,9 @@ inline constexpr std::string_view kStandardOutputName = "-";
 struct RunRequest {
   RunMode mode = RunMode::kNormal;
   std::string configurationName = "kestrune.cfg";
-  // Where a preview writes its announcement: empty for OUTFILENAME, kStandardOutputName for
-  // the standard output, otherwise the name of a file.
+  // Where a preview writes its announcement: kStandardOutputName for the standard output
+  // (without -o), otherwise the file that -o names (which may be OUTFILENAME). Empty for a
+  // run that is no preview.
   std::string previewOutput;
   // The progress log keeps only warnings and fatal ends.
   bool quiet = false;

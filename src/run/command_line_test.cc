@@ -45,8 +45,9 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
       {{"kestrune", "--help"}, CommandAction::kHelp},
       {{"kestrune", "-V"}, CommandAction::kVersion},
       {{"kestrune", "--version"}, CommandAction::kVersion},
-      {{"kestrune", "-n"}, CommandAction::kRun, RunMode::kPreview},
-      {{"kestrune", "--dry-run", "my.cfg"}, CommandAction::kRun, RunMode::kPreview, "my.cfg"},
+      // A preview goes to standard output unless -o names a file.
+      {{"kestrune", "-n"}, CommandAction::kRun, RunMode::kPreview, "kestrune.cfg", "-"},
+      {{"kestrune", "--dry-run", "my.cfg"}, CommandAction::kRun, RunMode::kPreview, "my.cfg", "-"},
       {{"kestrune", "--check"}, CommandAction::kCheck},
       {{"kestrune", "--check", "my.cfg"}, CommandAction::kCheck, RunMode::kNormal, "my.cfg"},
       {{"kestrune", "-q"}, CommandAction::kRun, RunMode::kNormal, "kestrune.cfg", "", true},
@@ -125,7 +126,7 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
        "help.txt"},
       // Names that begin with "-".
       {{"kestrune", "--", "-odd.cfg"}, CommandAction::kRun, RunMode::kNormal, "-odd.cfg"},
-      {{"kestrune", "-n", "--", "--help"}, CommandAction::kRun, RunMode::kPreview, "--help"},
+      {{"kestrune", "-n", "--", "--help"}, CommandAction::kRun, RunMode::kPreview, "--help", "-"},
       {{"kestrune", "./--help"}, CommandAction::kRun, RunMode::kNormal, "./--help"},
       {{"kestrune", "--", ""}, CommandAction::kRun},
       {{"kestrune", "--"}, CommandAction::kRun},

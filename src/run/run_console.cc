@@ -81,6 +81,9 @@ int RunConsole::FollowLinks(const std::string& name, LinkTrail& trail) {
 int RunConsole::IdentifyFile(FileHandle file, FileIdentity& identity) {
   return system_.IdentifyFile(file, identity);
 }
+int RunConsole::MayCreateFileNamed(const std::string& name) {
+  return system_.MayCreateFileNamed(name);
+}
 int RunConsole::IdentifyName(const std::string& name, FileIdentity& identity) {
   return system_.IdentifyName(name, identity);
 }

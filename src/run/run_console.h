@@ -57,6 +57,7 @@ class RunConsole final : public Platform {
   int FollowLinks(const std::string& name, LinkTrail& trail) override;
   int IdentifyFile(FileHandle file, FileIdentity& identity) override;
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
+  int MayCreateFileNamed(const std::string& name) override;
   int ReadStamp(const std::string& name, FileStamp& stamp) override;
   std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;

@@ -115,8 +115,9 @@ constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
     {'d',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
        l.context.format = ParseFieldFormat(text, pos);
-       WriteDescription(l.context.out, l.store, IsBadArea(l.area), l.context.format.width,
-                        l.context.listColumn, l.file.queueLine);
+       WriteDescription(
+           l.context.out, l.store, l.file.queueLine, IsBadArea(l.area),
+           {l.context.format.width, l.context.listColumn, l.context.settings.wordWrap});
      }},
     {'n',
      [](ListFile& l, std::string_view text, std::size_t& pos) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 #include "writer/field_format.h"
@@ -74,49 +76,79 @@ Span AreaFieldSpan(const QueueLine& stored) {
   return Span{first, std::min(first + areaLength, static_cast<long>(line.size()) - 1)};
 }
 
-// Writes the span with the escapes applied: a backslash writes the character behind it, and
-// a backslash before "r" starts a new line indented by column - 4. Wraps after
-// wrapWidth - 1 counted characters; a width of 0 or 1 never wraps.
-void WriteWrapped(TextWriter& out, std::string_view line, Span span, std::uint8_t wrapWidth,
-                  std::uint8_t column) {
-  const bool wraps = wrapWidth > 1;
-  const auto escapeIndent = static_cast<std::uint8_t>(column < 4 ? 0 : column - 4);
-  long p = span.first;
-  while (p <= span.last) {
-    unsigned k = 1;
-    while ((!wraps || k < wrapWidth) && p <= span.last) {
-      char c = line[static_cast<std::size_t>(p)];
-      // A backslash that ends the span has nothing to escape and is written itself.
-      if (c == '\\' && p < span.last) {
-        ++p;
-        c = line[static_cast<std::size_t>(p)];
-        if (c == 'r') {
-          out.EndLine();
-          WriteBlanks(out, escapeIndent);
-          k = 1;
-        } else {
-          out.Put(c);
-        }
-      } else {
-        out.Put(c);
+// One character of a description as written, or a "\r" escape's line break.
+struct Unit {
+  char c = 0;
+  bool lineBreak = false;
+};
+
+// The span with its escapes applied: a backslash stands for the character behind it, and a
+// backslash before "r" for a line break. A backslash that ends the span has nothing to
+// escape and stands for itself.
+std::vector<Unit> DecodeSpan(std::string_view line, Span span) {
+  std::vector<Unit> units;
+  for (long p = span.first; p <= span.last; ++p) {
+    char c = line[static_cast<std::size_t>(p)];
+    if (c == '\\' && p < span.last) {
+      c = line[static_cast<std::size_t>(++p)];
+      if (c == 'r') {
+        units.push_back({0, true});
+        continue;
       }
-      ++p;
-      ++k;
     }
-    if (p <= span.last) {
-      out.EndLine();
-      WriteBlanks(out, column);
-    }
+    units.push_back({c, false});
   }
+  return units;
+}
+
+// Writes the units in lines of at most wrapWidth - 1 counted units (a line break counts as
+// one of the line it opens), each wrap followed by `column` blanks and each line break by
+// column - 4. With `atBlanks`, a wrap that would cut a word goes at the last blank of the
+// line instead, the word moving to the next line, and a blank at the wrap is not written.
+void WriteWrapped(TextWriter& out, const std::vector<Unit>& units,
+                  const DescriptionLayout& layout) {
+  const bool wraps = layout.wrapWidth > 1;
+  const auto escapeIndent = static_cast<std::uint8_t>(layout.column < 4 ? 0 : layout.column - 4);
+  std::string line;  // the characters of the output line that are not written yet
+  unsigned k = 1;    // one more than the units counted on the output line
+  for (const Unit& unit : units) {
+    if (wraps && k >= layout.wrapWidth) {
+      std::string carried;
+      if (layout.atBlanks && unit.c != ' ' && !unit.lineBreak) {
+        const std::size_t blank = line.rfind(' ');
+        if (blank != std::string::npos && blank > 0) {
+          carried = line.substr(blank + 1);
+          line.resize(blank);
+        }
+      }
+      out.Write(line);
+      out.EndLine();
+      WriteBlanks(out, layout.column);
+      line = std::move(carried);
+      k = 1 + static_cast<unsigned>(line.size());
+      if (layout.atBlanks && unit.c == ' ' && !unit.lineBreak) continue;
+    }
+    if (unit.lineBreak) {
+      out.Write(line);
+      line.clear();
+      out.EndLine();
+      WriteBlanks(out, escapeIndent);
+      k = 1;
+    } else {
+      line.push_back(unit.c);
+    }
+    ++k;
+  }
+  out.Write(line);
 }
 
 }  // namespace
 
-void WriteDescription(TextWriter& out, const LineStore& store, bool badEntry,
-                      std::uint8_t wrapWidth, std::uint8_t column, std::uint32_t lineNumber) {
+void WriteDescription(TextWriter& out, const LineStore& store, std::uint32_t lineNumber,
+                      bool badEntry, const DescriptionLayout& layout) {
   const QueueLine& line = FindQueueLine(store, lineNumber);
   const Span span = badEntry ? AreaFieldSpan(line) : DescriptionSpan(line);
-  WriteWrapped(out, line.text, span, wrapWidth, column);
+  WriteWrapped(out, DecodeSpan(line.text, span), layout);
 }
 
 }  // namespace kestrune

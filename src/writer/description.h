@@ -9,15 +9,25 @@
 
 namespace kestrune {
 
+// How a description is laid out on the announcement's lines.
+struct DescriptionLayout {
+  // An output line gets at most wrapWidth - 1 characters (a line opened by a "\r" escape one
+  // fewer); 0 or 1 writes the description without wrapping.
+  std::uint8_t wrapWidth = 0;
+  // A wrap starts the next line with this many blanks, a "\r" escape with column - 4.
+  std::uint8_t column = 0;
+  // WORDWRAP: a wrap goes at the last blank within the width when the line holds one (that
+  // blank is not written); a word longer than the width is cut as without it.
+  bool atBlanks = false;
+};
+
 // Writes the description of query line `lineNumber` (nothing when the store does not hold
 // it). Normal form: the quoted description without its first four characters. Bad
 // form (`badEntry`): the line's area field and the character behind it. A line read by its
 // fields has both where the record codec found them; in any other line they are found by
-// counting blanks. Output lines get at
-// most wrapWidth - 1 characters; a wrap starts the next line with `column` blanks, a "\r"
-// escape with column - 4. A wrap width of 0 or 1 writes the span without wrapping. No line
-// end follows the last character.
-void WriteDescription(TextWriter& out, const LineStore& store, bool badEntry,
-                      std::uint8_t wrapWidth, std::uint8_t column, std::uint32_t lineNumber);
+// counting blanks. A backslash writes the character behind it, and "\r" starts a new line.
+// No line end follows the last character.
+void WriteDescription(TextWriter& out, const LineStore& store, std::uint32_t lineNumber,
+                      bool badEntry, const DescriptionLayout& layout);
 
 }  // namespace kestrune

@@ -32,15 +32,20 @@ class DescriptionTest : public ::testing::Test {
  protected:
   // What WriteDescription writes for the store's line `lineNumber`.
   std::string Written(const LineStore& store, bool badEntry, std::uint8_t wrapWidth,
-                      std::uint8_t column, std::uint32_t lineNumber = 1) {
+                      std::uint8_t column, std::uint32_t lineNumber = 1, bool atBlanks = false) {
     TextWriter out(platform_);
     out.CreateGuarded("desc.out");
-    WriteDescription(out, store, badEntry, wrapWidth, column, lineNumber);
+    WriteDescription(out, store, lineNumber, badEntry, {wrapWidth, column, atBlanks});
     out.Close();
     return platform_.files["desc.out"];
   }
   std::string Written(const std::string& text, std::uint8_t wrapWidth, std::uint8_t column) {
     return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column);
+  }
+  // With WORDWRAP.
+  std::string WrittenAtBlanks(const std::string& text, std::uint8_t wrapWidth,
+                              std::uint8_t column) {
+    return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column, 1, true);
   }
 
  private:
@@ -54,6 +59,32 @@ TEST_F(DescriptionTest, WrapsUnderTheColumn) {
   // A span that fits on the current line gets no line end.
   EXPECT_EQ(Written("[1] abcde", 6, 10), "abcde");
   EXPECT_EQ(Written("[1] abcdef", 6, 10), "abcde\r\n" + kTen + "f");
+}
+
+// WORDWRAP: a wrap goes at the last blank within the width, which is not written; a word
+// longer than the width is cut as without it; escapes and "\r" lines as without it.
+TEST_F(DescriptionTest, WordWrapBreaksAtTheLastBlank) {
+  const std::string kTwo(2, ' ');
+  const struct {
+    std::string text;
+    std::uint8_t width;
+    std::string written;
+  } rows[] = {
+      {"[1] one two three", 9, "one two\r\n  three"},
+      {"[1] one two three", 8, "one two\r\n  three"},  // the blank falls at the wrap
+      {"[1] one two three", 6, "one\r\n  two\r\n  three"},
+      {"[1] abcdefghijkl mn", 6, "abcde\r\n  fghij\r\n  kl mn"},  // a long word is cut
+      {"[1] ab c\\\"d ef", 7, "ab c\"d\r\n  ef"},                 // an escape counts once
+      {"[1] fits on one", 40, "fits on one"},
+      {"[1] one\\r  two three", 8, "one\r\n  two\r\n  three"},
+      {"[1] one two three", 0, "one two three"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text + " at " + std::to_string(row.width));
+    EXPECT_EQ(WrittenAtBlanks(row.text, row.width, 2), row.written);
+  }
+  // Without WORDWRAP the same text is cut in the middle of a word.
+  EXPECT_EQ(Written("[1] one two three", 9, 2), "one two \r\n" + kTwo + "three");
 }
 
 TEST_F(DescriptionTest, HidesTheFirstFourCharacters) {

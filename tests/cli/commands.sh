@@ -157,7 +157,7 @@ expect "-- -odd.cfg" 0
 fresh_set
 cp set/kestrune.cfg set/--help
 printf 'OUTFILENAME help.out\r\n' >>set/--help
-run -n ./--help
+run -n -o help.out ./--help
 expect "./--help" 0
 [ -e set/help.out ] || fail "./--help: the configuration was not read"
 ! grep -qF 'Usage:' out.txt || fail "./--help: the usage text instead of a run"
