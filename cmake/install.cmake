@@ -1,55 +1,36 @@
-# Installation and packages. `cmake --install` puts the program, its manual page and the
-# example set in the usual places; CPack turns the same set into a Debian package on Linux and
-# into a ZIP with kestrune.exe and the examples for the Windows build.
+# Installation and packages. `cmake --install` puts the program, its two manual pages, the
+# user guide and the example set in the usual places; CPack turns the same set into a Debian
+# package on Linux and into a ZIP with kestrune.exe, the guide, the manual pages as text, the
+# licence and the examples for the Windows build. The pages come from cmake/docs.cmake.
 include(GNUInstallDirs)
 
 # Only Kestrune's own files go into the packages, never those of a bundled test framework.
 set(KESTRUNE_INSTALL_COMPONENT kestrune)
 
 if(WIN32)
-  # The ZIP unpacks into one folder: the program beside its examples and the guide.
+  # The ZIP unpacks into one folder: the program beside its examples and its documents.
   set(kestrune_bin_dir .)
   set(kestrune_doc_dir .)
   set(kestrune_examples_dir examples)
+  install(FILES ${KESTRUNE_MAN_FILES_FOR_ZIP} LICENSE DESTINATION ${kestrune_doc_dir}
+          COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 else()
   set(kestrune_bin_dir ${CMAKE_INSTALL_BINDIR})
   set(kestrune_doc_dir ${CMAKE_INSTALL_DOCDIR})
   set(kestrune_examples_dir ${CMAKE_INSTALL_DOCDIR}/examples)
-  # The manual page and the change log compressed as Debian installs them (gzip -9n: no
-  # name, no time stamp); uncompressed where there is no gzip.
-  find_program(KESTRUNE_GZIP gzip)
-  set(kestrune_man_page ${CMAKE_CURRENT_SOURCE_DIR}/doc/kestrune.1)
-  set(kestrune_changelog ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog)
-  if(KESTRUNE_GZIP)
-    set(kestrune_compressed)
-    foreach(file kestrune.1 changelog)
-      add_custom_command(
-        OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/doc/${file}.gz
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/${file} doc/${file}
-        COMMAND ${KESTRUNE_GZIP} -9nf doc/${file}
-        DEPENDS doc/${file}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        VERBATIM)
-      list(APPEND kestrune_compressed ${CMAKE_CURRENT_BINARY_DIR}/doc/${file}.gz)
-    endforeach()
-    add_custom_target(kestrune-compressed-docs ALL DEPENDS ${kestrune_compressed})
-    set(kestrune_man_page ${CMAKE_CURRENT_BINARY_DIR}/doc/kestrune.1.gz)
-    set(kestrune_changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
-  endif()
-  install(FILES ${kestrune_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-          COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
-  install(FILES ${kestrune_changelog} doc/copyright DESTINATION ${kestrune_doc_dir}
+  foreach(page section IN ZIP_LISTS KESTRUNE_MAN_FILES_TO_INSTALL KESTRUNE_MAN_SECTIONS)
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+            COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
+  endforeach()
+  # The licence: on Debian systems in the copyright file of the package's documentation.
+  install(FILES ${KESTRUNE_CHANGELOG_TO_INSTALL} doc/copyright DESTINATION ${kestrune_doc_dir}
           COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 endif()
 
 install(TARGETS kestrune RUNTIME DESTINATION ${kestrune_bin_dir}
         COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
-install(FILES README.md DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
-# The licence: on Debian systems in the copyright file of the package's documentation, in the
-# ZIP as LICENSE beside the program.
-if(WIN32)
-  install(FILES LICENSE DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
-endif()
+# The user guide; the README and the developers' documents are for the source tree.
+install(FILES doc/guide.md DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
   # Each system gets its own scheduling examples: the Task Scheduler on Windows, cron and
   # systemd elsewhere.

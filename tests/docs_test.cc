@@ -1,17 +1,29 @@
-// Checks the user guide (README.md) against the program: every configuration keyword, every
-// template code and every command-line option that the program knows is described in the
-// reference (the options in the manual page too), and the guide's examples, run as whole
-// runs, give exactly what the guide says they give.
+// Checks the documents against the program's own tables. Every configuration keyword,
+// template code (with the options it acts on), command-line option and exit status is in the
+// user guide and in the manual pages, and they name no other; README, guide and kestrune(1)
+// state the busy flag's wait as the code has it; guide and kestrune(1) say alike what each
+// exit status leaves behind, and whole runs that end with each status leave just that; the
+// change log's newest entry is the build's version; the links between the documents reach
+// a file and a heading.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/exit_status.h"
+#include "common/version.h"
 #include "config/config_reader.h"
+#include "doc_text.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "scratch_dir.h"
@@ -21,289 +33,500 @@
 namespace kestrune {
 namespace {
 
+using testing::CodeSpan;
+using testing::CodeSpans;
+using testing::FileExists;
+using testing::ManItem;
+using testing::ManItems;
+using testing::ManSection;
+using testing::ManSubsection;
+using testing::MarkdownSection;
 using testing::ReadFile;
+using testing::ReadSourceFile;
 using testing::ScratchDir;
+using testing::SplitLines;
+using testing::Table;
+using testing::Tables;
 using testing::TestPlatform;
 using testing::WriteFile;
 
-std::string ReadGuide() { return ReadFile(std::string(KESTRUNE_SOURCE_DIR) + "/README.md"); }
+std::string Guide() { return ReadSourceFile("doc/guide.md"); }
+std::string CommandPage() { return ReadSourceFile("doc/kestrune.1.in"); }
+std::string ConfigurationPage() { return ReadSourceFile("doc/kestrune.cfg.5.in"); }
 
-// The text from the heading line `heading` to the next heading of the same or a higher level.
-std::string Section(const std::string& guide, const std::string& heading) {
-  const std::size_t start = guide.find("\n" + heading + "\n");
-  if (start == std::string::npos) return "";
-  const std::string level = heading.substr(0, heading.find(' '));
-  std::size_t end = start + heading.size() + 2;
-  while ((end = guide.find("\n#", end)) != std::string::npos) {
-    const std::size_t hashes = guide.find_first_not_of('#', end + 1) - end - 1;
-    if (hashes <= level.size()) break;
-    ++end;
+// The first code span of the first cell of every row of every table in `text`.
+std::set<std::string> FirstSpans(const std::string& text) {
+  std::set<std::string> spans;
+  for (const Table& table : Tables(text)) {
+    for (const std::vector<std::string>& row : table) spans.insert(CodeSpan(row.front()));
   }
-  return guide.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return spans;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
+// The words of `text` up to the first of `ends`.
+std::string UpTo(const std::string& text, std::string_view ends) {
+  return text.substr(0, text.find_first_of(ends));
+}
+
+std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
   std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.emplace_back(text.substr(start, end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+  for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + separator.size();
   }
-  return lines;
+  parts.push_back(text.substr(start));
+  return parts;
 }
 
-// The fenced block that follows the marker line "<!-- marker -->", without its fences, one
-// "\n" behind each line.
-std::string BlockAfter(const std::string& guide, const std::string& marker) {
-  const std::size_t at = guide.find("<!-- " + marker + " -->\n");
-  if (at == std::string::npos) return "";
-  const std::size_t open = guide.find("```\n", at);
-  const std::size_t close = guide.find("\n```\n", open);
-  if (open == std::string::npos || close == std::string::npos) return "";
-  return guide.substr(open + 4, close - open - 3);
-}
+TEST(DocumentedKeywords, GuideAndManualPageNameEveryKeywordAndNoOther) {
+  std::set<std::string> known;
+  for (const std::string_view keyword : ConfigurationKeywords()) known.emplace(keyword);
 
-// Every marker "<!-- kind NAME -->" of a kind, with the name it gives.
-std::vector<std::string> MarkedNames(const std::string& guide, const std::string& kind) {
-  std::vector<std::string> names;
-  const std::string opening = "<!-- " + kind + " ";
-  for (std::size_t at = guide.find(opening); at != std::string::npos;
-       at = guide.find(opening, at + 1)) {
-    const std::size_t from = at + opening.size();
-    names.push_back(guide.substr(from, guide.find(" -->", from) - from));
+  EXPECT_EQ(FirstSpans(MarkdownSection(Guide(), "## Configuration reference")), known);
+
+  std::set<std::string> page;
+  for (const ManItem& item : ManItems(ManSection(ConfigurationPage(), "KEYWORDS"))) {
+    for (const std::string& tag : item.tags) page.insert(UpTo(tag, " "));
   }
-  return names;
+  EXPECT_EQ(page, known);
 }
 
-// The guide's files are shown with plain line ends; Kestrune's text files end lines with CR LF.
-std::string WithCrLf(std::string_view text) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
+// A code as a document shows it, with the names of the options it gives.
+struct DocumentedCode {
+  std::string shown;  // "@s", "@l(...)", "@a,width,alignment"
+  std::vector<std::string> options;
+};
+
+// The code of `codes` that `shown` names: the code itself, followed by nothing, by its
+// options or, for the list, by its pattern.
+const TemplateCode* FindCode(std::span<const TemplateCode> codes, const std::string& shown) {
+  for (const TemplateCode& code : codes) {
+    if (!shown.starts_with(code.text)) continue;
+    if (shown.size() == code.text.size() || code.text.back() == '(' ||
+        shown[code.text.size()] == ',')
+      return &code;
   }
-  return result;
+  return nullptr;
 }
 
-// The cells of a Markdown table row, trimmed.
-std::vector<std::string> Cells(const std::string& row) {
+// Whether the option names that a document gives agree with the options the code acts on:
+// none; a width (or count); a width and an alignment; width, alignment and number style.
+bool OptionsAgree(CodeOptions options, const std::vector<std::string>& names) {
+  switch (options) {
+    case CodeOptions::kNone:
+      return names.empty();
+    case CodeOptions::kWidth:
+      return names.size() == 1;
+    case CodeOptions::kWidthAlignment:
+      return names.size() == 2 && names[1] == "alignment";
+    case CodeOptions::kField:
+      return names.size() == 3 && names[1] == "alignment" && names[2] == "style";
+  }
+  return false;
+}
+
+// Every code of `codes` is documented, each with the options it acts on, and no other code.
+void ExpectCodes(const std::vector<DocumentedCode>& documented, std::span<const TemplateCode> codes,
+                 const std::string& where) {
+  std::set<std::string_view> found;
+  for (const DocumentedCode& entry : documented) {
+    const TemplateCode* code = FindCode(codes, entry.shown);
+    if (code == nullptr) {
+      ADD_FAILURE() << where << " documents " << entry.shown << ", which is no code there";
+      continue;
+    }
+    found.insert(code->text);
+    EXPECT_TRUE(OptionsAgree(code->options, entry.options))
+        << where << ": " << entry.shown << " is documented with other options than it takes";
+  }
+  for (const TemplateCode& code : codes) {
+    EXPECT_TRUE(found.contains(code.text)) << where << " does not document " << code.text;
+  }
+}
+
+// The guide's table rows of codes: the codes in the first cell, the options in the second
+// ("none", "width, alignment", ...).
+std::vector<DocumentedCode> GuideCodes(const Table& table) {
+  std::vector<DocumentedCode> codes;
+  for (const std::vector<std::string>& row : table) {
+    const std::vector<std::string> options =
+        row.at(1) == "none" ? std::vector<std::string>{} : SplitAt(row.at(1), ", ");
+    for (const std::string& shown : CodeSpans(row.front())) codes.push_back({shown, options});
+  }
+  return codes;
+}
+
+// The manual page's tags of codes: "@T,width,alignment,style", "@l(pattern)", "@@".
+std::vector<DocumentedCode> PageCodes(const std::string& subsection,
+                                      std::span<const TemplateCode> codes) {
+  std::vector<DocumentedCode> documented;
+  for (const ManItem& item : ManItems(subsection)) {
+    for (const std::string& tag : item.tags) {
+      DocumentedCode entry{tag, {}};
+      const TemplateCode* code = FindCode(codes, tag);
+      if (code != nullptr && code->text.back() != '(' && tag.size() > code->text.size()) {
+        entry.options = SplitAt(tag.substr(code->text.size() + 1), ",");
+      }
+      documented.push_back(entry);
+    }
+  }
+  return documented;
+}
+
+TEST(DocumentedCodes, GuideNamesEveryCodeWithItsOptionsAndNoOther) {
+  const std::string reference = MarkdownSection(Guide(), "## Template reference");
+  const std::vector<Table> body = Tables(MarkdownSection(reference, "### Body template"));
+  const std::vector<Table> footer = Tables(MarkdownSection(reference, "### Footer"));
+  ASSERT_EQ(body.size(), 2u) << "the body codes, then those of a list pattern";
+  ASSERT_EQ(footer.size(), 1u);
+  ExpectCodes(GuideCodes(body[0]), kBodyCodes, "the guide's body template");
+  ExpectCodes(GuideCodes(body[1]), kListCodes, "the guide's list pattern");
+  ExpectCodes(GuideCodes(footer[0]), kFooterCodes, "the guide's footer");
+}
+
+TEST(DocumentedCodes, ManualPageNamesEveryCodeWithItsOptionsAndNoOther) {
+  const std::string templates = ManSection(ConfigurationPage(), "TEMPLATES");
+  ASSERT_FALSE(templates.empty());
+  const std::string body = ManSubsection(templates, "Body template");
+  const std::string list = ManSubsection(templates, "List pattern");
+  const std::string footer = ManSubsection(templates, "Footer");
+  ExpectCodes(PageCodes(body, kBodyCodes), kBodyCodes, "kestrune.cfg(5), body template");
+  ExpectCodes(PageCodes(list, kListCodes), kListCodes, "kestrune.cfg(5), list pattern");
+  ExpectCodes(PageCodes(footer, kFooterCodes), kFooterCodes, "kestrune.cfg(5), footer");
+}
+
+TEST(DocumentedOptions, GuideAndManualPageNameEveryOptionAndNoOther) {
+  const std::vector<std::string> options = CommandLineOptions();
+  const std::set<std::string> known(options.begin(), options.end());
+
+  std::set<std::string> guide;
+  for (const Table& table : Tables(MarkdownSection(Guide(), "## Command line"))) {
+    for (const std::vector<std::string>& row : table) {
+      for (const std::string& span : CodeSpans(row.front())) guide.insert(UpTo(span, " ="));
+    }
+  }
+  EXPECT_EQ(guide, known);
+
+  std::set<std::string> page;
+  for (const ManItem& item : ManItems(ManSection(CommandPage(), "OPTIONS"))) {
+    for (const std::string& tag : item.tags) page.insert(UpTo(tag, " ="));
+  }
+  EXPECT_EQ(page, known);
+}
+
+std::vector<std::string> CodeStatuses() {
+  std::vector<std::string> statuses;
+  for (const ExitStatusRow& row : kExitStatusRows) statuses.emplace_back(row.status);
+  return statuses;
+}
+
+std::vector<std::string> FirstCells(const Table& table) {
   std::vector<std::string> cells;
-  std::size_t start = 1;
-  for (std::size_t bar = row.find('|', start); bar != std::string::npos;
-       bar = row.find('|', start)) {
-    std::string cell = row.substr(start, bar - start);
-    cell.erase(0, cell.find_first_not_of(' '));
-    cell.erase(cell.find_last_not_of(' ') + 1);
-    cells.push_back(cell);
-    start = bar + 1;
-  }
+  for (const std::vector<std::string>& row : table) cells.push_back(row.front());
   return cells;
 }
 
-// The text between the first and the last backtick of a table cell.
-std::string CodeSpan(const std::string& cell) {
-  const std::size_t open = cell.find('`');
-  const std::size_t close = cell.rfind('`');
-  if (open == std::string::npos || close <= open) return "";
-  return cell.substr(open + 1, close - open - 1);
+// The table of what each end leaves behind: status, busy flag, announcement, query file, with
+// the backticks of the cells left out.
+Table LeftBehindRows(const std::string& guide) {
+  const std::size_t from = guide.find("<!-- left-behind -->");
+  const std::size_t to = guide.find("<!-- /left-behind -->");
+  if (from == std::string::npos || to == std::string::npos) return {};
+  const std::vector<Table> tables = Tables(guide.substr(from, to - from));
+  if (tables.empty()) return {};
+  Table rows = tables.front();
+  for (std::vector<std::string>& row : rows) {
+    for (std::string& cell : row) std::erase(cell, '`');
+  }
+  return rows;
 }
 
-// The first cells of the table rows in `section`, header and rule rows left out.
-std::vector<std::string> FirstCells(const std::string& section) {
-  std::vector<std::string> firsts;
-  for (const std::string& line : SplitLines(section)) {
-    if (line.rfind("| ", 0) != 0 || line.rfind("|---", 0) == 0) continue;
-    const std::vector<std::string> cells = Cells(line);
-    if (!cells.empty()) firsts.push_back(cells.front());
+TEST(DocumentedExitStatuses, GuideAndManualPageListTheStatusesOfTheCode) {
+  const std::vector<Table> guide = Tables(MarkdownSection(Guide(), "## Exit status"));
+  ASSERT_EQ(guide.size(), 2u) << "the meaning of each status, then what each leaves behind";
+  EXPECT_EQ(FirstCells(guide[0]), CodeStatuses());
+  EXPECT_EQ(FirstCells(LeftBehindRows(Guide())), CodeStatuses());
+
+  std::vector<std::string> page;
+  for (const ManItem& item : ManItems(ManSection(CommandPage(), "EXIT STATUS"))) {
+    page.push_back(item.tags.front());
   }
-  return firsts;
+  EXPECT_EQ(page, CodeStatuses());
 }
 
-bool AnyCellNames(const std::vector<std::string>& cells, std::string_view code) {
-  const std::string quoted = std::string("`").append(code);
-  for (const std::string& cell : cells) {
-    if (cell.find(quoted) != std::string::npos) return true;
-  }
-  return false;
+// "Left behind: busy flag X; announcement Y; query file Z." of a status in kestrune(1), as
+// the three cells of the guide's table.
+std::vector<std::string> PageLeftBehind(const std::string& text) {
+  const std::size_t at = text.find("Left behind: busy flag ");
+  const std::size_t announcement = text.find("; announcement ", at);
+  const std::size_t query = text.find("; query file ", announcement);
+  if (at == std::string::npos || announcement == std::string::npos || query == std::string::npos)
+    return {};
+  const std::size_t flagFrom = at + std::string_view("Left behind: busy flag ").size();
+  const std::size_t announcementFrom = announcement + std::string_view("; announcement ").size();
+  std::string queryFile = text.substr(query + std::string_view("; query file ").size());
+  if (queryFile.ends_with(".")) queryFile.pop_back();
+  return {text.substr(flagFrom, announcement - flagFrom),
+          text.substr(announcementFrom, query - announcementFrom), queryFile};
 }
 
-TEST(UserGuide, DescribesEveryConfigurationKeyword) {
-  const std::string reference = Section(ReadGuide(), "## Configuration reference");
-  ASSERT_FALSE(reference.empty());
-  const std::vector<std::string> rows = FirstCells(reference);
-  for (const std::string_view keyword : ConfigurationKeywords()) {
-    EXPECT_TRUE(AnyCellNames(rows, std::string(keyword) + "`")) << keyword;
+TEST(DocumentedExitStatuses, ManualPageSaysWhatTheGuideSaysEachStatusLeavesBehind) {
+  const Table guide = LeftBehindRows(Guide());
+  const std::vector<ManItem> page = ManItems(ManSection(CommandPage(), "EXIT STATUS"));
+  ASSERT_EQ(page.size(), guide.size());
+  for (std::size_t row = 0; row < guide.size(); ++row) {
+    SCOPED_TRACE("status " + guide[row].front());
+    const std::vector<std::string> expected(guide[row].begin() + 1, guide[row].end());
+    EXPECT_EQ(PageLeftBehind(page[row].text), expected) << page[row].text;
   }
 }
 
-// The reverse direction: every keyword that the reference describes is one the configuration
-// reader accepts without reporting it as unknown.
-TEST(UserGuide, DescribesOnlyKeywordsTheReaderKnows) {
-  const std::string reference = Section(ReadGuide(), "## Configuration reference");
-  std::string configuration;
-  std::vector<std::string> documented;
-  for (const std::string& cell : FirstCells(reference)) {
-    const std::string keyword = CodeSpan(cell);
-    if (keyword.empty() || keyword == "Keyword") continue;
-    documented.push_back(keyword);
-    configuration += keyword + " x\r\n";
-  }
-  ASSERT_EQ(documented.size(), ConfigurationKeywords().size());
+// What a run left of the three files that matter.
+struct EndState {
+  int status = 0;
+  bool busyFlagLeft = false;
+  std::optional<std::string> announcement;
+  std::string queryFile;
+};
 
+constexpr char kWaitingAnnouncement[] = "The announcement that waits for the poster\r\n";
+constexpr int kFailError = EIO;
+
+// A copy of the example set in the current directory, with an announcement that waits for
+// the poster.
+void PlaceExampleSet() {
+  const std::filesystem::path examples = std::filesystem::path(KESTRUNE_SOURCE_DIR) / "examples";
+  for (const auto& file : std::filesystem::directory_iterator(examples)) {
+    if (file.is_regular_file()) std::filesystem::copy(file.path(), file.path().filename());
+  }
+  WriteFile("kestrune.out", kWaitingAnnouncement);
+}
+
+EndState StateAfter(int status) {
+  EndState state{status, FileExists("qiv.bsy"), std::nullopt, ReadFile("qiv.que")};
+  if (FileExists("kestrune.out")) state.announcement = ReadFile("kestrune.out");
+  return state;
+}
+
+// One whole run on the example set, with `configuration` added to its configuration, and
+// with a busy flag of the processor's that stays when `processorBusy`.
+EndState RunOnExampleSet(const std::vector<std::string>& arguments,
+                         const std::string& configuration = "", bool processorBusy = false) {
   ScratchDir dir;
-  WriteFile("kestrune.cfg", configuration);
+  PlaceExampleSet();
+  WriteFile("kestrune.cfg", ReadFile("kestrune.cfg") + configuration);
+  if (processorBusy) WriteFile("qiv.bsy", "");
   TestPlatform platform;
-  RunKestrune(platform, {"kestrune", "kestrune.cfg"});
-  for (const std::string& line : platform.consoleLines) {
-    EXPECT_EQ(line.find("Unknown keyword"), std::string::npos) << line;
+  const EndState state = StateAfter(RunKestrune(platform, arguments));
+  if (processorBusy) {
+    // Six looks one minute apart, as the documents say: a pause after each.
+    EXPECT_EQ(platform.sleeps, std::vector<unsigned>(kBusyFlagLooks, kBusyFlagPauseMilliseconds));
   }
+  return state;
 }
 
-TEST(UserGuide, DescribesEveryTemplateCode) {
-  const std::string reference = Section(ReadGuide(), "## Template reference");
-  ASSERT_FALSE(reference.empty());
-  const std::vector<std::string> bodyRows = FirstCells(Section(reference, "### Body template"));
-  for (const TemplateCode& code : kBodyCodes) {
-    EXPECT_TRUE(AnyCellNames(bodyRows, code.text)) << "body code " << code.text;
-  }
-  for (const TemplateCode& code : kListCodes) {
-    EXPECT_TRUE(AnyCellNames(bodyRows, code.text)) << "list code " << code.text;
-  }
-  const std::vector<std::string> footerRows = FirstCells(Section(reference, "### Footer"));
-  for (const TemplateCode& code : kFooterCodes) {
-    EXPECT_TRUE(AnyCellNames(footerRows, code.text)) << "footer code " << code.text;
-  }
-}
-
-// True when a cell shows `option` as a code span of its own: "`-o`", "`-o FILE`",
-// "`--output=FILE`".
-bool CellShowsOption(const std::string& cell, const std::string& option) {
-  for (const char* end : {"`", " ", "="}) {
-    if (cell.find("`" + option + end) != std::string::npos) return true;
-  }
-  return false;
-}
-
-TEST(UserGuide, DescribesEveryCommandLineOption) {
-  const std::vector<std::string> rows = FirstCells(Section(ReadGuide(), "## Command line"));
-  ASSERT_FALSE(rows.empty());
-  for (const std::string& option : CommandLineOptions()) {
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& cell) {
-      return CellShowsOption(cell, option);
-    })) << option;
-  }
-  // The reverse: every option the table shows is one the command line knows.
-  int documented = 0;
-  for (const std::string& cell : rows) {
-    for (std::size_t open = cell.find('`'); open != std::string::npos;
-         open = cell.find('`', cell.find('`', open + 1) + 1)) {
-      const std::string span = cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
-      if (!span.starts_with("-")) continue;
-      const std::string option = span.substr(0, span.find_first_of(" ="));
-      ++documented;
-      const CommandLine command = ParseCommandLine({"kestrune", "-n", option, "x"});
-      EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << option;
-    }
-  }
-  EXPECT_GE(documented, static_cast<int>(CommandLineOptions().size()));
-}
-
-// The manual page names every option too, as a word of its own with its hyphens written as
-// "\-".
-TEST(ManualPage, DescribesEveryCommandLineOption) {
-  const std::string manual = ReadFile(std::string(KESTRUNE_SOURCE_DIR) + "/doc/kestrune.1");
-  ASSERT_FALSE(manual.empty());
-  std::vector<std::string> words;
-  for (std::size_t at = manual.find_first_not_of(" \n"); at != std::string::npos;) {
-    const std::size_t end = manual.find_first_of(" \n", at);
-    words.push_back(manual.substr(at, end - at));
-    at = manual.find_first_not_of(" \n", end);
-  }
-  for (const std::string& option : CommandLineOptions()) {
-    std::string written;
-    for (const char c : option) written += c == '-' ? std::string("\\-") : std::string(1, c);
-    EXPECT_NE(std::find(words.begin(), words.end(), written), words.end()) << option;
-  }
-}
-
-// The worked example: its files, run once, give the console lines, the announcement and the
-// marked query file that the guide shows; a second run finds nothing due.
-TEST(UserGuide, FirstRunGivesWhatTheGuideShows) {
-  const std::string guide = ReadGuide();
-  ScratchDir dir;
-  const std::vector<std::string> files = MarkedNames(guide, "example-file");
-  ASSERT_FALSE(files.empty());
-  for (const std::string& name : files) {
-    const std::string content = BlockAfter(guide, "example-file " + name);
-    ASSERT_FALSE(content.empty()) << name;
-    WriteFile(name, WithCrLf(content));
-  }
-
-  TestPlatform platform;
-  EXPECT_EQ(RunKestrune(platform, {"kestrune"}), 0);
-  // The guide shows the Linux build's start-up line; other builds name their own platform.
-  std::vector<std::string> console = SplitLines(BlockAfter(guide, "example-console"));
-  ASSERT_FALSE(console.empty());
-  const std::string linuxSuffix = " (Linux Version)";
-  if (console[0].ends_with(linuxSuffix)) {
-    console[0].resize(console[0].size() - linuxSuffix.size());
-    console[0] += SystemPlatform().VersionSuffix();
-  }
-  EXPECT_EQ(platform.consoleLines, console);
-  const std::vector<std::string> outputs = MarkedNames(guide, "example-output");
-  ASSERT_FALSE(outputs.empty());
-  for (const std::string& name : outputs) {
-    EXPECT_EQ(ReadFile(name), WithCrLf(BlockAfter(guide, "example-output " + name))) << name;
-  }
-
-  // Nothing is due now, so the template is not needed at all.
-  std::remove("kestrune.tpl");
-  TestPlatform second;
-  EXPECT_EQ(RunKestrune(second, {"kestrune"}), 0);
-  EXPECT_EQ(ReadFile("kestrune.out"), WithCrLf(BlockAfter(guide, "example-file header.txt") +
-                                               "0 files, 0 bytes in 0 areas.\n"));
-}
-
-// Each row of the code examples, rendered as a one-line body template or footer over the
-// guide's one-file query, writes what the row says ("↵" standing for a line end).
-TEST(UserGuide, CodeExamplesWriteWhatTheGuideSays) {
-  const std::string guide = ReadGuide();
-  const std::size_t from = guide.find("<!-- code-examples -->");
-  const std::size_t to = guide.find("<!-- /code-examples -->");
-  ASSERT_NE(from, std::string::npos);
-  ASSERT_NE(to, std::string::npos);
-  const std::string query = WithCrLf(BlockAfter(guide, "examples-query"));
-  ASSERT_FALSE(query.empty());
-
-  int rows = 0;
-  for (const std::string& line : SplitLines(guide.substr(from, to - from))) {
-    const std::vector<std::string> cells = Cells(line);
-    if (cells.size() != 3 || (cells[0] != "body" && cells[0] != "footer")) continue;
-    ++rows;
-    const std::string templateText = CodeSpan(cells[1]);
-    std::string expected = CodeSpan(cells[2]);
-    for (std::size_t at; (at = expected.find("↵")) != std::string::npos;) {
-      expected.replace(at, std::string("↵").size(), 1, '\n');
-    }
-    SCOPED_TRACE(cells[0] + " " + templateText);
-
+// Every end of a run on the example set whose file operation number N fails, for each N.
+std::vector<EndState> RunsStoppedByAnIoError() {
+  std::vector<EndState> states;
+  for (long operation = 1;; ++operation) {
     ScratchDir dir;
-    WriteFile("qiv.que", query);
-    if (cells[0] == "body") {
-      WriteFile("kestrune.cfg", "TPLFILENAME body.tpl\r\n");
-      WriteFile("body.tpl", templateText + "\r\n");
-    } else {
-      WriteFile("kestrune.cfg", "TPLFILENAME body.tpl\r\nFOOTER footer.txt\r\n");
-      WriteFile("body.tpl", "");
-      WriteFile("footer.txt", templateText + "\r\n");
-    }
+    PlaceExampleSet();
     TestPlatform platform;
-    EXPECT_EQ(RunKestrune(platform, {"kestrune"}), 0);
-    EXPECT_EQ(ReadFile("kestrune.out"), WithCrLf(expected + "\n"));
+    platform.failAt = operation;
+    platform.failError = kFailError;
+    const int status = RunKestrune(platform, {"kestrune"});
+    if (platform.failedOperation.empty()) break;  // the run has fewer operations
+    if (status == kFailError) states.push_back(StateAfter(status));
   }
-  EXPECT_GT(rows, 0);
+  return states;
+}
+
+// The runs that end with `status` as the documents write it; none for the interrupts, which
+// only a real process gets (tests/cli/signals.sh checks what they leave).
+std::vector<EndState> RunsEndingWith(const std::string& status) {
+  if (status == "0") return {RunOnExampleSet({"kestrune"})};
+  if (status == "1") return {RunOnExampleSet({"kestrune", "missing.cfg"})};
+  if (status == "2") return {RunOnExampleSet({"kestrune"}, "SRCFILENAME missing.que\r\n")};
+  if (status == "3") return {RunOnExampleSet({"kestrune"}, "TPLFILENAME missing.tpl\r\n")};
+  if (status == "4") return {RunOnExampleSet({"kestrune"}, "", /*processorBusy=*/true)};
+  if (status == "other") return RunsStoppedByAnIoError();
+  return {};
+}
+
+// The example set's query file before a run and after a normal one.
+struct QueryFiles {
+  std::string before;
+  std::string marked;
+};
+
+// True when `text` has the size of both and each of its bytes is that of one of them.
+bool EachByteOfEither(const std::string& text, const std::string& one, const std::string& other) {
+  if (text.size() != one.size() || text.size() != other.size()) return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != one[at] && text[at] != other[at]) return false;
+  }
+  return true;
+}
+
+// The cells of the guide's table, read in the few wordings it uses; a new wording needs a
+// reading here.
+void ExpectLeftBehind(const std::vector<std::string>& row, const EndState& state,
+                      const QueryFiles& query) {
+  const std::string& flag = row.at(1);
+  const std::string& announcement = row.at(2);
+  const std::string& queryFile = row.at(3);
+  if (flag.starts_with("none") || flag.starts_with("the processor's, deleted if unchanged")) {
+    EXPECT_FALSE(state.busyFlagLeft) << "busy flag: " << flag;
+  } else {
+    ADD_FAILURE() << "no reading of the busy flag's cell: " << flag;
+  }
+
+  const std::string complete = ReadSourceFile("tests/golden/example.out");
+  if (announcement == "as it was") {
+    EXPECT_EQ(state.announcement, kWaitingAnnouncement);
+  } else if (announcement == "as it was, or the complete new one") {
+    EXPECT_TRUE(state.announcement == kWaitingAnnouncement || state.announcement == complete);
+  } else if (announcement.starts_with("the new one")) {
+    EXPECT_EQ(state.announcement, complete);
+  } else {
+    ADD_FAILURE() << "no reading of the announcement's cell: " << announcement;
+  }
+
+  if (queryFile == "as it was") {
+    EXPECT_EQ(state.queryFile, query.before);
+  } else if (queryFile == "marked") {
+    EXPECT_EQ(state.queryFile, query.marked);
+  } else if (queryFile == "each line as it was or marked") {
+    EXPECT_TRUE(EachByteOfEither(state.queryFile, query.before, query.marked));
+  } else {
+    ADD_FAILURE() << "no reading of the query file's cell: " << queryFile;
+  }
+}
+
+TEST(DocumentedExitStatuses, EachEndLeavesWhatTheGuideSays) {
+  const Table rows = LeftBehindRows(Guide());
+  ASSERT_FALSE(rows.empty());
+  // The marked query file of a normal run: the flags digits of its due lines changed.
+  const QueryFiles query{ReadSourceFile("examples/qiv.que"), RunsEndingWith("0").front().queryFile};
+  ASSERT_NE(query.marked, query.before);
+  ASSERT_EQ(query.marked.size(), query.before.size());
+
+  for (const std::vector<std::string>& row : rows) {
+    const std::string& status = row.front();
+    SCOPED_TRACE("status " + status);
+    if (status == "128+n") continue;
+    const std::vector<EndState> states = RunsEndingWith(status);
+    ASSERT_FALSE(states.empty()) << "no run here ends with this status";
+    for (const EndState& state : states) {
+      EXPECT_EQ(state.status, status == "other" ? kFailError : std::stoi(status));
+      ExpectLeftBehind(row, state, query);
+    }
+  }
+}
+
+std::string NumberWord(unsigned number) {
+  static constexpr std::string_view kWords[] = {"zero", "one",    "two",   "three", "four",
+                                                "five", "six",    "seven", "eight", "nine",
+                                                "ten",  "eleven", "twelve"};
+  return number < std::size(kWords) ? std::string(kWords[number]) : std::to_string(number);
+}
+
+std::string OrdinalWord(unsigned number) {
+  static constexpr std::string_view kWords[] = {"zeroth", "first",    "second",  "third",  "fourth",
+                                                "fifth",  "sixth",    "seventh", "eighth", "ninth",
+                                                "tenth",  "eleventh", "twelfth"};
+  return number < std::size(kWords) ? std::string(kWords[number]) : std::to_string(number) + "th";
+}
+
+std::string Minutes(unsigned milliseconds) {
+  const unsigned minutes = milliseconds / 60000;
+  return NumberWord(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+// Every match of `pattern` in `text` (letter case ignored) is one of `allowed`.
+void ExpectOnly(const std::string& text, const std::string& pattern,
+                const std::set<std::string>& allowed, const std::string& document) {
+  const std::regex expression(pattern, std::regex::icase);
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), expression);
+       match != std::sregex_iterator(); ++match) {
+    std::string found = match->str();
+    for (char& c : found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(allowed.contains(found)) << document << " says \"" << match->str() << "\"";
+  }
+}
+
+// The document states the wait in the words of the code's constants: "six looks, one minute
+// apart", with "sixth look" and "status 4" in the same paragraph, and gives no other count of
+// looks or length of the wait anywhere.
+void ExpectWaitAsTheCodeHasIt(const std::vector<std::string>& paragraphs,
+                              const std::string& document) {
+  const std::string phrase =
+      NumberWord(kBusyFlagLooks) + " looks, " + Minutes(kBusyFlagPauseMilliseconds) + " apart";
+  const std::string lastLook = OrdinalWord(kBusyFlagLooks) + " look";
+  const std::string status = "status " + std::to_string(StatusNumber(ExitStatus::kProcessorBusy));
+  int stated = 0;
+  std::string text;
+  for (const std::string& paragraph : paragraphs) {
+    text += paragraph + "\n";
+    if (paragraph.find(phrase) == std::string::npos) continue;
+    ++stated;
+    EXPECT_NE(paragraph.find(lastLook), std::string::npos) << document << ": " << paragraph;
+    EXPECT_NE(paragraph.find(status), std::string::npos) << document << ": " << paragraph;
+  }
+  EXPECT_GT(stated, 0) << document << " does not say \"" << phrase << "\"";
+
+  const std::string numbers = "(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve)";
+  const std::string ordinals =
+      "(first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth|eleventh|twelfth)";
+  ExpectOnly(text, "\\b" + numbers + " looks?\\b", {NumberWord(kBusyFlagLooks) + " looks"},
+             document);
+  ExpectOnly(text, "\\b" + ordinals + " look\\b", {"first look", lastLook}, document);
+  ExpectOnly(
+      text, "\\b" + numbers + " minutes?\\b",
+      {Minutes(kBusyFlagPauseMilliseconds), Minutes(kBusyFlagLooks * kBusyFlagPauseMilliseconds)},
+      document);
+}
+
+TEST(DocumentedBusyFlag, ReadmeGuideAndManualPageStateTheWaitAsTheCodeHasIt) {
+  ExpectWaitAsTheCodeHasIt(testing::MarkdownParagraphs(ReadSourceFile("README.md")), "README.md");
+  ExpectWaitAsTheCodeHasIt(testing::MarkdownParagraphs(Guide()), "doc/guide.md");
+  ExpectWaitAsTheCodeHasIt(testing::ManParagraphs(CommandPage()), "kestrune(1)");
+}
+
+TEST(DocumentedVersion, ComesFromTheBuild) {
+  const std::vector<std::string> changelog = SplitLines(ReadSourceFile("doc/changelog"));
+  ASSERT_FALSE(changelog.empty());
+  EXPECT_EQ(changelog.front(), "Kestrune " + std::string(kVersion)) << "the newest entry";
+  for (const std::string& page : {CommandPage(), ConfigurationPage()}) {
+    const std::string heading = SplitLines(page).at(2);
+    EXPECT_NE(heading.find("\"@KESTRUNE_MAN_DATE@\" \"Kestrune @PROJECT_VERSION@\""),
+              std::string::npos)
+        << heading;
+    EXPECT_EQ(page.find(kVersion), std::string::npos) << "a version written by hand";
+  }
+}
+
+TEST(DocumentLinks, ReachAFileAndAHeading) {
+  for (const std::string document :
+       {"README.md", "doc/guide.md", "doc/developing.md", "ARCHITECTURE.md"}) {
+    const std::string text = ReadSourceFile(document);
+    ASSERT_FALSE(text.empty()) << document;
+    const std::filesystem::path directory = std::filesystem::path(document).parent_path();
+    for (const std::string& target : testing::LinkTargets(text)) {
+      if (target.starts_with("http://") || target.starts_with("https://")) continue;
+      SCOPED_TRACE(document + ": " + target);
+      const std::string file = target.substr(0, target.find('#'));
+      const std::string path =
+          file.empty() ? document : (directory / file).lexically_normal().generic_string();
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(KESTRUNE_SOURCE_DIR) / path));
+      if (target.find('#') == std::string::npos) continue;
+      const std::vector<std::string> anchors = testing::HeadingAnchors(ReadSourceFile(path));
+      EXPECT_NE(std::find(anchors.begin(), anchors.end(), target.substr(target.find('#') + 1)),
+                anchors.end());
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ jobs=$(nproc)
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 need=()
-for package in g++-mingw-w64-x86-64 wine64 wine ninja-build googletest; do
+for package in g++-mingw-w64-x86-64 wine64 wine ninja-build googletest groff-base; do
   installed "$package" || need+=("$package")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -56,8 +56,9 @@ for dll in $imports; do
   esac
 done
 
-# The ZIP: a stripped kestrune.exe, the guide, the examples with the Task Scheduler script
-# and without the cron and systemd files.
+# The ZIP: a stripped kestrune.exe, the user guide, the licence, both manual pages as plain
+# text with CR LF line ends, the examples with the Task Scheduler script and without the cron
+# and systemd files.
 rm -f "$build"/kestrune-*.zip
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip_file=$(ls "$build"/kestrune-*-win64.zip)
@@ -66,8 +67,21 @@ rm -rf "$unzipped"
 mkdir -p "$unzipped"
 (cd "$unzipped" && cmake -E tar xf "$zip_file")
 echo "$(basename "$zip_file"):" $(cd "$unzipped" && find . -type f | sort)
-for file in kestrune.exe README.md LICENSE examples/kestrune.cfg examples/schedule/kestrune-task.cmd; do
+for file in kestrune.exe guide.md LICENSE kestrune.1.txt kestrune.cfg.5.txt examples/kestrune.cfg \
+  examples/schedule/kestrune-task.cmd; do
   [ -f "$unzipped/$file" ] || { echo "the ZIP has no $file" >&2; failed=1; }
+done
+[ ! -e "$unzipped/README.md" ] || { echo "the ZIP holds the README, not only the guide" >&2; failed=1; }
+version=$(sed -n 's/^project(kestrune VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+for page in kestrune.1.txt:"EXIT STATUS" kestrune.cfg.5.txt:KEYWORDS; do
+  file=$unzipped/${page%%:*}
+  [ -f "$file" ] || continue
+  # Text as Notepad shows it: every line ends with CR LF, no overstriking or escape sequences.
+  if [ "$(grep -c $'\r$' "$file")" != "$(wc -l <"$file")" ] || grep -q $'[\b\e]' "$file" ||
+    ! grep -q "^${page#*:}"$'\r$' "$file" || ! grep -qF "Kestrune $version" "$file"; then
+    echo "${page%%:*} in the ZIP is no plain text of the manual page of version $version" >&2
+    failed=1
+  fi
 done
 if compgen -G "$unzipped/examples/schedule/kestrune.*" >/dev/null; then
   echo "the ZIP holds cron or systemd files" >&2

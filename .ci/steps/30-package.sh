@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build, checks what it holds (a stripped program,
-# a compressed manual page, no placeholder fields), runs lintian on it when lintian can be
-# installed, installs it as an operator would, checks that `kestrune` is on the PATH and that
-# `man kestrune` finds its page, and removes the package again.
+# both manual pages compressed and naming the package's version, the user guide, the licence,
+# no placeholder fields), runs lintian on it when lintian can be installed, installs it as an
+# operator would, checks that `kestrune` is on the PATH and that `man kestrune` and
+# `man 5 kestrune.cfg` find their pages, and removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -38,11 +39,22 @@ unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked"
 readelf -S "$unpacked/usr/bin/kestrune" | grep -qE '\.symtab|\.debug_' &&
   fail "usr/bin/kestrune is not stripped"
-for file in usr/share/man/man1/kestrune.1.gz usr/share/doc/kestrune/copyright \
+pages="usr/share/man/man1/kestrune.1.gz usr/share/man/man5/kestrune.cfg.5.gz"
+for file in $pages usr/share/doc/kestrune/guide.md usr/share/doc/kestrune/copyright \
   usr/share/doc/kestrune/changelog.gz; do
   [ -f "$unpacked/$file" ] || fail "the package has no $file"
 done
-gzip -t "$unpacked/usr/share/man/man1/kestrune.1.gz" || fail "the manual page is no gzip file"
+[ ! -e "$unpacked/usr/share/doc/kestrune/README.md" ] || fail "the package holds the README, not only the guide"
+version=$(dpkg-deb --field "$deb" Version)
+for page in $pages; do
+  gzip -t "$unpacked/$page" || fail "$page is no gzip file"
+  text=$(zcat "$unpacked/$page")
+  heading=$(grep '^\.TH ' <<<"$text")
+  grep -qF "\"Kestrune $version\"" <<<"$heading" || fail "$page does not name version $version: $heading"
+  if grep -q '@[A-Z_][A-Z_]*@' <<<"$text"; then
+    fail "$page holds a placeholder that the build did not fill in"
+  fi
+done
 grep -q '^License: Expat$' "$unpacked/usr/share/doc/kestrune/copyright" ||
   fail "the copyright file names no licence"
 rm -rf "$unpacked"
@@ -65,7 +77,8 @@ fi
 # Slim images tell dpkg to leave out /usr/share/man; let our page in for this check.
 include_file=/etc/dpkg/dpkg.cfg.d/zz-kestrune-ci
 if grep -qs 'path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
-  echo 'path-include=/usr/share/man/man1/kestrune.1*' | "${sudo[@]}" tee "$include_file" >/dev/null
+  printf 'path-include=/usr/share/man/man1/kestrune.1*\npath-include=/usr/share/man/man5/kestrune.cfg.5*\n' |
+    "${sudo[@]}" tee "$include_file" >/dev/null
 fi
 
 work=$(mktemp -d)
@@ -93,6 +106,10 @@ page=$(man -w kestrune) || fail "man -w kestrune finds no page"
 echo "man page: $page"
 [ "$page" = /usr/share/man/man1/kestrune.1.gz ] || fail "the man page is not /usr/share/man/man1/kestrune.1.gz"
 man -P cat kestrune 2>/dev/null | grep -q 'EXIT STATUS' || fail "the man page does not render"
+page=$(man -w 5 kestrune.cfg) || fail "man -w 5 kestrune.cfg finds no page"
+echo "man page: $page"
+[ "$page" = /usr/share/man/man5/kestrune.cfg.5.gz ] || fail "the man page is not /usr/share/man/man5/kestrune.cfg.5.gz"
+man -P cat 5 kestrune.cfg 2>/dev/null | grep -q 'KEYWORDS' || fail "kestrune.cfg(5) does not render"
 
 [ -d /usr/share/doc/kestrune/examples ] || fail "the example set is not installed"
 

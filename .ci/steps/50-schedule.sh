@@ -5,10 +5,10 @@
 #   example set, with this build's program and a scratch directory in place of the paths;
 # - the systemd service and timer pass `systemd-analyze verify` (when there is one), as
 #   copies that name this build's program, an existing user and the scratch directory, with
-#   the manual page that Documentation= names on MANPATH; any complaint fails the check. The
+#   the manual pages that Documentation= names on MANPATH; any complaint fails the check. The
 #   service's command then runs in its WorkingDirectory=;
 # - cron file and service run as the same user, in the same directory;
-# - the README's Scheduling section quotes the files as they are.
+# - the Scheduling section of the user guide quotes the files as they are.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_dir=$PWD
@@ -19,7 +19,8 @@ fail() {
   exit 1
 }
 
-[ -x build/kestrune ] || { cmake -S . -B build && cmake --build build -j"$(nproc)" --target kestrune; }
+[ -x build/kestrune ] && [ -f build/doc/kestrune.cfg.5 ] ||
+  { cmake -S . -B build && cmake --build build -j"$(nproc)" --target kestrune; }
 program=$source_dir/build/kestrune
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,7 +68,7 @@ sh -n -c "$command" || fail "kestrune.cron: the command is no valid sh"
 echo "cron: as $cron_user, $command"
 
 # The command as cron runs it (sh, a bare environment), after the log directory was created
-# as the README says.
+# as the guide says.
 fresh_files
 install -d -m 755 "$work/log"
 env -i HOME="$work" PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c "$(localise "$command")" ||
@@ -85,8 +86,10 @@ service_command=$(unit_value ExecStart)
 
 if command -v systemd-analyze >/dev/null; then
   units=$work/units
-  mkdir -p "$units" "$work/man/man1"
-  cp "$source_dir/doc/kestrune.1" "$work/man/man1/"
+  mkdir -p "$units" "$work/man/man1" "$work/man/man5"
+  # The pages as the build configured them from doc/*.in.
+  cp "$source_dir/build/doc/kestrune.1" "$work/man/man1/"
+  cp "$source_dir/build/doc/kestrune.cfg.5" "$work/man/man5/"
   localise "$(sed "s/^User=.*/User=$(id -un)/" "$schedule/kestrune.service")" >"$units/kestrune.service"
   cp "$schedule/kestrune.timer" "$units/"
   fresh_files
@@ -102,13 +105,17 @@ fresh_files
   fail "kestrune.service: the command ended with status $?"
 check_run kestrune.service "$work/service.log"
 
-# --- the README quotes the examples as they are
-readme=$source_dir/README.md
-grep -qxF "    $job" "$readme" || fail "the README's cron line differs from kestrune.cron"
-# Every line of the README's unit excerpt stands in the service or the timer.
-awk '/^    \[Service\]$/ { quoting = 1 } quoting && /^$/ && ++blank == 2 { exit }
-     quoting && /^    / { print substr($0, 5) }' "$readme" | while IFS= read -r line; do
+# --- the guide's Scheduling section quotes the examples as they are
+section=$work/scheduling.md
+awk '/^## / { inside = ($0 == "## Scheduling") } inside' "$source_dir/doc/guide.md" >"$section"
+[ -s "$section" ] || fail "the guide has no Scheduling section"
+grep -qxF "    $job" "$section" || fail "the guide's cron line differs from kestrune.cron"
+# Every line of the guide's unit excerpt stands in the service or the timer.
+excerpt=$(awk '/^    \[Service\]$/ { quoting = 1 } quoting && /^$/ && ++blank == 2 { exit }
+     quoting && /^    / { print substr($0, 5) }' "$section")
+[ -n "$excerpt" ] || fail "the guide's Scheduling section quotes no unit file"
+while IFS= read -r line; do
   grep -qxF "$line" "$schedule/kestrune.service" "$schedule/kestrune.timer" ||
-    fail "the README's unit line '$line' is in neither unit file"
-done
+    fail "the guide's unit line '$line' is in neither unit file"
+done <<<"$excerpt"
 echo "schedule check passed"

@@ -11,7 +11,7 @@ rem command prompt (schtasks asks for the user's password):
 rem   schtasks /create /tn Kestrune /sc minute /mo 15 /ru USER /tr C:\Kestrune\kestrune-task.cmd
 rem Task Scheduler shows the exit status as the task's last run result. Status 4 (0x4)
 rem means the processor held its busy flag for six minutes: the next run tries again. Any
-rem status other than 0 needs a look (see "Exit status" in README.md).
+rem status other than 0 needs a look (see "Exit status" in guide.md).
 set "KESTRUNE=C:\Kestrune\kestrune.exe"
 set "PROCESSOR_DIR=C:\Files"
 set "LOG=C:\Files\kestrune.log"

@@ -1,10 +1,15 @@
-// The identification line, stored XOR-scrambled with a fixed key word.
+// The identification line, stored XOR-scrambled with a fixed key word. It is put together
+// from the build's version at compile time and scrambled there, so that the program holds
+// the line only in its scrambled form.
 
 #include "common/identification.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "common/version.h"
 
 namespace kestrune {
 namespace {
@@ -12,16 +17,25 @@ namespace {
 // Only the low byte of the key word takes effect.
 constexpr std::uint16_t kKey = 0x5A3C;
 
-template <std::size_t N>
-consteval std::array<char, N - 1> Scramble(const char (&text)[N]) {
-  std::array<char, N - 1> result{};
-  for (std::size_t i = 0; i + 1 < N; ++i) {
-    result[i] = static_cast<char>(text[i] ^ static_cast<char>(kKey & 0xFF));
+constexpr std::array<std::string_view, 3> kLineParts = {"Kestrune ", kVersion,
+                                                        ", the file announcer"};
+
+consteval std::size_t LineLength() {
+  std::size_t length = 0;
+  for (const std::string_view part : kLineParts) length += part.size();
+  return length;
+}
+
+consteval std::array<char, LineLength()> Scramble() {
+  std::array<char, LineLength()> result{};
+  std::size_t at = 0;
+  for (const std::string_view part : kLineParts) {
+    for (const char c : part) result[at++] = static_cast<char>(c ^ static_cast<char>(kKey & 0xFF));
   }
   return result;
 }
 
-constexpr auto kScrambled = Scramble("Kestrune 1.0.0, the file announcer");
+constexpr auto kScrambled = Scramble();
 
 }  // namespace
 

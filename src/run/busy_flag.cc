@@ -17,9 +17,12 @@ constexpr std::size_t kReplacedSuffixLength = 3;
 
 // True when the flag can be opened for reading, which means another program holds it. A flag
 // that cannot be opened counts as absent here; the exclusive create still finds it.
+// The look opens only a regular file, without waiting: a pipe under the flag's name would
+// otherwise hold the look for ever; like any flag that cannot be opened, it is then found by
+// the exclusive create.
 bool FlagFound(Platform& platform, const std::string& name) {
   FileHandle flag = 0;
-  if (platform.OpenForReading(name, flag) != 0) return false;
+  if (platform.OpenRegularForReading(name, flag) != 0) return false;
   CheckIo(platform.Close(flag), "closing", name);
   return true;
 }

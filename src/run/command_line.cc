@@ -282,8 +282,9 @@ std::vector<std::string> UsageText() {
   for (const ExitStatusRow& row : kExitStatusRows) AppendStatusRow(row, lines);
   const std::vector<std::string> rest = {
       "",
-      "The full guide: man kestrune, and README.md in share/doc/kestrune/ (beside",
-      "kestrune.exe on Windows).",
+      "The manual pages: man kestrune, man kestrune.cfg. The user guide: guide.md in",
+      "share/doc/kestrune/ (on Windows guide.md and the pages as text beside",
+      "kestrune.exe).",
   };
   lines.insert(lines.end(), rest.begin(), rest.end());
   return lines;

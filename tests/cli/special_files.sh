@@ -76,6 +76,23 @@ header|HEADER|0| ? Header not found.
 footer|FOOTER|0| ? Footer not found.
 EOF
 
+# --- A pipe under the busy flag's name: the look does not wait on it; the run finds the flag
+# and waits for the processor as for any flag (cut short once it stands at its waiting line).
+fresh_set
+mkfifo set/qiv.bsy
+printf 'TPLFILENAME kestrune.tpl\r\n' >set/kestrune.cfg
+(cd set && exec "$program" >../out.txt 2>../err.txt) &
+pid=$!
+for ((i = 0; i < 2000; i++)); do
+  grep -qF 'bsy flag found, waiting' out.txt 2>/dev/null && break
+  sleep 0.01
+done
+grep -qF 'bsy flag found, waiting' out.txt || fail "pipe as the busy flag: no waiting line: $(cat out.txt)"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+[ -p set/qiv.bsy ] || fail "pipe as the busy flag: the pipe was replaced"
+[ "$(cat set/qiv.que)" = "$query" ] || fail "pipe as the busy flag: the query file changed"
+
 # --- Links of another user.
 if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1; then
   echo "special files test: links of another user skipped (needs root and the user nobody)"
