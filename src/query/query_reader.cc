@@ -157,9 +157,10 @@ bool UnfiledMarkFits(Platform& console, Collecting& c, std::size_t digitAt,
 }
 
 // A filed line's digit always lies within the characters that the line store keeps: by its
-// fields a line holds at most kMaxRecordLine characters, at least seven of them behind the
-// units digit of the flags (a blank, the status, a blank, two quotes); by its words the digit
-// lies within the first kShortStringMax.
+// fields a line holds at most kMaxRecordLine characters, at least six of them behind the
+// units digit of the flags (a blank, the two status digits, a blank, two quotes), so the
+// digit's index is at most kMaxRecordLine - 7; by its words the digit lies within the first
+// kShortStringMax.
 static_assert(kMaxRecordLine - 7 < kMaxStoredLine && kShortStringMax <= kMaxStoredLine);
 
 // Notes the mark of an Announce line on the digit at `at` that the reader took for the units
