@@ -53,7 +53,9 @@ Lines ReadingLines() {
 Lines PreviewLines() {
   Lines lines = ReadingLines();
   for (const char* line : {" - Writing header.", " - Writing announce.", " - Writing footer.",
-                           " - Preview: nothing marked.", "Kestrune end its not easy work."}) {
+                           " - Preview: nothing marked.",
+                           " - Announced 10 files in 6 areas (4702288869 bytes).",
+                           "Kestrune end its not easy work."}) {
     lines.push_back(line);
   }
   return lines;
@@ -158,7 +160,7 @@ TEST(PreviewTest, HoldsTheBusyFlagWhileItReads) {
   Watching platform(memory);
   ASSERT_EQ(RunKestrune(platform, {"kestrune", "-n", "-o", "p.txt"}), 0);
   EXPECT_EQ(platform.consoleLines, PreviewLines());
-  const std::vector<bool> held = {false, false, true,  true,  true,
+  const std::vector<bool> held = {false, false, true,  true,  true, false,
                                   false, false, false, false, false};
   EXPECT_EQ(platform.flagHeld, held);
   EXPECT_EQ(memory.files.count("qiv.bsy"), 0u);

@@ -115,7 +115,11 @@ void RunCommands(const std::string& block, int expectedStatus) {
     }
     TestPlatform platform;
     EXPECT_EQ(RunKestrune(platform, arguments), expectedStatus) << block;
+    // Standard output (the log, then what went out through its handle: an announcement, a
+    // list of due lines), then standard error.
     std::vector<std::string> shown = platform.consoleLines;
+    const std::vector<std::string> output = SplitLines(platform.standardOutput);
+    shown.insert(shown.end(), output.begin(), output.end());
     shown.insert(shown.end(), platform.errorLines.begin(), platform.errorLines.end());
     // The guide shows the Linux build's start-up line; other builds name their own platform.
     const std::string_view suffix = SystemPlatform().VersionSuffix();

@@ -92,33 +92,36 @@ AreaRecord* FindArea(Collecting& c, std::string_view target) {
 
 // What the reader made of one due Announce line.
 enum class Filing {
-  kNotDue,   // announced before
-  kDropped,  // a "<NEW>" line passed over on purpose: marked all the same
-  kFiled,    // filed in the table
-  kLeftOut,  // due, but not taken: the table has no room for it, or its area is not selected
+  kNotDue,       // announced before
+  kDropped,      // a "<NEW>" line passed over on purpose: marked all the same
+  kFiled,        // filed in the table
+  kNoRoom,       // due, but the table has no room for it: neither filed nor marked
+  kNotSelected,  // due, but its area is left to another configuration: neither filed nor marked
 };
 
 // Where a due line goes, and for a line to file its area, whose slot is claimed.
 struct Decision {
   Filing filing = Filing::kNotDue;
   AreaRecord* area = nullptr;
+  std::string_view target;  // the area the line is filed in or finds no room in
 };
 
 // Decides where the Announce line with `key` goes if it is due.
 Decision DecideFiling(Collecting& c, bool showNewArea, const AreaSelection& selection,
                       const FilingKey& key) {
-  if (IsAnnouncedBefore(key.flags)) return {Filing::kNotDue};
+  if (IsAnnouncedBefore(key.flags)) return {Filing::kNotDue, nullptr, {}};
   // A line of an area this configuration does not take is left for another configuration's
   // run, whatever the rules below would do with it: not filed, not marked, no room taken.
-  if (!IsAreaSelected(selection, key.areaTag)) return {Filing::kLeftOut};
-  if (!showNewArea && key.newArea) return {Filing::kDropped};
+  if (!IsAreaSelected(selection, key.areaTag)) return {Filing::kNotSelected, nullptr, key.areaTag};
+  if (!showNewArea && key.newArea) return {Filing::kDropped, nullptr, kNewAreaName};
 
   // A good line goes to its own area; any other to "<BAD>".
   const bool good = (key.plusMark || key.areaTag == kNewAreaName) && key.statusZero;
-  AreaRecord* area = FindArea(c, good ? key.areaTag : kBadAreaName);
-  if (area == nullptr) return {Filing::kLeftOut};
+  const std::string_view target = good ? key.areaTag : kBadAreaName;
+  AreaRecord* area = FindArea(c, target);
+  if (area == nullptr) return {Filing::kNoRoom, nullptr, target};
   if (good && area->name == kNewAreaName) c.scan.newAreaSeen = true;
-  return {Filing::kFiled, area};
+  return {Filing::kFiled, area, target};
 }
 
 // Files the line `fields` numbered `lineNumber` in `area`.
@@ -181,11 +184,39 @@ void NoteMark(Platform& console, Collecting& c, std::string_view line, const Lin
   c.scan.marks.push_back(mark);
 }
 
-// What the reader is asked to collect.
+// What the reader is asked to collect, and where every due line is shown (none: nowhere).
 struct Selection {
   bool showNewArea = true;
   const AreaSelection& areas;
+  DueLineSink* due = nullptr;
 };
+
+// What `decision` makes of a due line, for a DueLineSink.
+DueState DueStateOf(const Decision& decision) {
+  switch (decision.filing) {
+    case Filing::kDropped:
+      return DueState::kNewAreaDropped;
+    case Filing::kNoRoom:
+      return DueState::kNoRoom;
+    case Filing::kNotSelected:
+      return DueState::kNotSelected;
+    case Filing::kNotDue:
+    case Filing::kFiled:
+      break;
+  }
+  if (decision.area->name == kBadAreaName) return DueState::kBad;
+  if (decision.area->name == kNewAreaName) return DueState::kNewArea;
+  return DueState::kAnnounce;
+}
+
+// Shows the due line `fields` to the sink with what `decision` makes of it.
+void ShowDueLine(DueLineSink& due, const Decision& decision, const AnnounceFields& fields,
+                 std::uint32_t lineNumber) {
+  if (decision.filing == Filing::kNotDue) return;
+  const std::string_view area =
+      decision.area != nullptr ? std::string_view(decision.area->name) : decision.target;
+  due.Due({lineNumber, area, fields.fileName, fields.size, DueStateOf(decision)});
+}
 
 // Files the line read as `fields` as `decision` says, and notes its mark.
 void FileAndMark(Platform& console, Collecting& c, const Decision& decision, std::string_view line,
@@ -207,10 +238,12 @@ void FileAndMark(Platform& console, Collecting& c, const Decision& decision, std
 void CollectAnnounceLine(Platform& console, Collecting& c, const Selection& selection,
                          std::string_view line, const LineExtent& extent, std::uint32_t lineNumber,
                          const QuickFields& quick) {
-  if (!quick.filingAlike) {
+  if (!quick.filingAlike || selection.due != nullptr) {
     const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
-    FileAndMark(console, c, DecideFiling(c, selection.showNewArea, selection.areas, KeyOf(fields)),
-                line, extent, lineNumber, fields);
+    const Decision decision =
+        DecideFiling(c, selection.showNewArea, selection.areas, KeyOf(fields));
+    if (selection.due != nullptr) ShowDueLine(*selection.due, decision, fields, lineNumber);
+    FileAndMark(console, c, decision, line, extent, lineNumber, fields);
     return;
   }
   const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, quick.key);
@@ -242,7 +275,7 @@ std::string NoRoomWarning(const LeftOutLines& left) {
 }
 
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
-                        const AreaSelection& selection) {
+                        const AreaSelection& selection, DueLineSink* due) {
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
   if (file.OpenRegular(queryName) != 0) {
     throw FatalEnd{"QIV/tz sourcefile not found", ExitStatus::kQueryFileMissing};
@@ -254,7 +287,7 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   c.scan.lineStore.lines.reserve(kMaxAreas * kMaxEntries);
   c.scan.marks.reserve(kMaxAreas * kMaxEntries);
 
-  const Selection lines{showNewArea, selection};
+  const Selection lines{showNewArea, selection, due};
   std::string_view line;  // into the reader's block: reading copies nothing per line
   LineExtent extent;
   std::uint32_t lineNumber = 0;

@@ -82,6 +82,34 @@ inline constexpr std::size_t kMaxMarkBytesOfUnfiledLines = std::size_t{16} << 20
 // further areas are counted together, so that memory stays bounded whatever the file holds.
 inline constexpr std::size_t kMaxNamedLeftOutAreas = 1000;
 
+// What a run does with a due Announce line.
+enum class DueState : std::uint8_t {
+  kAnnounce,        // filed in its own area: the next run announces it
+  kBad,             // filed under "<BAD>"
+  kNewArea,         // filed under "<NEW>"
+  kNewAreaDropped,  // a "<NEW>" line passed over (SHOWNEWAREA off), marked all the same
+  kNoRoom,          // the table has no room for it: left for a later run
+  kNotSelected,     // its area is left to another configuration (ANNOUNCEAREAS, SKIPAREAS)
+};
+
+// One due Announce line as the reader takes it; the views last until the sink returns.
+struct DueLine {
+  std::uint32_t lineNumber = 0;
+  std::string_view area;  // as filed: its area, "<BAD>", "<NEW>", or the area without room
+  std::string_view fileName;
+  std::int64_t size = 0;
+  DueState state = DueState::kAnnounce;
+};
+
+// Receives every due Announce line, in file order, while the reader reads.
+class DueLineSink {
+ public:
+  virtual void Due(const DueLine& line) = 0;
+
+ protected:
+  ~DueLineSink() = default;
+};
+
 // The console warning for `left`: " ? No room for 3 lines in area UTIL (150 files already),
 // left for a later run.", "1 line" for one.
 std::string NoRoomWarning(const LeftOutLines& left);
@@ -89,9 +117,10 @@ std::string NoRoomWarning(const LeftOutLines& left);
 // Reads the query file `queryName` once, to its end. Files every due Announce line whose
 // area `selection` takes; with `showNewArea` off, "<NEW>" lines are passed over. A line not
 // selected is only left out; the lines that find no room are left out and counted in
-// QueryScan::leftOut, for the caller to report. Ends the run with status 2 when the file cannot be
+// QueryScan::leftOut, for the caller to report. Every due line is also shown to `due`, when
+// given, with what becomes of it. Ends the run with status 2 when the file cannot be
 // opened or is no regular file; read and close failures stop the run.
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
-                        const AreaSelection& selection = {});
+                        const AreaSelection& selection = {}, DueLineSink* due = nullptr);
 
 }  // namespace kestrune

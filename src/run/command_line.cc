@@ -16,7 +16,7 @@
 namespace kestrune {
 namespace {
 
-enum class OptionId { kDryRun, kOutput, kCheck, kQuiet, kHelp, kVersion };
+enum class OptionId { kDryRun, kOutput, kCheck, kDue, kQuiet, kHelp, kVersion };
 
 struct OptionSpec {
   OptionId id;
@@ -33,6 +33,7 @@ constexpr std::array kOptions = {
                "with --dry-run: write it to FILE; - is standard output"},
     OptionSpec{OptionId::kCheck, '\0', "check", "",
                "check the configuration and the files it names"},
+    OptionSpec{OptionId::kDue, '\0', "due", "", "list the due lines and what a run does with each"},
     OptionSpec{OptionId::kQuiet, 'q', "quiet", "", "show only warnings and fatal ends"},
     OptionSpec{OptionId::kHelp, 'h', "help", "", "show this help"},
     OptionSpec{OptionId::kVersion, 'V', "version", "", "show the version and the platform"},
@@ -41,6 +42,7 @@ constexpr std::array kOptions = {
 // The options that a command line gave, before they are judged together.
 struct GivenOptions {
   bool dryRun = false;
+  bool due = false;
   bool check = false;
   bool quiet = false;
   std::string output;          // the value of the last -o
@@ -77,6 +79,9 @@ void Take(const OptionSpec& option, std::string_view spelling, std::string value
       break;
     case OptionId::kCheck:
       given.check = true;
+      break;
+    case OptionId::kDue:
+      given.due = true;
       break;
     case OptionId::kQuiet:
       given.quiet = true;
@@ -152,11 +157,17 @@ CommandLine Decide(const GivenOptions& given, std::string configurationName) {
   CommandLine command;
   command.run.configurationName = std::move(configurationName);
   if (given.check && given.dryRun) return UsageError("--check and --dry-run do not go together");
+  if (given.due && (given.check || given.dryRun)) {
+    return UsageError(std::string("--due and ") + (given.check ? "--check" : "--dry-run") +
+                      " do not go together");
+  }
   if (!given.outputSpelling.empty() && !given.dryRun) {
     return UsageError("option " + QuotedText(given.outputSpelling) + " works only with --dry-run");
   }
   command.action = given.check ? CommandAction::kCheck : CommandAction::kRun;
-  command.run.mode = given.dryRun ? RunMode::kPreview : RunMode::kNormal;
+  command.run.mode = given.dryRun ? RunMode::kPreview
+                     : given.due  ? RunMode::kDue
+                                  : RunMode::kNormal;
   // A preview goes to standard output unless -o names a file: the announcement that waits
   // for the poster in OUTFILENAME is replaced only when asked for by name.
   command.run.previewOutput =

@@ -21,6 +21,7 @@ enum class CommandAction {
 enum class RunMode {
   kNormal,   // announce, mark, create the completion flag, delete an unwanted empty announcement
   kPreview,  // write the announcement only: nothing is marked, created or deleted
+  kDue,      // list the due lines with what a run would do with each: nothing is written
 };
 
 // The name that stands for the standard output as the announcement of a preview.

@@ -5,9 +5,11 @@
 
 #include "run/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "run/busy_flag.h"
 #include "run/check.h"
 #include "run/command_line.h"
+#include "run/due_list.h"
 #include "run/file_roles.h"
 #include "run/run_console.h"
 #include "writer/announce_writer.h"
@@ -134,6 +137,33 @@ void WriteAnnouncementFile(Platform& platform, const Settings& settings, const A
   CheckIo(platform.SyncDirectoryOf(name), "syncing the directory of", name);
 }
 
+// "1 file" or "N files".
+std::string CountText(std::uint64_t count, std::string_view thing) {
+  return DecimalText(static_cast<std::int64_t>(count)) + " " + std::string(thing) +
+         (count == 1 ? "" : "s");
+}
+
+// The due lines that found no room in the table, which a later run announces.
+std::uint64_t LinesWithoutRoom(const QueryScan& scan) {
+  std::uint64_t lines = 0;
+  for (const LeftOutLines& left : scan.leftOut) lines += left.lines;
+  return lines;
+}
+
+// " - Announced 6 files in 3 areas (2123456 bytes)." and, when due lines found no room,
+// "; 4 due lines left for a later run" before the full stop. The figures are the footer's.
+std::string SummaryLine(const RunTotals& totals, std::uint64_t linesWithoutRoom) {
+  std::string line =
+      " - Announced " + CountText(totals.totalFiles, "file") + " in " +
+      CountText(totals.areaCount, "area") + " (" +
+      CountText(static_cast<std::uint64_t>(std::max<std::int64_t>(0, totals.totalBytes)), "byte") +
+      ")";
+  if (linesWithoutRoom > 0) {
+    line += "; " + CountText(linesWithoutRoom, "due line") + " left for a later run";
+  }
+  return line + ".";
+}
+
 // " ? Deleting qiv.bsy failed after the marks were written: <error> (error 5)."
 std::string LateFailureLine(const Platform& platform, const LateFailure& failure) {
   std::string what = failure.operation + " " + failure.fileName;
@@ -148,7 +178,8 @@ std::string LateFailureLine(const Platform& platform, const LateFailure& failure
 // run. Each failure is one warning on standard error, where a scheduler's mail shows it, and
 // the run still ends with status 0, so that a job that posts the announcement on status 0
 // never withholds one whose files are marked.
-void Finish(Platform& platform, std::vector<LateFailure> late, std::string& busyFlag) {
+void Finish(Platform& platform, std::vector<LateFailure> late, const std::string& summary,
+            std::string& busyFlag) {
   const std::string flag = std::exchange(busyFlag, {});
   if (const int error = ReleaseBusyFlag(platform, flag); error != 0) {
     late.push_back({error, "deleting", flag});
@@ -156,6 +187,7 @@ void Finish(Platform& platform, std::vector<LateFailure> late, std::string& busy
   for (const LateFailure& failure : late) {
     platform.WriteErrorLine(LateFailureLine(platform, failure));
   }
+  platform.WriteConsoleLine(summary);
   platform.WriteConsoleLine(kClosingLine);
 }
 
@@ -178,7 +210,7 @@ void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTab
   }
   platform.WriteConsoleLine(" - Updating .que file.");
   std::vector<LateFailure> late = MarkQueryFile(platform, settings.sourceFileName, scan);
-  Finish(platform, std::move(late), busyFlag);
+  Finish(platform, std::move(late), SummaryLine(totals, LinesWithoutRoom(scan)), busyFlag);
 }
 
 // A preview's second half. The query file has been read, so the busy flag goes back before
@@ -186,8 +218,9 @@ void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTab
 // Then the announcement is written where the command line says (to a file whole or not at
 // all, as a run writes it), and nothing else is created, marked or deleted.
 void Preview(Platform& platform, const Settings& settings, const RunRequest& request,
-             const AreaTable& areas, const LineStore& store, const RunTotals& totals,
+             const AreaTable& areas, const QueryScan& scan, const RunTotals& totals,
              std::string& busyFlag) {
+  const LineStore& store = scan.lineStore;
   // No longer this run's, whatever becomes of the deletion: no end may delete it again.
   const std::string flag = std::exchange(busyFlag, {});
   CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
@@ -202,6 +235,23 @@ void Preview(Platform& platform, const Settings& settings, const RunRequest& req
     WriteAnnouncementFile(platform, settings, areas, store, totals, Announcement::kPutInPlace);
   }
   platform.WriteConsoleLine(" - Preview: nothing marked.");
+  platform.WriteConsoleLine(SummaryLine(totals, LinesWithoutRoom(scan)));
+  platform.WriteConsoleLine(kClosingLine);
+}
+
+// The second half of --due: the busy flag goes back first, since the list has been gathered
+// in memory while the query file was read, so that a slow reader of the list never holds up
+// the processor; then the list goes to standard output. Nothing is written into any file.
+void ListDueLines(Platform& platform, const DueList& list, std::string& busyFlag) {
+  const std::string flag = std::exchange(busyFlag, {});
+  CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
+  platform.WriteConsoleLine(" - Listing due lines: nothing marked.");
+  TextWriter out(platform);
+  FileHandle output = 0;
+  CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
+  out.Adopt(output, kStandardOutputText);
+  out.Write(list.Text());
+  out.Close();
   platform.WriteConsoleLine(kClosingLine);
 }
 
@@ -223,9 +273,15 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
   platform.WriteConsoleLine(" - Reading .que file.");
+  DueList due;
   QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
-                                 AreaSelection{settings.announceAreas, settings.skipAreas});
+                                 AreaSelection{settings.announceAreas, settings.skipAreas},
+                                 request.mode == RunMode::kDue ? &due : nullptr);
   for (const LeftOutLines& left : scan.leftOut) platform.WriteConsoleLine(NoRoomWarning(left));
+  if (request.mode == RunMode::kDue) {
+    ListDueLines(platform, due, busyFlag);
+    return;
+  }
   platform.WriteConsoleLine(" - Sorting areas.");
   const AreaTable areas =
       OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);
@@ -237,8 +293,10 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
       AnnounceAndMark(platform, settings, areas, scan, totals, busyFlag);
       break;
     case RunMode::kPreview:
-      Preview(platform, settings, request, areas, scan.lineStore, totals, busyFlag);
+      Preview(platform, settings, request, areas, scan, totals, busyFlag);
       break;
+    case RunMode::kDue:
+      break;  // listed above, right after the reading
   }
 }
 
@@ -286,7 +344,10 @@ int Perform(RunConsole& console, const CommandLine& command, std::string& busyFl
 ConsoleMode ConsoleModeFor(const CommandLine& command) {
   if (command.action != CommandAction::kRun) return {};
   const RunRequest& run = command.run;
-  return {run.quiet, run.mode == RunMode::kPreview && run.previewOutput == kStandardOutputName};
+  const bool standardOutputTaken =
+      (run.mode == RunMode::kPreview && run.previewOutput == kStandardOutputName) ||
+      run.mode == RunMode::kDue;
+  return {run.quiet, standardOutputTaken};
 }
 
 // Removes the run's own busy flag, if it holds one, at an early end; a failure is ignored, as

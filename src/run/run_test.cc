@@ -41,6 +41,9 @@ int MissingDirectoryError() {
 // A query file with no Announce line: the run goes through every step without filing a file.
 constexpr char kQueryWithoutAnnounces[] = "Received qiv.que\r\nSomething else\r\n";
 
+// The summary of a run that announced nothing.
+constexpr char kNothingAnnounced[] = " - Announced 0 files in 0 areas (0 bytes).";
+
 const Lines& StepLines() {
   static const Lines lines = {
       " - Reading .que file.", " - Sorting areas.",    " - Compiling .que file into memory.",
@@ -83,10 +86,12 @@ class RunTest : public ::testing::Test {
  protected:
   int Run(const Lines& arguments = {"kestrune"}) { return RunKestrune(platform, arguments); }
 
-  // The console of a run that got through every step.
-  Lines NormalLines(const std::string& queryFile = "qiv.que") const {
+  // The console of a run that got through every step, announcing what `summary` says.
+  Lines NormalLines(const std::string& queryFile = "qiv.que",
+                    const std::string& summary = kNothingAnnounced) const {
     Lines lines = {StartUpLine(), " - Working with query file " + queryFile};
     lines.insert(lines.end(), StepLines().begin(), StepLines().end());
+    lines.push_back(summary);
     lines.push_back("Kestrune end its not easy work.");
     return lines;
   }
@@ -169,10 +174,10 @@ TEST_F(RunTest, BusyFlagIsHeldFromTheLockToTheRelease) {
   WriteFile("qiv.que", kQueryWithoutAnnounces);
   ASSERT_EQ(Run(), 0);
   ASSERT_EQ(platform.consoleLines, NormalLines());
-  // Start-up and query file lines before the lock, every step line under it, the closing
-  // line after the release.
+  // Start-up and query file lines before the lock, every step line under it, the summary and
+  // the closing line after the release.
   std::vector<bool> expected(platform.consoleLines.size(), true);
-  expected[0] = expected[1] = expected.back() = false;
+  expected[0] = expected[1] = expected.back() = expected[expected.size() - 2] = false;
   EXPECT_EQ(platform.flagHeld, expected);
   EXPECT_FALSE(FileExists("qiv.bsy"));
 }

@@ -62,7 +62,9 @@ expect_status 0 "hostile area name"
 expect_clean out.txt "hostile area name"
 expect_line " ? No room for 1 line in area EV?[2J?]0;owned?IL?NEXT (60 areas already), left for a later run." \
   "hostile area name" out.txt
-[ "$(wc -l <out.txt)" -eq 11 ] || fail "hostile area name: $(wc -l <out.txt) console lines, expected 11"
+expect_line " - Announced 60 files in 60 areas (600 bytes); 1 due line left for a later run." \
+  "hostile area name" out.txt
+[ "$(wc -l <out.txt)" -eq 12 ] || fail "hostile area name: $(wc -l <out.txt) console lines, expected 12"
 
 # A query file name with an escape sequence and a carriage return, from the configuration:
 # the progress line names it masked, and the run works on the file of that very name.
