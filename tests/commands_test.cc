@@ -52,11 +52,23 @@ Lines ReadingLines() {
 
 Lines PreviewLines() {
   Lines lines = ReadingLines();
-  for (const char* line : {" - Writing header.", " - Writing announce.", " - Writing footer.",
-                           " - Preview: nothing marked.",
-                           " - Announced 10 files in 6 areas (4702288869 bytes).",
-                           "Kestrune end its not easy work."}) {
+  for (const char* line :
+       {" - Writing header.", " - Writing announce.", " - Writing footer.",
+        " - Preview: nothing marked.", " - Announced 10 files in 6 areas (4702288869 bytes).",
+        "Kestrune end its not easy work."}) {
     lines.push_back(line);
+  }
+  return lines;
+}
+
+// The lines of `text`, each without its line feed.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
   }
   return lines;
 }
@@ -209,6 +221,51 @@ TEST(PreviewTest, FailingAnywhereChangesNothingButItsOutput) {
     EXPECT_EQ(changed, std::vector<std::string>{});
     ASSERT_LT(failAt, 1000);
   }
+}
+
+// --due: every due line with its state, in the order of the file; nothing changes, and the
+// busy flag is held only while the query file is read.
+TEST(DueTest, ListsEveryDueLineWithItsState) {
+  std::string query = "Poll 2:240/1\r\n";
+  for (int n = 1; n <= 151; ++n) {  // the 151st finds no room in its area
+    query += "Announce f" + std::to_string(n) + ".zip BIG + " + std::to_string(n) +
+             " node 00 00 \"    File.\"\r\n";
+  }
+  query +=
+      "Announce old.zip BIG + 1 node 01 00 \"    Announced before.\"\r\n"
+      "Announce bad.zip BIG - 7 node 00 00 \"    Unchecked.\"\r\n"
+      "Announce new.zip <NEW> + 8 node 00 00 \"    A new area.\"\r\n"
+      "Announce skip.zip OLD + 9 node 00 00 \"    Left to another group.\"\r\n"
+      "Announce \"tab\there.zip\" BIG + 10 node 00 00 \"    A tab in the name.\"\r\n";
+  const Files original = {{"kestrune.cfg", "SHOWNEWAREA NO\r\nSKIPAREAS OLD\r\n"},
+                          {"kestrune.tpl", "@a\r\n"},
+                          {"qiv.que", query}};
+  MemoryRun due(original);
+  ASSERT_EQ(due.Run({"kestrune", "--due"}), 0);
+  EXPECT_EQ(due.memory.files, original);
+  const std::vector<std::string> lines = SplitLines(due.platform.standardOutput);
+  ASSERT_EQ(lines.size(), 1u + 151 + 4 + 1);  // the header, the due lines, the totals
+  EXPECT_EQ(lines.front(), "line\tarea\tfile\tsize\tstate");
+  EXPECT_EQ(lines[1], "2\tBIG\tf1.zip\t1\tannounce");
+  EXPECT_EQ(lines[150], "151\tBIG\tf150.zip\t150\tannounce");
+  EXPECT_EQ(lines[151], "152\tBIG\tf151.zip\t151\tno room");
+  EXPECT_EQ(lines[152], "154\t<BAD>\tbad.zip\t7\tbad");
+  EXPECT_EQ(lines[153], "155\t<NEW>\tnew.zip\t8\tnew area, dropped");
+  EXPECT_EQ(lines[154], "156\tOLD\tskip.zip\t9\tnot selected");
+  // No room, since BIG is full: a tab of a name is shown as "?", so that fields stay apart.
+  EXPECT_EQ(lines[155], "157\tBIG\t\"tab?here.zip\"\t10\tno room");
+  EXPECT_EQ(lines.back(),
+            "total\t155 due lines: 150 announce, 1 bad, 1 new area, dropped, 2 no room, 1 not "
+            "selected");
+  // The log goes to standard error; the warning of the lines without room stands in it.
+  EXPECT_TRUE(due.platform.consoleLines.empty());
+  const Lines& log = due.platform.errorLines;
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      " ? No room for 2 lines in area BIG (150 files already), left for a later "
+                      "run."),
+            log.end());
+  EXPECT_EQ(log.back(), "Kestrune end its not easy work.");
+  EXPECT_EQ(due.memory.files.count("qiv.bsy"), 0u);
 }
 
 // The number of lines of the example's configuration file.
