@@ -49,6 +49,8 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
       {{"kestrune", "-n"}, CommandAction::kRun, RunMode::kPreview, "kestrune.cfg", "-"},
       {{"kestrune", "--dry-run", "my.cfg"}, CommandAction::kRun, RunMode::kPreview, "my.cfg", "-"},
       {{"kestrune", "--check"}, CommandAction::kCheck},
+      {{"kestrune", "--due", "my.cfg"}, CommandAction::kRun, RunMode::kDue, "my.cfg"},
+      {{"kestrune", "-q", "--due"}, CommandAction::kRun, RunMode::kDue, "kestrune.cfg", "", true},
       {{"kestrune", "--check", "my.cfg"}, CommandAction::kCheck, RunMode::kNormal, "my.cfg"},
       {{"kestrune", "-q"}, CommandAction::kRun, RunMode::kNormal, "kestrune.cfg", "", true},
       {{"kestrune", "--quiet", "x.cfg"}, CommandAction::kRun, RunMode::kNormal, "x.cfg", "", true},
@@ -163,6 +165,8 @@ TEST(CommandLineTest, ErrorsNameWhatIsWrong) {
       {{"kestrune", "--check", "--output", "p.txt"},
        "option \"--output\" works only with --dry-run"},
       {{"kestrune", "--check", "-n"}, "--check and --dry-run do not go together"},
+      {{"kestrune", "--due", "--check"}, "--due and --check do not go together"},
+      {{"kestrune", "-n", "--due"}, "--due and --dry-run do not go together"},
       // An option after the name would otherwise be ignored, and a preview would mark.
       {{"kestrune", "my.cfg", "--dry-run"},
        "option \"--dry-run\" stands after the configuration file name; options go first"},
