@@ -170,9 +170,9 @@ double MarkOnce(Platform& platform, const std::string& file, const std::string& 
   CheckIo(platform.IdentifyName(copy, before), "identifying", copy);
   const double milliseconds = TimeMilliseconds([&] {
     if (rewrite) {
-      kestrune::RewriteQueryFile(platform, copy, scan);
+      kestrune::RewriteQueryFile(platform, copy, kestrune::FileAsRead(scan), scan.marks);
     } else {
-      kestrune::MarkQueryFile(platform, copy, scan);
+      kestrune::MarkQueryFile(platform, copy, kestrune::FileAsRead(scan), scan.marks);
     }
   });
   CheckIo(platform.IdentifyName(copy, after), "identifying", copy);

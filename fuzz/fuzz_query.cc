@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < scan.marks.size(); ++i) {
     const kestrune::QueueMark& mark = scan.marks[i];
     Require(i == 0 || scan.marks[i - 1].lineNumber < mark.lineNumber, "marks in file order");
-    const std::string_view asRead = kestrune::MarkAsRead(scan, mark);
+    const std::string_view asRead = kestrune::MarkAsRead(kestrune::FileAsRead(scan), mark);
     Require(asRead.size() == mark.digitAt + 1 && asRead.back() == kestrune::DigitAsRead(mark),
             "a mark holds its line's characters up to its digit");
     Require(mark.lineNumber >= 1 && mark.lineNumber <= lines.size() &&
@@ -97,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The full rewrite of a file that cannot be opened for writing, then the normal marking,
   // which must give the same bytes.
   platform.readOnly.insert("qiv.que");
-  kestrune::MarkQueryFile(platform, "qiv.que", scan);
+  kestrune::MarkQueryFile(platform, "qiv.que", kestrune::FileAsRead(scan), scan.marks);
   Require(platform.files.size() == 1, "no new file is left");
   const std::string rewritten = platform.files["qiv.que"];
   platform.readOnly.clear();
   platform.files["qiv.que"] = query;
   const kestrune::QueryScan again = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
-  kestrune::MarkQueryFile(platform, "qiv.que", again);
+  kestrune::MarkQueryFile(platform, "qiv.que", kestrune::FileAsRead(again), again.marks);
   Require(platform.files["qiv.que"] == rewritten, "both ways of marking give the same bytes");
 
   Require(rewritten.size() == query.size(), "marking keeps every byte");

@@ -257,10 +257,13 @@ void CollectAnnounceLine(Platform& console, Collecting& c, const Selection& sele
 
 }  // namespace
 
-std::string_view MarkAsRead(const QueryScan& scan, const QueueMark& mark) {
-  const std::string_view kept = mark.inLineStore
-                                    ? std::string_view(scan.lineStore.lines[mark.keptAt].text)
-                                    : std::string_view(scan.unfiledMarkText).substr(mark.keptAt);
+QueryFileAsRead FileAsRead(const QueryScan& scan) {
+  return {scan.lineStore.lines, scan.unfiledMarkText};
+}
+
+std::string_view MarkAsRead(const QueryFileAsRead& file, const QueueMark& mark) {
+  const std::string_view kept = mark.inLineStore ? file.filedLines[mark.keptAt].text
+                                                 : file.unfiledMarkText.substr(mark.keptAt);
   return kept.substr(0, std::size_t{mark.digitAt} + 1);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,9 +70,21 @@ struct QueryScan {
   std::vector<LeftOutLines> leftOut;
 };
 
-// The characters of the line of `mark` of `scan` as they were read, from its first to the
-// digit, which is the last.
-std::string_view MarkAsRead(const QueryScan& scan, const QueueMark& mark);
+// The query file as it was read, as far as the marking compares it with the file as it is:
+// the characters of each mark's line from its first to its digit, kept with the filed lines
+// for a filed line and in unfiledMarkText for any other. It views a QueryScan, which
+// outlives it.
+struct QueryFileAsRead {
+  std::span<const QueueLine> filedLines;  // QueryScan::lineStore's lines
+  std::string_view unfiledMarkText;
+};
+
+// The file as `scan` read it.
+QueryFileAsRead FileAsRead(const QueryScan& scan);
+
+// The characters of the line of `mark` as `file` holds them, from its first to the digit,
+// which is the last.
+std::string_view MarkAsRead(const QueryFileAsRead& file, const QueueMark& mark);
 
 // The marks of lines that announce nothing ("<NEW>" lines passed over) hold at most this
 // many bytes, each counted as sizeof(QueueMark) and its line's characters; the rest wait,

@@ -318,7 +318,7 @@ TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 4, 7}));
   for (const QueueMark& mark : scan.marks) {
     SCOPED_TRACE(mark.lineNumber);
-    const std::string_view asRead = MarkAsRead(scan, mark);
+    const std::string_view asRead = MarkAsRead(FileAsRead(scan), mark);
     EXPECT_EQ(content.substr(static_cast<std::size_t>(mark.lineStart), asRead.size()), asRead);
     EXPECT_EQ(asRead.substr(0, 8), "Announce");
     EXPECT_EQ(asRead.back(), DigitAsRead(mark));
@@ -396,7 +396,7 @@ TEST_F(QueryReaderTest, EveryLineEndIsReadAlike) {
     EXPECT_EQ(AreaNames(), c.areas);
     EXPECT_EQ(MarkedLines(), c.marked);
     for (const QueueMark& mark : scan.marks) {
-      const std::string_view asRead = MarkAsRead(scan, mark);
+      const std::string_view asRead = MarkAsRead(FileAsRead(scan), mark);
       EXPECT_EQ(c.content.substr(static_cast<std::size_t>(mark.lineStart), asRead.size()), asRead);
     }
   }

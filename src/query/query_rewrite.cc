@@ -77,20 +77,32 @@ std::size_t ReadFully(Platform& platform, const OpenFile& file, std::uint64_t of
   return filled;
 }
 
-// The part of `mark`'s line as read that falls into the bytes [from, to) of the file, and the
-// same part of `bytes`, which hold the file from `bytesStart` on, compare equal.
-bool SameAsRead(const QueryScan& scan, const QueueMark& mark, std::string_view bytes,
-                std::uint64_t bytesStart, std::uint64_t from, std::uint64_t to) {
-  return bytes.substr(static_cast<std::size_t>(from - bytesStart),
-                      static_cast<std::size_t>(to - from)) ==
-         MarkAsRead(scan, mark)
-             .substr(static_cast<std::size_t>(from - mark.lineStart),
-                     static_cast<std::size_t>(to - from));
+// The marks to set, in file order, and the file as it was read, which holds their lines.
+struct Marking {
+  QueryFileAsRead asRead;
+  std::span<const QueueMark> marks;
+};
+
+// Bytes of the file as it is now, from the offset `start` on.
+struct FilePiece {
+  std::string_view bytes;
+  std::uint64_t start = 0;
+
+  std::uint64_t end() const { return start + bytes.size(); }
+};
+
+// The part of `mark`'s line, from its first character to the digit, that falls into `piece`
+// is there as it was read. The piece holds at least the first character of that part.
+bool SameAsRead(const QueryFileAsRead& asRead, const QueueMark& mark, const FilePiece& piece) {
+  const std::uint64_t from = std::max(mark.lineStart, piece.start);
+  const auto length = static_cast<std::size_t>(std::min(DigitOffset(mark) + 1, piece.end()) - from);
+  return piece.bytes.substr(static_cast<std::size_t>(from - piece.start), length) ==
+         MarkAsRead(asRead, mark).substr(static_cast<std::size_t>(from - mark.lineStart), length);
 }
 
 // The marks from `first` on whose lines are read back in one piece with it.
-std::vector<QueueMark>::const_iterator EndOfBatch(std::vector<QueueMark>::const_iterator first,
-                                                  std::vector<QueueMark>::const_iterator end) {
+std::span<const QueueMark>::iterator EndOfBatch(std::span<const QueueMark>::iterator first,
+                                                std::span<const QueueMark>::iterator end) {
   auto last = first;
   while (std::next(last) != end) {
     const QueueMark& next = *std::next(last);
@@ -106,21 +118,18 @@ std::vector<QueueMark>::const_iterator EndOfBatch(std::vector<QueueMark>::const_
 // Sets the marks in the file itself, open for update: each batch of marks is read back in one
 // piece, and each digit is written whose line the file still holds as it was read. One byte a
 // mark: writing a byte damages no other byte of the file.
-void MarkInPlace(Platform& platform, OpenFile& file, const QueryScan& scan) {
-  const std::vector<QueueMark>& marks = scan.marks;
+void MarkInPlace(Platform& platform, OpenFile& file, const Marking& marking) {
+  const std::span<const QueueMark> marks = marking.marks;
   std::vector<char> window(kReadBackWindow);
   for (auto first = marks.begin(); first != marks.end();) {
     const auto end = EndOfBatch(first, marks.end());
     const std::uint64_t start = first->lineStart;
     const auto size = static_cast<std::size_t>(DigitOffset(*std::prev(end)) + 1 - start);
     const std::size_t got = ReadFully(platform, file, start, std::span(window).first(size));
-    const std::string_view bytes(window.data(), got);
+    const FilePiece piece{std::string_view(window.data(), got), start};
     for (auto mark = first; mark != end; ++mark) {
       const std::uint64_t digit = DigitOffset(*mark);
-      if (digit >= start + got ||
-          !SameAsRead(scan, *mark, bytes, start, mark->lineStart, digit + 1)) {
-        continue;
-      }
+      if (digit >= piece.end() || !SameAsRead(marking.asRead, *mark, piece)) continue;
       const char marked = MarkedDigit(DigitAsRead(*mark));
       CheckIo(platform.WriteAt(file.handle(), digit, &marked, 1), "writing", file.name());
     }
@@ -130,24 +139,25 @@ void MarkInPlace(Platform& platform, OpenFile& file, const QueryScan& scan) {
 }
 
 // Copies the bytes of `from` between `offset` and its end into `out`, with the digit of each
-// of `marks` of `scan` (in file order, none before `offset`) set where the file still holds
-// the mark's line as it was read. A line that runs across two pieces of the copy is compared piece
-// by piece. Returns the offset up to which the file was copied.
+// of the marks (none before `offset`) set where the file still holds the mark's line as it
+// was read. A line that runs across two pieces of the copy is compared piece by piece.
+// Returns the offset up to which the file was copied.
 std::uint64_t CopyMarked(Platform& platform, const OpenFile& from, std::uint64_t offset,
-                         const QueryScan& scan, std::span<const QueueMark> marks, TextWriter& out) {
+                         const Marking& marking, TextWriter& out) {
+  const std::span<const QueueMark> marks = marking.marks;
   std::vector<char> block(kCopyBlock);
   auto mark = marks.begin();
   bool intact = true;  // the part of the mark's line seen so far is as it was read
   for (;;) {
     const std::size_t got = ReadFully(platform, from, offset, block);
     if (got == 0) return offset;
-    const std::string_view bytes(block.data(), got);
-    const std::uint64_t end = offset + got;
+    const FilePiece piece{std::string_view(block.data(), got), offset};
+    const std::string_view bytes = piece.bytes;
+    const std::uint64_t end = piece.end();
     std::size_t written = 0;
     for (; mark != marks.end() && mark->lineStart < end; ++mark, intact = true) {
       const std::uint64_t digit = DigitOffset(*mark);
-      intact = intact && SameAsRead(scan, *mark, bytes, offset, std::max(mark->lineStart, offset),
-                                    std::min(digit + 1, end));
+      intact = intact && SameAsRead(marking.asRead, *mark, piece);
       if (digit >= end) break;  // the line goes on in the next piece
       const auto at = static_cast<std::size_t>(digit - offset);
       out.Write(bytes.substr(written, at - written));
@@ -208,7 +218,7 @@ std::uint64_t CopyAppended(Platform& platform, const OpenFile& query, std::uint6
     std::uint64_t size = 0;
     CheckIo(platform.SizeOf(query.handle(), size), "asking the size of", query.name());
     if (size <= copied) break;
-    copied = CopyMarked(platform, query, copied, QueryScan{}, {}, out);
+    copied = CopyMarked(platform, query, copied, Marking{}, out);
   }
   return copied;
 }
@@ -216,7 +226,8 @@ std::uint64_t CopyAppended(Platform& platform, const OpenFile& query, std::uint6
 }  // namespace
 
 std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string& queryName,
-                                          const QueryScan& scan) {
+                                          const QueryFileAsRead& asRead,
+                                          std::span<const QueueMark> marks) {
   std::string target;
   CheckIo(platform.ResolveLinks(queryName, target), "following the links of", queryName);
   FileHandle handle = 0;
@@ -224,7 +235,7 @@ std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string&
   OpenFile query(platform, handle, target);
   NewQueryFile replacement(platform, target);
   TextWriter& out = replacement.out();
-  const std::uint64_t copied = CopyMarked(platform, query, 0, scan, scan.marks, out);
+  const std::uint64_t copied = CopyMarked(platform, query, 0, Marking{asRead, marks}, out);
   out.Flush();
   // On the open file, never by name: whatever takes the new file's name meanwhile is not
   // touched.
@@ -246,14 +257,15 @@ std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string&
 }
 
 std::vector<LateFailure> MarkQueryFile(Platform& platform, const std::string& queryName,
-                                       const QueryScan& scan) {
-  if (scan.marks.empty()) return {};
+                                       const QueryFileAsRead& asRead,
+                                       std::span<const QueueMark> marks) {
+  if (marks.empty()) return {};
   FileHandle handle = 0;
   if (platform.OpenForUpdate(queryName, handle) != 0) {
-    return RewriteQueryFile(platform, queryName, scan);
+    return RewriteQueryFile(platform, queryName, asRead, marks);
   }
   OpenFile file(platform, handle, queryName);
-  MarkInPlace(platform, file, scan);
+  MarkInPlace(platform, file, Marking{asRead, marks});
   std::vector<LateFailure> late;
   file.CloseAfterTheMarks(late);
   return late;

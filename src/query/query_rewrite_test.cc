@@ -56,7 +56,7 @@ class QueryMarkingTest : public ::testing::Test {
     const QueryScan scan = ReadQueryFile(platform, "qiv.que", showNewArea);
     if (between) between();
     if (path == Path::kRewrite) memory.readOnly.insert("qiv.que");
-    MarkQueryFile(platform, "qiv.que", scan);
+    MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
     EXPECT_EQ(Names(), std::vector<std::string>{"qiv.que"}) << "a file left behind";
     return memory.files["qiv.que"];
   }
@@ -153,7 +153,7 @@ TEST_F(QueryMarkingTest, MarksInPlaceWithOneReadForMarksCloseTogether) {
   memory.files["qiv.que"] = "Announce a b + 1 o 00 00 \"d\"\r\nAnnounce a b + 1 o 02 00 \"d\"\r\n";
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
   const long reading = platform.fileOperations;
-  MarkQueryFile(platform, "qiv.que", scan);
+  MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
   // No new file: open for update, one read back, two writes, sync, close.
   EXPECT_EQ(platform.fileOperations - reading, 6);
   EXPECT_EQ(Names(), std::vector<std::string>{"qiv.que"});
@@ -163,7 +163,7 @@ TEST_F(QueryMarkingTest, MarksInPlaceWithOneReadForMarksCloseTogether) {
   // Nothing to mark: the file is not even opened.
   const QueryScan none = ReadQueryFile(platform, "qiv.que", true);
   const long before = platform.fileOperations;
-  MarkQueryFile(platform, "qiv.que", none);
+  MarkQueryFile(platform, "qiv.que", FileAsRead(none), none.marks);
   EXPECT_EQ(platform.fileOperations, before);
 }
 
@@ -205,7 +205,7 @@ TEST(QueryRewriteTest, KeepsWhatIsAppendedDuringTheCopy) {
   memory.files["qiv.que"] = "Announce a b + 1 o 00 00 \"d\"\r\nPoll";
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
   memory.readOnly.insert("qiv.que");
-  MarkQueryFile(platform, "qiv.que", scan);
+  MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
   EXPECT_EQ(memory.files["qiv.que"], "Announce a b + 1 o 01 00 \"d\"\r\nPoll" + added);
 }
 
@@ -246,6 +246,36 @@ TEST_F(QueryMarkingTest, MarksOnlyWhereTheFileStillHoldsTheLineAsRead) {
                           memory.files["qiv.que"] = first + second;
                         }),
             firstMarked + "Announce c d + 2 o 01 00 \"e\"\r\n");
+}
+
+// The rewrite copies the file in pieces of 256 KiB: a line that begins in one piece and has
+// its digit in the next is compared in both, and marked only where both parts are as read.
+TEST_F(QueryMarkingTest, ComparesALineThatRunsAcrossTwoPiecesOfTheCopy) {
+  constexpr std::size_t kPiece = 256 * 1024;
+  const std::string before = "Poll " + std::string(kPiece - 10 - 7, 'x') + "\r\n";
+  const std::string line = "Announce a.zip UTIL + 1 o 00 00 \"d\"\r\n";  // 10 in the first piece
+  ASSERT_EQ(before.size() + 10, kPiece);
+  const auto with = [&](std::size_t at, char c) {
+    std::string changed = before + line;
+    changed[before.size() + at] = c;
+    return changed;
+  };
+  const struct {
+    const char* what;
+    std::string changed;
+    std::string marked;
+  } cases[] = {
+      {"as read", before + line, with(line.find(" o 00") + 4, '1')},
+      {"changed in the first piece", with(9, 'b'), with(9, 'b')},
+      {"changed in the second piece", with(14, 'X'), with(14, 'X')},
+  };
+  for (const auto& c : cases) {
+    for (const Path path : {Path::kInPlace, Path::kRewrite}) {
+      EXPECT_TRUE(ReadAndMark(before + line, path, [&] { memory.files["qiv.que"] = c.changed; }) ==
+                  c.marked)
+          << c.what << (path == Path::kInPlace ? ", in place" : ", rewritten");
+    }
+  }
 }
 
 TEST_F(QueryMarkingTest, LeavesLinesLeftOutByTheReaderUnmarked) {
@@ -405,7 +435,7 @@ class QueryFileOnDiskTest : public ::testing::Test {
   void Mark(Path path) {
     platform.updateRefused = path == Path::kRewrite;
     const QueryScan scan = ReadQueryFile(platform, queryName, true);
-    MarkQueryFile(platform, queryName, scan);
+    MarkQueryFile(platform, queryName, FileAsRead(scan), scan.marks);
   }
 
   ScratchDir scratch;
@@ -499,7 +529,7 @@ TEST(QueryRewriteOnDiskTest, SetsOwnerAndPermissionsOnTheOpenFileOnly) {
   SwappingPlatform platform;
   platform.updateRefused = true;
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
-  MarkQueryFile(platform, "qiv.que", scan);
+  MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
   EXPECT_EQ(fs::status("victim").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(ReadFile("victim"), "secret");
 }
@@ -525,7 +555,7 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     memory.files["qiv.que"] = before;
     const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
     const long reading = platform.fileOperations;
-    MarkQueryFile(platform, "qiv.que", scan);
+    MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
     ASSERT_EQ(memory.files["qiv.que"], after);
     operations = platform.fileOperations - reading;
   }
@@ -539,7 +569,8 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     platform.failAt = platform.fileOperations + failAt;
     platform.failError = kInjectedError;
     try {
-      const std::vector<LateFailure> late = MarkQueryFile(platform, "qiv.que", scan);
+      const std::vector<LateFailure> late =
+          MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
       EXPECT_EQ(memory.files["qiv.que"], after);
       if (failAt == operations) {
         // What is left once the marks are synced is only reported back.

@@ -209,7 +209,8 @@ void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTab
     CreateCompletionFlag(platform, settings.completionFlagName);
   }
   platform.WriteConsoleLine(" - Updating .que file.");
-  std::vector<LateFailure> late = MarkQueryFile(platform, settings.sourceFileName, scan);
+  std::vector<LateFailure> late =
+      MarkQueryFile(platform, settings.sourceFileName, FileAsRead(scan), scan.marks);
   Finish(platform, std::move(late), SummaryLine(totals, LinesWithoutRoom(scan)), busyFlag);
 }
 
