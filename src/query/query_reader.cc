@@ -166,20 +166,35 @@ bool UnfiledMarkFits(Platform& console, Collecting& c, std::size_t digitAt,
 // kShortStringMax.
 static_assert(kMaxRecordLine - 7 < kMaxStoredLine && kShortStringMax <= kMaxStoredLine);
 
+// One line of the query file as the reader has it.
+struct LineRead {
+  std::string_view text;  // its first kMaxRecordLine characters, in the reader's block
+  LineExtent extent;      // where it stands in the file
+  std::uint32_t number = 0;
+};
+
+// Where the characters of a mark's line as read are kept.
+enum class MarkText : std::uint8_t {
+  kInLineStore,  // a filed line: the last line of the line store
+  kOwnCopy,      // any other line: a copy in QueryScan::unfiledMarkText, for the mark alone
+};
+
 // Notes the mark of an Announce line on the digit at `at` that the reader took for the units
-// of its flags, unless the line has no such digit or its bit 0 is set already. `line` holds the
-// line's first characters, the digit among them. A filed line, the last one of the line
-// store, keeps its characters there; any other line's are kept for the mark alone.
-void NoteMark(Platform& console, Collecting& c, std::string_view line, const LineExtent& extent,
-              std::uint32_t lineNumber, std::size_t at, bool filed) {
-  if (at == kNoFlagsDigit || MarkedDigit(line[at]) == line[at]) return;
-  QueueMark mark{extent.start, lineNumber, static_cast<std::uint32_t>(at), 0, filed, line[at]};
+// of its flags, unless the line has no such digit or its bit 0 is set already. The line's
+// text holds the digit.
+void NoteMark(Platform& console, Collecting& c, const LineRead& line, std::size_t at,
+              MarkText kept) {
+  const std::string_view text = line.text;
+  if (at == kNoFlagsDigit || MarkedDigit(text[at]) == text[at]) return;
+  const bool filed = kept == MarkText::kInLineStore;
+  QueueMark mark{line.extent.start, line.number, static_cast<std::uint32_t>(at), 0, filed,
+                 text[at]};
   if (filed) {
     mark.keptAt = static_cast<std::uint32_t>(c.scan.lineStore.lines.size() - 1);
   } else {
-    if (!UnfiledMarkFits(console, c, at, lineNumber)) return;
+    if (!UnfiledMarkFits(console, c, at, line.number)) return;
     mark.keptAt = static_cast<std::uint32_t>(c.scan.unfiledMarkText.size());
-    c.scan.unfiledMarkText.append(line.substr(0, at + 1));
+    c.scan.unfiledMarkText.append(text.substr(0, at + 1));
   }
   c.scan.marks.push_back(mark);
 }
@@ -219,16 +234,17 @@ void ShowDueLine(DueLineSink& due, const Decision& decision, const AnnounceField
 }
 
 // Files the line read as `fields` as `decision` says, and notes its mark.
-void FileAndMark(Platform& console, Collecting& c, const Decision& decision, std::string_view line,
-                 const LineExtent& extent, std::uint32_t lineNumber, const AnnounceFields& fields) {
+void FileAndMark(Platform& console, Collecting& c, const Decision& decision, const LineRead& line,
+                 const AnnounceFields& fields) {
   const bool filed = decision.filing == Filing::kFiled;
   if (filed) {
-    FileLine(*decision.area, fields, lineNumber);
-    AppendQueueLine(c.scan.lineStore, lineNumber, line,
+    FileLine(*decision.area, fields, line.number);
+    AppendQueueLine(c.scan.lineStore, line.number, line.text,
                     StoredFields{fields.byFields, fields.areaField, fields.description});
   }
-  if ((filed || decision.filing == Filing::kDropped) && IsLineToMark(line)) {
-    NoteMark(console, c, line, extent, lineNumber, fields.flagsDigitAt, filed);
+  if ((filed || decision.filing == Filing::kDropped) && IsLineToMark(line.text)) {
+    NoteMark(console, c, line, fields.flagsDigitAt,
+             filed ? MarkText::kInLineStore : MarkText::kOwnCopy);
   }
 }
 
@@ -236,22 +252,20 @@ void FileAndMark(Platform& console, Collecting& c, const Decision& decision, std
 // that the quick reading reads alike as far as its filing key is read in full only when it
 // is filed.
 void CollectAnnounceLine(Platform& console, Collecting& c, const Selection& selection,
-                         std::string_view line, const LineExtent& extent, std::uint32_t lineNumber,
-                         const QuickFields& quick) {
+                         const LineRead& line, const QuickFields& quick) {
   if (!quick.filingAlike || selection.due != nullptr) {
-    const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
+    const AnnounceFields fields = ReadAnnounceFields(line.text, line.extent.length);
     const Decision decision =
         DecideFiling(c, selection.showNewArea, selection.areas, KeyOf(fields));
-    if (selection.due != nullptr) ShowDueLine(*selection.due, decision, fields, lineNumber);
-    FileAndMark(console, c, decision, line, extent, lineNumber, fields);
+    if (selection.due != nullptr) ShowDueLine(*selection.due, decision, fields, line.number);
+    FileAndMark(console, c, decision, line, fields);
     return;
   }
   const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, quick.key);
   if (decision.filing == Filing::kFiled) {
-    FileAndMark(console, c, decision, line, extent, lineNumber,
-                ReadAnnounceFields(line, extent.length));
-  } else if (decision.filing == Filing::kDropped && IsLineToMark(line)) {
-    NoteMark(console, c, line, extent, lineNumber, quick.flagsDigitAt, false);
+    FileAndMark(console, c, decision, line, ReadAnnounceFields(line.text, line.extent.length));
+  } else if (decision.filing == Filing::kDropped && IsLineToMark(line.text)) {
+    NoteMark(console, c, line, quick.flagsDigitAt, MarkText::kOwnCopy);
   }
 }
 
@@ -291,15 +305,13 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   c.scan.marks.reserve(kMaxAreas * kMaxEntries);
 
   const Selection lines{showNewArea, selection, due};
-  std::string_view line;  // into the reader's block: reading copies nothing per line
-  LineExtent extent;
-  std::uint32_t lineNumber = 0;
-  while (file.ReadLineView(line, kMaxRecordLine, &extent)) {
-    ++lineNumber;
-    const QuickFields quick = ReadQuickFields(line);
+  LineRead line;  // its text in the reader's block: reading copies nothing per line
+  while (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
+    ++line.number;
+    const QuickFields quick = ReadQuickFields(line.text);
     if (quick.flagsAlike && IsAnnouncedBefore(quick.flags)) continue;
-    if (!IsAnnounceLine(line)) continue;
-    CollectAnnounceLine(platform, c, lines, line, extent, lineNumber, quick);
+    if (!IsAnnounceLine(line.text)) continue;
+    CollectAnnounceLine(platform, c, lines, line, quick);
   }
   file.Close();
   return std::move(c.scan);

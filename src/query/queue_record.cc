@@ -6,6 +6,8 @@
 #include "query/queue_record.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "common/numbers.h"
 #include "common/text.h"
@@ -21,6 +23,21 @@ constexpr char kBlank = ' ';
 constexpr char kBackslash = '\\';
 // The walk starts behind "Announce " and its blank.
 constexpr std::size_t kFieldsStart = kAnnouncePrefixLength;
+
+// What a field of the common shape may hold besides blanks: at most `width` characters, at
+// least one of them when `nonEmpty`, none of them a quote when `noQuote`.
+struct PlainField {
+  std::size_t width = 0;
+  bool nonEmpty = false;
+  bool noQuote = false;
+};
+
+// A name within the codec's width; a size of as many digits as any value of its field's
+// number has; an origin within its width, empty or with quotes too.
+constexpr PlainField kNameField{.width = kMaxRecordName, .nonEmpty = true, .noQuote = true};
+constexpr PlainField kSizeField{
+    .width = std::numeric_limits<std::int64_t>::digits10, .nonEmpty = true, .noQuote = true};
+constexpr PlainField kOriginField{.width = kMaxOrigin};
 
 // A position in the line being taken apart.
 struct Walk {
@@ -197,19 +214,17 @@ void PutLine(const QueueRecord& record, Sink& out) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Scans a field of the common shape: characters other than a blank up to the next blank,
-// at most `width` of them (and at least one when `nonEmpty`), none a quote when `noQuote`.
-// Moves `p` past the blank; false when the field has another shape. The fields are short,
-// so a plain loop beats a library search here.
-bool ScanPlainField(std::string_view line, std::size_t& p, std::size_t width, bool nonEmpty,
-                    bool noQuote) {
+// as many and of the kind that `field` allows. Moves `p` past the blank; false when the field
+// has another shape. The fields are short, so a plain loop beats a library search here.
+bool ScanPlainField(std::string_view line, std::size_t& p, const PlainField& field) {
   const std::size_t start = p;
-  const std::size_t stop = std::min(line.size(), start + width + 1);
+  const std::size_t stop = std::min(line.size(), start + field.width + 1);
   std::size_t at = start;
   while (at < stop && line[at] != kBlank) {
-    if (noQuote && line[at] == kQuote) return false;
+    if (field.noQuote && line[at] == kQuote) return false;
     ++at;
   }
-  if (at == stop || (nonEmpty && at == start)) return false;  // no blank within reach
+  if (at == stop || (field.nonEmpty && at == start)) return false;  // no blank within reach
   p = at + 1;
   return true;
 }
@@ -218,7 +233,7 @@ bool ScanPlainField(std::string_view line, std::size_t& p, std::size_t width, bo
 // enough to fit its field's number.
 bool ScanCanonicalSize(std::string_view line, std::size_t& p) {
   const std::size_t start = p;
-  if (!ScanPlainField(line, p, 18, true, true)) return false;
+  if (!ScanPlainField(line, p, kSizeField)) return false;
   const std::string_view digits = line.substr(start, p - 1 - start);
   if (digits.size() > 1 && digits.front() == '0') return false;
   return std::all_of(digits.begin(), digits.end(), IsDigit);
@@ -243,10 +258,10 @@ bool ScanCommonShapeToFlags(std::string_view line, ExactFields& fields) {
     return FieldSpan{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(p - 1 - start)};
   };
   std::size_t start = p;
-  if (!ScanPlainField(line, p, kMaxRecordName, true, true)) return false;
+  if (!ScanPlainField(line, p, kNameField)) return false;
   fields.fileName = field(start);
   start = p;
-  if (!ScanPlainField(line, p, kMaxRecordName, true, true)) return false;
+  if (!ScanPlainField(line, p, kNameField)) return false;
   fields.areaName = field(start);
   if (p + 2 > line.size() || (line[p] != '+' && line[p] != '-') || line[p + 1] != kBlank) {
     return false;
@@ -257,7 +272,7 @@ bool ScanCommonShapeToFlags(std::string_view line, ExactFields& fields) {
   if (!ScanCanonicalSize(line, p)) return false;
   fields.size = field(start);
   start = p;
-  if (!ScanPlainField(line, p, kMaxOrigin, false, false)) return false;
+  if (!ScanPlainField(line, p, kOriginField)) return false;
   fields.origin = field(start);
   fields.flags = {static_cast<std::uint32_t>(p), 2};
   return ScanTwoDigits(line, p, " ");
