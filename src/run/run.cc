@@ -96,17 +96,25 @@ void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
                  ExitStatus::kRefused};
 }
 
+// What the announcement is written from: the ordered areas, the filed lines for their
+// descriptions, and the run's totals.
+struct AnnouncementContent {
+  const AreaTable& areas;
+  const LineStore& store;
+  const RunTotals& totals;
+};
+
 // The announcement's three sections, into `out` (open). The clock is read once, so that
 // every "@D" of the announcement writes the same moment.
-void WriteAnnouncement(Platform& platform, const Settings& settings, const AreaTable& areas,
-                       const LineStore& store, const RunTotals& totals, TextWriter& out) {
+void WriteAnnouncement(Platform& platform, const Settings& settings,
+                       const AnnouncementContent& content, TextWriter& out) {
   const std::string dateText = FormatDate(settings.dateFormat, platform.LocalTimeNow());
   platform.WriteConsoleLine(" - Writing header.");
-  WriteHeader(platform, settings, totals, dateText, out);
+  WriteHeader(platform, settings, content.totals, dateText, out);
   platform.WriteConsoleLine(" - Writing announce.");
-  WriteBody(platform, settings, areas, store, dateText, out);
+  WriteBody(platform, settings, content.areas, content.store, dateText, out);
   platform.WriteConsoleLine(" - Writing footer.");
-  WriteFooter(platform, settings, totals, dateText, out);
+  WriteFooter(platform, settings, content.totals, dateText, out);
 }
 
 // What the announcement file becomes at the end of its writing.
@@ -118,14 +126,14 @@ enum class Announcement { kPutInPlace, kDeleted };
 // status 3 leaves the previous announcement exactly as it was. kDeleted (nothing announced,
 // no empty announcement wanted) still writes the sections, for their lines and warnings,
 // then gives the new file up and deletes OUTFILENAME itself, which need not exist.
-void WriteAnnouncementFile(Platform& platform, const Settings& settings, const AreaTable& areas,
-                           const LineStore& store, const RunTotals& totals, Announcement outcome) {
+void WriteAnnouncementFile(Platform& platform, const Settings& settings,
+                           const AnnouncementContent& content, Announcement outcome) {
   const std::string& name = settings.outputFileName;
   LinkTrail trail;
   CheckIo(platform.FollowLinks(name, trail), "following the links of", name);
   RefuseForeignLink(FileRole::kAnnouncement, trail);
   ReplacementFile announcement(platform, trail.reached);
-  WriteAnnouncement(platform, settings, areas, store, totals, announcement.out());
+  WriteAnnouncement(platform, settings, content, announcement.out());
   if (outcome == Announcement::kPutInPlace) {
     announcement.PutInPlace();
     return;
@@ -193,11 +201,13 @@ void Finish(Platform& platform, std::vector<LateFailure> late, const std::string
 
 // A normal run's second half: the announcement and the completion flag in place and on disk
 // before the query file is marked, so that no file is marked whose announcement was lost;
-// then the marks and the end of the run.
-void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTable& areas,
-                     const QueryScan& scan, const RunTotals& totals, std::string& busyFlag) {
+// then the marks of `scan` and the end of the run.
+void AnnounceAndMark(Platform& platform, const Settings& settings,
+                     const AnnouncementContent& content, const QueryScan& scan,
+                     std::string& busyFlag) {
+  const RunTotals& totals = content.totals;
   const bool keep = totals.areaCount != 0 || settings.writeEmptyAnnounces;
-  WriteAnnouncementFile(platform, settings, areas, scan.lineStore, totals,
+  WriteAnnouncementFile(platform, settings, content,
                         keep ? Announcement::kPutInPlace : Announcement::kDeleted);
   if (totals.newAreaSeen && !settings.completionFlagName.empty()) {
     platform.WriteConsoleLine(" - Creating flag.");
@@ -214,29 +224,32 @@ void AnnounceAndMark(Platform& platform, const Settings& settings, const AreaTab
   Finish(platform, std::move(late), SummaryLine(totals, LinesWithoutRoom(scan)), busyFlag);
 }
 
-// A preview's second half. The query file has been read, so the busy flag goes back before
-// anything is written: a preview read slowly through a pipe never holds up the processor.
-// Then the announcement is written where the command line says (to a file whole or not at
-// all, as a run writes it), and nothing else is created, marked or deleted.
-void Preview(Platform& platform, const Settings& settings, const RunRequest& request,
-             const AreaTable& areas, const QueryScan& scan, const RunTotals& totals,
-             std::string& busyFlag) {
-  const LineStore& store = scan.lineStore;
+// Gives the busy flag back before the run's end, once the query file has been read, for a
+// run that writes nothing into it.
+void GiveBusyFlagBack(Platform& platform, std::string& busyFlag) {
   // No longer this run's, whatever becomes of the deletion: no end may delete it again.
   const std::string flag = std::exchange(busyFlag, {});
   CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
+}
+
+// A preview's second half, once the busy flag is given back: a preview read slowly through a
+// pipe never holds up the processor. The announcement is written where the command line says
+// (to a file whole or not at all, as a run writes it), and nothing else is created, marked or
+// deleted.
+void Preview(Platform& platform, const Settings& settings, const RunRequest& request,
+             const AnnouncementContent& content, const QueryScan& scan) {
   if (request.previewOutput == kStandardOutputName) {
     TextWriter out(platform);
     FileHandle output = 0;
     CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
     out.Adopt(output, kStandardOutputText);
-    WriteAnnouncement(platform, settings, areas, store, totals, out);
+    WriteAnnouncement(platform, settings, content, out);
     out.Close();
   } else {
-    WriteAnnouncementFile(platform, settings, areas, store, totals, Announcement::kPutInPlace);
+    WriteAnnouncementFile(platform, settings, content, Announcement::kPutInPlace);
   }
   platform.WriteConsoleLine(" - Preview: nothing marked.");
-  platform.WriteConsoleLine(SummaryLine(totals, LinesWithoutRoom(scan)));
+  platform.WriteConsoleLine(SummaryLine(content.totals, LinesWithoutRoom(scan)));
   platform.WriteConsoleLine(kClosingLine);
 }
 
@@ -244,8 +257,7 @@ void Preview(Platform& platform, const Settings& settings, const RunRequest& req
 // in memory while the query file was read, so that a slow reader of the list never holds up
 // the processor; then the list goes to standard output. Nothing is written into any file.
 void ListDueLines(Platform& platform, const DueList& list, std::string& busyFlag) {
-  const std::string flag = std::exchange(busyFlag, {});
-  CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
+  GiveBusyFlagBack(platform, busyFlag);
   platform.WriteConsoleLine(" - Listing due lines: nothing marked.");
   TextWriter out(platform);
   FileHandle output = 0;
@@ -289,12 +301,15 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
   platform.WriteConsoleLine(" - Compiling .que file into memory.");
 
+  const AnnouncementContent content{areas, scan.lineStore, totals};
   switch (request.mode) {
     case RunMode::kNormal:
-      AnnounceAndMark(platform, settings, areas, scan, totals, busyFlag);
+      AnnounceAndMark(platform, settings, content, scan, busyFlag);
       break;
     case RunMode::kPreview:
-      Preview(platform, settings, request, areas, scan, totals, busyFlag);
+      // The query file has been read: the flag goes back before anything is written.
+      GiveBusyFlagBack(platform, busyFlag);
+      Preview(platform, settings, request, content, scan);
       break;
     case RunMode::kDue:
       break;  // listed above, right after the reading
