@@ -9,11 +9,11 @@
 
 namespace kestrune {
 
-ReplacementFile::ReplacementFile(Platform& platform, const std::string& target)
+ReplacementFile::ReplacementFile(Platform& platform, const std::string& target,
+                                 const char* creating)
     : platform_(platform), target_(target), out_(platform) {
   InterruptsHeld held(platform);
-  // Named after the file it is to become: that is the file the run is creating.
-  CheckIo(platform.CreateTemporaryBeside(target, file_, name_), "creating", target);
+  CheckIo(platform.CreateTemporaryBeside(target, file_, name_), creating, target);
   out_.Adopt(file_, name_);
   platform.RemoveOnInterrupt(name_);
 }
@@ -31,6 +31,10 @@ void ReplacementFile::PutInPlace() {
   // Before the sync, so that the access is as durable as the content.
   CheckIo(platform_.GiveAccessOf(file_, target_), "giving owner and permissions to", name_);
   out_.Sync();
+  CheckIo(RenameIntoPlace(), "syncing the directory of", target_);
+}
+
+int ReplacementFile::RenameIntoPlace() {
   out_.Close();
   {
     InterruptsHeld held(platform_);
@@ -38,7 +42,7 @@ void ReplacementFile::PutInPlace() {
     placed_ = true;
     platform_.KeepOnInterrupt(name_);
   }
-  CheckIo(platform_.SyncDirectoryOf(target_), "syncing the directory of", target_);
+  return platform_.SyncDirectoryOf(target_);
 }
 
 void ReplacementFile::Remove() {

@@ -1,5 +1,6 @@
 // A file written whole under a name of its own and then put in the place of another in one
-// rename, so that the other file is at every moment either as it was or wholly new.
+// rename, so that the other file is at every moment either as it was or wholly new: the
+// announcement, and the query file on the way of the full rewrite.
 #pragma once
 
 #include <string>
@@ -15,21 +16,31 @@ namespace kestrune {
 class ReplacementFile {
  public:
   // Creates the new file in target's directory, under a name no other file has; a failure
-  // stops the run. `target` is the name the file is to take, its links already followed: a
+  // stops the run as `creating` target (by default named after the file that the new one is
+  // to become). `target` is the name the file is to take, its links already followed: a
   // rename replaces a link itself, not the file it leads to.
-  ReplacementFile(Platform& platform, const std::string& target);
+  ReplacementFile(Platform& platform, const std::string& target, const char* creating = "creating");
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   // Closes and removes the new file unless it took target's place; failures are ignored.
   ~ReplacementFile();
 
   TextWriter& out() { return out_; }
+  // The new file's own name, and the file open for writing until it is renamed or removed.
+  const std::string& name() const { return name_; }
+  FileHandle handle() const { return file_; }
 
   // Gives the new file the access of target (or of a file made anew there when there is
   // none), makes its content durable, and renames it over target in one atomic step; then
   // makes the directory entry durable. Every failure stops the run: before the rename,
   // target is left as it was; after it, target holds the whole new content.
   void PutInPlace();
+  // The last steps of PutInPlace alone, for a new file whose content and access the caller
+  // has made durable (out().Sync()): closes it, renames it over target in one atomic step,
+  // then makes the directory entry durable. A failure of the close or the rename stops the
+  // run with target as it was; the error of the directory's sync, when target holds the
+  // whole new content already, is returned (0 when it worked).
+  [[nodiscard]] int RenameIntoPlace();
   // Closes the new file and removes it: its content is not wanted after all. Failures stop
   // the run; target is left as it was.
   void Remove();

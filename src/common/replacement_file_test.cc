@@ -24,13 +24,20 @@ using Files = std::map<std::string, std::string>;
 constexpr char kOld[] = "the announcement before\r\n";
 constexpr char kNew[] = "the new announcement\r\n";
 
-// Writes kNew into a replacement of "out.txt" and ends it as `end` says.
-enum class End { kPutInPlace, kRemove, kGiveUp };
-void Replace(Platform& platform, End end) {
+// Writes kNew into a replacement of "out.txt" and ends it as `end` says: put in place, synced
+// and renamed into place by the caller's own steps, removed, or given up. Returns what
+// RenameIntoPlace returns, else 0.
+enum class End { kPutInPlace, kRenameIntoPlace, kRemove, kGiveUp };
+int Replace(Platform& platform, End end) {
   ReplacementFile replacement(platform, "out.txt");
   replacement.out().Write(kNew);
   if (end == End::kPutInPlace) replacement.PutInPlace();
+  if (end == End::kRenameIntoPlace) {
+    replacement.out().Sync();
+    return replacement.RenameIntoPlace();
+  }
   if (end == End::kRemove) replacement.Remove();
+  return 0;
 }
 
 TEST(ReplacementFileTest, TakesThePlaceOnlyWhenPutInPlace) {
@@ -39,6 +46,7 @@ TEST(ReplacementFileTest, TakesThePlaceOnlyWhenPutInPlace) {
     Files files;  // afterwards, with "out.txt" as kOld before
   } cases[] = {
       {End::kPutInPlace, {{"out.txt", kNew}}},
+      {End::kRenameIntoPlace, {{"out.txt", kNew}}},
       {End::kRemove, {{"out.txt", kOld}}},
       {End::kGiveUp, {{"out.txt", kOld}}},
   };
@@ -47,7 +55,7 @@ TEST(ReplacementFileTest, TakesThePlaceOnlyWhenPutInPlace) {
     MemoryPlatform memory;
     memory.files["out.txt"] = kOld;
     TestPlatform platform(memory);
-    Replace(platform, c.end);
+    EXPECT_EQ(Replace(platform, c.end), 0);
     EXPECT_EQ(memory.files, c.files);
     // Registered for an interrupt from its create, under held interrupts, until it went.
     ASSERT_EQ(platform.interruptLog.size(), 2u);
@@ -58,31 +66,49 @@ TEST(ReplacementFileTest, TakesThePlaceOnlyWhenPutInPlace) {
 }
 
 // Whichever operation fails, the run stops with it, and the target is then the old file or
-// the whole new one (once renamed); the new file is gone either way.
+// the whole new one (once renamed); the new file is gone either way. RenameIntoPlace returns
+// the failed sync of the directory instead of stopping.
 TEST(ReplacementFileTest, FailureLeavesTheTargetWholeAndNoFileBehind) {
-  std::vector<std::string> failed;
-  for (long failAt = 1;; ++failAt) {
-    MemoryPlatform memory;
-    memory.files["out.txt"] = kOld;
-    TestPlatform platform(memory);
-    platform.failAt = failAt;
-    platform.failError = 5;
-    try {
-      Replace(platform, End::kPutInPlace);
-    } catch (const IoErrorStop& stop) {
-      EXPECT_EQ(stop.error, 5);
+  const struct {
+    End end;
+    std::vector<std::string> operations;  // that fail in turn
+  } cases[] = {
+      // The access and the content are durable before the rename, the rename after it.
+      {End::kPutInPlace,
+       {"create temporary", "write", "give access", "sync", "close", "rename", "sync directory"}},
+      {End::kRenameIntoPlace,
+       {"create temporary", "write", "sync", "close", "rename", "sync directory"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.end));
+    std::vector<std::string> failed;
+    for (long failAt = 1;; ++failAt) {
+      MemoryPlatform memory;
+      memory.files["out.txt"] = kOld;
+      TestPlatform platform(memory);
+      platform.failAt = failAt;
+      platform.failError = 5;
+      int returned = 0;
+      bool stopped = false;
+      try {
+        returned = Replace(platform, c.end);
+      } catch (const IoErrorStop& stop) {
+        EXPECT_EQ(stop.error, 5);
+        stopped = true;
+      }
+      if (platform.failedOperation.empty()) break;
+      SCOPED_TRACE(platform.failedOperation);
+      failed.push_back(platform.failedOperation);
+      ASSERT_EQ(memory.files.size(), 1u);
+      const bool renamed = failed.back() == "sync directory";
+      EXPECT_EQ(memory.files["out.txt"], renamed ? kNew : kOld);
+      const bool returnsIt = renamed && c.end == End::kRenameIntoPlace;
+      EXPECT_EQ(returned, returnsIt ? 5 : 0);
+      EXPECT_EQ(stopped, !returnsIt);
+      EXPECT_TRUE(platform.removedOnInterrupt.empty());
     }
-    if (platform.failedOperation.empty()) break;
-    SCOPED_TRACE(platform.failedOperation);
-    failed.push_back(platform.failedOperation);
-    ASSERT_EQ(memory.files.size(), 1u);
-    const bool renamed = failed.back() == "sync directory";
-    EXPECT_EQ(memory.files["out.txt"], renamed ? kNew : kOld);
-    EXPECT_TRUE(platform.removedOnInterrupt.empty());
+    EXPECT_EQ(failed, c.operations);
   }
-  // The access and the content are durable before the rename, the rename after it.
-  EXPECT_EQ(failed, (std::vector<std::string>{"create temporary", "write", "give access", "sync",
-                                              "close", "rename", "sync directory"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/replacement_file.h"
 #include "common/text_file.h"
 #include "query/queue_record.h"
 
@@ -169,46 +170,6 @@ std::uint64_t CopyMarked(Platform& platform, const OpenFile& from, std::uint64_t
   }
 }
 
-// The new content's file beside the query file. It is removed again, also by an interrupt,
-// until it has taken the query file's place.
-class NewQueryFile {
- public:
-  // Interrupts are held from the create to the registration, so that an interrupt comes
-  // either before the file exists or when it is registered.
-  NewQueryFile(Platform& platform, const std::string& target)
-      : platform_(platform), out_(platform) {
-    InterruptsHeld held(platform);
-    CheckIo(platform.CreateTemporaryBeside(target, file_, name_), "creating a file beside", target);
-    out_.Adopt(file_, name_);
-    platform.RemoveOnInterrupt(name_);
-  }
-  NewQueryFile(const NewQueryFile&) = delete;
-  NewQueryFile& operator=(const NewQueryFile&) = delete;
-  ~NewQueryFile() {
-    if (placed_) return;
-    out_.Discard();
-    platform_.Delete(name_);
-    platform_.KeepOnInterrupt(name_);
-  }
-
-  const std::string& name() const { return name_; }
-  // The open file, until out().Close().
-  FileHandle handle() const { return file_; }
-  TextWriter& out() { return out_; }
-  // The file now has the query file's name; its own name is gone.
-  void Placed() {
-    placed_ = true;
-    platform_.KeepOnInterrupt(name_);
-  }
-
- private:
-  Platform& platform_;
-  std::string name_;
-  FileHandle file_ = 0;
-  TextWriter out_;
-  bool placed_ = false;
-};
-
 // Copies what `query` gained since `copied`, until a look finds nothing new, so that lines
 // appended after the copy reached its end reach the new file too. Returns the offset copied
 // to.
@@ -233,7 +194,7 @@ std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string&
   FileHandle handle = 0;
   CheckIo(platform.OpenRegularForReading(target, handle), "opening", target);
   OpenFile query(platform, handle, target);
-  NewQueryFile replacement(platform, target);
+  ReplacementFile replacement(platform, target, "creating a file beside");
   TextWriter& out = replacement.out();
   const std::uint64_t copied = CopyMarked(platform, query, 0, Marking{asRead, marks}, out);
   out.Flush();
@@ -247,10 +208,7 @@ std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string&
   // A last look right before the rename, for lines appended meanwhile.
   if (CopyAppended(platform, query, copied, out) != copied) out.Sync();
   query.Close();
-  replacement.out().Close();
-  CheckIo(platform.Replace(replacement.name(), target), "renaming", replacement.name());
-  replacement.Placed();
-  if (const int error = platform.SyncDirectoryOf(target); error != 0) {
+  if (const int error = replacement.RenameIntoPlace(); error != 0) {
     return {{error, "syncing the directory of", target}};
   }
   return {};

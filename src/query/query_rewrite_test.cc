@@ -597,6 +597,12 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     }
     EXPECT_EQ(memory.files.size(), 1u) << "a new file was left behind";
     EXPECT_TRUE(platform.removedOnInterrupt.empty());
+    // The new file is registered for removal on an interrupt, and taken off again, only while
+    // interrupts are held: an interrupt never removes a name that is no longer the run's.
+    for (const std::string& entry : platform.interruptLog) {
+      EXPECT_TRUE(entry.ends_with(" held")) << entry;
+    }
+    EXPECT_EQ(platform.interruptsHeld, 0);
   }
   if (path == Path::kRewrite) {
     // The new content reaches the disk before it takes the query file's name, and the
