@@ -93,7 +93,8 @@ struct FilePiece {
 };
 
 // The part of `mark`'s line, from its first character to the digit, that falls into `piece`
-// is there as it was read. The piece holds at least the first character of that part.
+// is there as it was read. The piece holds at least one character of the line up to the
+// digit.
 bool SameAsRead(const QueryFileAsRead& asRead, const QueueMark& mark, const FilePiece& piece) {
   const std::uint64_t from = std::max(mark.lineStart, piece.start);
   const auto length = static_cast<std::size_t>(std::min(DigitOffset(mark) + 1, piece.end()) - from);
