@@ -194,8 +194,6 @@ void PutLine(const QueueRecord& record, Sink& out) {
   out.Put(record.tail);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Scans a field of the common shape: characters other than a blank up to the next blank,
 // at most `width` of them (and at least one when `nonEmpty`), none a quote when `noQuote`.
 // Moves `p` past the blank; false when the field has another shape. The fields are short,

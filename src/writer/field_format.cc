@@ -10,8 +10,6 @@
 namespace kestrune {
 namespace {
 
-char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsCommaAt(std::string_view text, std::size_t pos) {
   return pos < text.size() && text[pos] == ',';
 }
@@ -24,7 +22,7 @@ FieldOptionsText ScanFieldOptions(std::string_view text, std::size_t& pos) {
   options.opened = true;
   ++pos;  // the first comma
   const std::size_t digits = pos + 1;
-  while (pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9') ++pos;
+  while (pos + 1 < text.size() && IsDigit(text[pos + 1])) ++pos;
   options.width = text.substr(digits, pos + 1 - digits);
 
   if (!IsCommaAt(text, pos + 1)) return options;
@@ -54,7 +52,7 @@ FieldFormat ParseFieldFormat(std::string_view text, std::size_t& pos) {
 }
 
 void WriteBlanks(TextWriter& out, std::uint8_t count) {
-  static const std::string kBlanks(255, ' ');
+  static const std::string kBlanks(kShortStringMax, ' ');
   out.Write(std::string_view(kBlanks).substr(0, count));
 }
 
@@ -126,7 +124,7 @@ std::string KilobyteText(std::int64_t value) {
 
 void AdvanceListColumn(WriterContext& context, std::size_t count) {
   context.listColumn =
-      static_cast<std::uint8_t>(std::min<std::size_t>(255, context.listColumn + count));
+      static_cast<std::uint8_t>(std::min(kShortStringMax, context.listColumn + count));
 }
 
 }  // namespace kestrune

@@ -21,8 +21,6 @@ namespace {
 // Where a pair stands: the body's list pattern is a section of its own.
 enum class Scope { kBody, kList, kFooter };
 
-constexpr std::size_t kMaxWidth = 255;
-
 std::span<const TemplateCode> CodesOf(Scope scope) {
   switch (scope) {
     case Scope::kBody:
@@ -59,8 +57,6 @@ std::string NoCodeWrites(Scope scope, char letter) {
   return scope == Scope::kBody ? "writes " + QuotedText(std::string(1, letter)) : "writes nothing";
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A pair that is no code here: say which section it belongs to, if any.
 std::string NoCodeText(Scope scope, char letter) {
   const std::string pair = std::string("@") + letter;
@@ -90,7 +86,7 @@ bool WidthBeyondLimit(std::string_view digits) {
   std::size_t value = 0;
   for (const char digit : digits) {
     value = value * 10 + static_cast<std::size_t>(digit - '0');
-    if (value > kMaxWidth) return true;
+    if (value > kShortStringMax) return true;
   }
   return false;
 }
@@ -119,7 +115,7 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
   }
   if (options.width.empty() && !options.secondComma) {
     const char next = end + 1 < line.size() ? line[end + 1] : '\0';
-    const char upper = static_cast<char>(next >= 'a' && next <= 'z' ? next - 'a' + 'A' : next);
+    const char upper = UpperCaseLetter(next);
     if (ActsOnAlignment(code.options) && (upper == 'R' || upper == 'C' || upper == 'L')) {
       problems.push_back(written + ": the alignment needs two commas (" +
                          QuotedText(std::string(code.text) + ",," + next) + "); " +
@@ -135,8 +131,9 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
     // What the writer makes of it: the same options read as the writer reads them.
     std::size_t letterAgain = letter;
     const unsigned actsAs = ParseFieldFormat(line, letterAgain).width;
-    problems.push_back(written + ": " + std::string(what) + " goes up to 255; " +
-                       std::string(options.width) + " acts as " + std::to_string(actsAs));
+    problems.push_back(written + ": " + std::string(what) + " goes up to " +
+                       std::to_string(kShortStringMax) + "; " + std::string(options.width) +
+                       " acts as " + std::to_string(actsAs));
   }
   if (options.alignment) {
     const char value = *options.alignment;
