@@ -85,47 +85,52 @@ struct ListFile {
   }
   void NoCode(char) {}
 
-  // A field of the file, followed by the column's advance by its width.
+  // A field of the file, followed by the column's advance by the characters written.
   template <typename WriteField>
   void Field(std::string_view text, std::size_t& pos, WriteField write) {
-    context.format = ParseFieldFormat(text, pos);
+    const FieldFormat format = ParseFieldFormat(text, pos);
     if (IsNewArea(area)) return;
-    write();
-    AdvanceListColumn(context, context.format.width);
+    AdvanceListColumn(context, write(format));
   }
 };
 
 constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
     {'f',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] {
-         WriteTextField(l.context,
-                        FileNameInRegister(l.file.fileName, l.context.settings.fileNameRegister));
+       l.Field(text, pos, [&](const FieldFormat& format) {
+         return WriteTextField(
+             l.context.out, format,
+             FileNameInRegister(l.file.fileName, l.context.settings.fileNameRegister));
        });
      }},
     {'s',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] { WriteNumberField(l.context, l.file.size); });
+       l.Field(text, pos, [&](const FieldFormat& format) {
+         return WriteNumberField(l.context.out, format, l.context.settings.separator, l.file.size);
+       });
      }},
     {'S',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] { WriteNumberField(l.context, l.file.size); });
+       l.Field(text, pos, [&](const FieldFormat& format) {
+         return WriteNumberField(l.context.out, format, l.context.settings.separator, l.file.size);
+       });
      }},
     {'O',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] { WriteTextField(l.context, l.file.origin); });
+       l.Field(text, pos, [&](const FieldFormat& format) {
+         return WriteTextField(l.context.out, format, l.file.origin);
+       });
      }},
     {'d',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.context.format = ParseFieldFormat(text, pos);
-       WriteDescription(
-           l.context.out, l.store, l.file.queueLine, IsBadArea(l.area),
-           {l.context.format.width, l.context.listColumn, l.context.settings.wordWrap});
+       const std::uint8_t wrapWidth = ParseNumberOption(text, pos);
+       WriteDescription(l.context.out, l.store, l.file.queueLine, IsBadArea(l.area),
+                        {wrapWidth, l.context.listColumn, l.context.settings.wordWrap});
      }},
     {'n',
      [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.context.format = ParseFieldFormat(text, pos);
-       const unsigned count = l.context.format.width == 0 ? 1 : l.context.format.width;
+       const std::uint8_t lineEnds = ParseNumberOption(text, pos);
+       const unsigned count = lineEnds == 0 ? 1 : lineEnds;
        for (unsigned i = 0; i < count; ++i) l.context.out.EndLine();
      }},
 }};
@@ -133,8 +138,7 @@ constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
 // "@D" in a body or footer line: the run's date and time as a text field.
 template <typename Section>
 void RenderDate(Section& section, std::string_view text, std::size_t& pos) {
-  section.context.format = ParseFieldFormat(text, pos);
-  WriteTextField(section.context, section.dateText);
+  WriteTextField(section.context.out, ParseFieldFormat(text, pos), section.dateText);
 }
 
 // One template line for one area. A pair that is no body code writes its letter alone.
@@ -167,18 +171,18 @@ void RenderList(BodyLine& line, std::string_view text, std::size_t& pos) {
 constexpr std::array<Code<BodyLine>, 5> kBodyLineCodes = {{
     {'a',
      [](BodyLine& b, std::string_view text, std::size_t& pos) {
-       b.context.format = ParseFieldFormat(text, pos);
-       WriteTextField(b.context, IsBadArea(b.area) ? b.context.settings.badAreaName : b.area.name);
+       WriteTextField(b.context.out, ParseFieldFormat(text, pos),
+                      IsBadArea(b.area) ? b.context.settings.badAreaName : b.area.name);
      }},
     {'T',
      [](BodyLine& b, std::string_view text, std::size_t& pos) {
-       b.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(b.context, AreaByteTotal(b.area));
+       WriteNumberField(b.context.out, ParseFieldFormat(text, pos), b.context.settings.separator,
+                        AreaByteTotal(b.area));
      }},
     {'t',
      [](BodyLine& b, std::string_view text, std::size_t& pos) {
-       b.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(b.context, static_cast<std::int64_t>(b.area.entries.size()));
+       WriteNumberField(b.context.out, ParseFieldFormat(text, pos), b.context.settings.separator,
+                        static_cast<std::int64_t>(b.area.entries.size()));
      }},
     {'l', RenderList},
     {'D', RenderDate<BodyLine>},
@@ -198,8 +202,8 @@ struct FooterLine {
 // A footer code that writes one of the run totals as a number field.
 template <auto RunTotals::*total>
 void RenderTotal(FooterLine& f, std::string_view text, std::size_t& pos) {
-  f.context.format = ParseFieldFormat(text, pos);
-  WriteNumberField(f.context, static_cast<std::int64_t>(f.totals.*total));
+  WriteNumberField(f.context.out, ParseFieldFormat(text, pos), f.context.settings.separator,
+                   static_cast<std::int64_t>(f.totals.*total));
 }
 
 constexpr std::array<Code<FooterLine>, 6> kFooterLineCodes = {{
@@ -227,7 +231,7 @@ void RenderLines(TextReader& file, TextWriter& out, RenderLine renderLine) {
 // Renders every line of `file` (open) with the footer's codes.
 void RenderFooterLines(TextReader& file, const Settings& settings, const RunTotals& totals,
                        std::string_view dateText, TextWriter& out) {
-  WriterContext context{out, settings, {}, 0};
+  WriterContext context{out, settings, 0};
   FooterLine line{context, totals, dateText};
   RenderLines(file, out, [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
 }
@@ -268,7 +272,7 @@ void WriteBody(Platform& platform, const Settings& settings, const AreaTable& ta
   // "<BAD>" area that is left out.
   if (table.areas.empty()) return;
   const std::vector<std::string> templateLines = ReadTemplateLines(platform, settings);
-  WriterContext context{out, settings, {}, 0};
+  WriterContext context{out, settings, 0};
   for (const AreaRecord& area : table.areas) {
     if (IsBadArea(area) && settings.badAreaName.empty()) continue;
     BodyLine line{context, area, store, dateText};

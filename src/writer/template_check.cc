@@ -91,6 +91,9 @@ bool WidthBeyondLimit(std::string_view digits) {
   return false;
 }
 
+// The letter that asks for the default alignment or number style, in either case.
+bool IsDefaultLetter(char letter) { return UpperCaseLetter(letter) == kDefaultOptionLetter; }
+
 bool ActsOnAlignment(CodeOptions options) {
   return options == CodeOptions::kWidthAlignment || options == CodeOptions::kField;
 }
@@ -115,8 +118,7 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
   }
   if (options.width.empty() && !options.secondComma) {
     const char next = end + 1 < line.size() ? line[end + 1] : '\0';
-    const char upper = UpperCaseLetter(next);
-    if (ActsOnAlignment(code.options) && (upper == 'R' || upper == 'C' || upper == 'L')) {
+    if (ActsOnAlignment(code.options) && AlignmentNamed(next)) {
       problems.push_back(written + ": the alignment needs two commas (" +
                          QuotedText(std::string(code.text) + ",," + next) + "); " +
                          QuotedText(std::string(1, next)) + " is written as text");
@@ -128,9 +130,8 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
     const std::string_view what = code.text == "@d"   ? "a description width"
                                   : code.text == "@n" ? "a count"
                                                       : "a field width";
-    // What the writer makes of it: the same options read as the writer reads them.
-    std::size_t letterAgain = letter;
-    const unsigned actsAs = ParseFieldFormat(line, letterAgain).width;
+    // What the writer makes of it: the digits read as the writer reads them.
+    const unsigned actsAs = WidthValue(options.width);
     problems.push_back(written + ": " + std::string(what) + " goes up to " +
                        std::to_string(kShortStringMax) + "; " + std::string(options.width) +
                        " acts as " + std::to_string(actsAs));
@@ -141,7 +142,7 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
     if (!ActsOnAlignment(code.options)) {
       problems.push_back(written + ": " + name + " takes only a width; the alignment " + shown +
                          " is ignored");
-    } else if (std::string_view("RrCcLlDd").find(value) == std::string_view::npos) {
+    } else if (!AlignmentNamed(value) && !IsDefaultLetter(value)) {
       problems.push_back(written + ": the alignment " + shown +
                          " is neither R nor C; the field is aligned left");
     }
@@ -152,7 +153,7 @@ void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t a
     if (code.options != CodeOptions::kField) {
       problems.push_back(written + ": " + name + " takes no number style; " + shown +
                          " is ignored");
-    } else if (std::string_view("SsKkDd").find(value) == std::string_view::npos) {
+    } else if (!NumberStyleNamed(value) && !IsDefaultLetter(value)) {
       problems.push_back(written + ": the number style " + shown +
                          " is neither S nor K; the number is written in plain decimal");
     }
