@@ -104,7 +104,7 @@ void WriteAnnouncement(Platform& platform, const Settings& settings, const AreaT
   platform.WriteConsoleLine(" - Writing header.");
   WriteHeader(platform, settings, totals, dateText, out);
   platform.WriteConsoleLine(" - Writing announce.");
-  WriteBody(platform, settings, areas, store, dateText, out);
+  WriteBody(platform, settings, {areas, store}, dateText, out);
   platform.WriteConsoleLine(" - Writing footer.");
   WriteFooter(platform, settings, totals, dateText, out);
 }

@@ -80,7 +80,8 @@ struct ListFile {
         return;
       case CodeValue::kDescription:
         WriteDescription(
-            context.out, store, file.queueLine, IsBadArea(area),
+            context.out, store, file.queueLine,
+            IsBadArea(area) ? DescriptionForm::kAreaField : DescriptionForm::kDescription,
             {ParseNumberOption(text, pos), context.listColumn, context.settings.wordWrap});
         return;
       case CodeValue::kLineEnds:
@@ -247,16 +248,16 @@ void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& 
   }
 }
 
-void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
-               const LineStore& store, std::string_view dateText, TextWriter& out) {
+void WriteBody(Platform& platform, const Settings& settings, const AnnouncedAreas& areas,
+               std::string_view dateText, TextWriter& out) {
   // The template is read once, whenever the table holds an area, also when that area is a
   // "<BAD>" area that is left out.
-  if (table.areas.empty()) return;
+  if (areas.table.areas.empty()) return;
   const std::vector<std::string> templateLines = ReadTemplateLines(platform, settings);
   WriterContext context{out, settings, 0};
-  for (const AreaRecord& area : table.areas) {
+  for (const AreaRecord& area : areas.table.areas) {
     if (IsBadArea(area) && settings.badAreaName.empty()) continue;
-    BodyLine line{context, area, store, dateText};
+    BodyLine line{context, area, areas.store, dateText};
     for (const std::string& text : templateLines) {
       ScanTemplateText(text, kBodyCodes, line);
       out.EndLine();
