@@ -78,7 +78,7 @@ std::string NoCodeText(Scope scope, char letter) {
   return QuotedText(pair) + " is no code: " + std::string(where) + " it " + writes;
 }
 
-// True when a width's digits give more than 255, which a width cannot hold.
+// True when a width's digits give more than kShortStringMax, which a width cannot hold.
 bool WidthBeyondLimit(std::string_view digits) {
   std::size_t value = 0;
   for (const char digit : digits) {
