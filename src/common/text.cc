@@ -18,17 +18,13 @@ std::string_view NthWord(std::string_view text, std::uint32_t n) {
 
 std::string UpperCaseText(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = UpperCaseLetter(c);
   return result;
 }
 
 std::string LowerCaseText(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : result) c = LowerCaseLetter(c);
   return result;
 }
 

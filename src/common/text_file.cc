@@ -84,7 +84,7 @@ bool TextReader::ReadBlock() {
   return true;
 }
 
-char TextReader::FindAhead(std::uint64_t offset, bool carriageReturnToo, std::uint64_t& at) {
+char TextReader::FindAhead(std::uint64_t offset, LineEndsSought sought, std::uint64_t& at) {
   std::vector<char> scratch(kBlockSize);
   for (;;) {
     std::size_t got = 0;
@@ -94,7 +94,9 @@ char TextReader::FindAhead(std::uint64_t offset, bool carriageReturnToo, std::ui
     const char* stop = begin + got;
     if (ctrlZ_ == CtrlZRule::kEndsText) stop = Find(begin, stop, kCtrlZ);
     const char* found = Find(begin, stop, kLineFeed);
-    if (carriageReturnToo) found = Find(begin, found, kCarriageReturn);
+    if (sought == LineEndsSought::kAnyLineEnd) {
+      found = Find(begin, found, kCarriageReturn);
+    }
     if (found != stop) {
       at = offset + static_cast<std::uint64_t>(found - begin);
       return *found;
@@ -116,12 +118,17 @@ void TextReader::DecideLineEnds() {
   if (carriageReturn == text) {
     // No line end in the whole first block: a first line longer than it, or a file of one
     // line without a line end.
-    if (textEnded_ || FindAhead(nextRead_, true, firstEnd) != kCarriageReturn) return;
+    if (textEnded_ ||
+        FindAhead(nextRead_, LineEndsSought::kAnyLineEnd, firstEnd) != kCarriageReturn) {
+      return;
+    }
   }
   // A CR before any LF: the file is an LF file when an LF follows anywhere, right behind
   // that CR included.
   std::uint64_t lineFeed = 0;
-  if (FindAhead(firstEnd + 1, false, lineFeed) == 0) form_ = LineEndForm::kCarriageReturn;
+  if (FindAhead(firstEnd + 1, LineEndsSought::kLineFeed, lineFeed) == 0) {
+    form_ = LineEndForm::kCarriageReturn;
+  }
 }
 
 bool TextReader::Fill() {

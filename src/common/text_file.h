@@ -98,9 +98,11 @@ class TextReader {
   // does it read on: to the end of a first line longer than the block, and, when a CR that
   // no LF follows comes before any LF, to the file's first LF or the end of its text.
   void DecideLineEnds();
-  // Reads the text from `offset` on, without keeping it, for its first LF (or CR, when
-  // `carriageReturnToo`); returns that byte, or 0 when the text holds none.
-  char FindAhead(std::uint64_t offset, bool carriageReturnToo, std::uint64_t& at);
+  // What FindAhead looks for: an LF, or an LF or a CR.
+  enum class LineEndsSought { kLineFeed, kAnyLineEnd };
+  // Reads the text from `offset` on, without keeping it, for its first character of `sought`;
+  // returns that byte and leaves its offset in `at`, or returns 0 when the text holds none.
+  char FindAhead(std::uint64_t offset, LineEndsSought sought, std::uint64_t& at);
   // Reads the block at nextRead_ into buffer_; false at the end of the data.
   bool ReadBlock();
   // Makes at least one unread character of the text available; false at the end of it.

@@ -38,6 +38,18 @@ TEST(LetterCaseTest, TouchesOnlyAsciiLetters) {
   EXPECT_EQ(UpperCaseText(""), "");
 }
 
+// Every byte against the ASCII rule, whatever its sign as a char.
+TEST(LetterCaseTest, DigitsAndLettersOfEveryByte) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const bool lower = byte >= 'a' && byte <= 'z';
+    const bool upper = byte >= 'A' && byte <= 'Z';
+    EXPECT_EQ(IsDigit(c), byte >= '0' && byte <= '9') << byte;
+    EXPECT_EQ(UpperCaseLetter(c), lower ? static_cast<char>(byte - 32) : c) << byte;
+    EXPECT_EQ(LowerCaseLetter(c), upper ? static_cast<char>(byte + 32) : c) << byte;
+  }
+}
+
 TEST(MaskControlBytesTest, ShowsEveryControlByteAsAQuestionMark) {
   std::string everyByte;
   std::string expected;

@@ -25,8 +25,6 @@ bool IsWholeName(std::string_view field) {
   return field.starts_with('"') || field.find(' ') == std::string_view::npos;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 AnnounceFields ReadByFields(std::string_view line, const ExactFields& exact) {
   AnnounceFields fields;
   fields.byFields = true;

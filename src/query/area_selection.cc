@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/text.h"
+
 namespace kestrune {
 namespace {
-
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool MatchesAny(const std::vector<std::string>& masks, std::string_view name) {
   return std::any_of(masks.begin(), masks.end(),
@@ -31,7 +31,8 @@ bool MatchesMask(std::string_view mask, std::string_view name) {
     if (m < mask.size() && mask[m] == '*') {
       star = m++;
       starTaken = n;
-    } else if (m < mask.size() && (mask[m] == '?' || FoldCase(mask[m]) == FoldCase(name[n]))) {
+    } else if (m < mask.size() &&
+               (mask[m] == '?' || UpperCaseLetter(mask[m]) == UpperCaseLetter(name[n]))) {
       ++m;
       ++n;
     } else if (star != kNoStar) {

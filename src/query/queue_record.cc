@@ -211,8 +211,6 @@ void PutLine(const QueueRecord& record, Sink& out) {
   out.Put(record.tail);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Scans a field of the common shape: characters other than a blank up to the next blank,
 // as many and of the kind that `field` allows. Moves `p` past the blank; false when the field
 // has another shape. The fields are short, so a plain loop beats a library search here.

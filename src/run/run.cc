@@ -96,11 +96,10 @@ void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
                  ExitStatus::kRefused};
 }
 
-// What the announcement is written from: the ordered areas, the filed lines for their
+// What the announcement is written from: the ordered areas with the filed lines for their
 // descriptions, and the run's totals.
 struct AnnouncementContent {
-  const AreaTable& areas;
-  const LineStore& store;
+  AnnouncedAreas areas;
   const RunTotals& totals;
 };
 
@@ -112,7 +111,7 @@ void WriteAnnouncement(Platform& platform, const Settings& settings,
   platform.WriteConsoleLine(" - Writing header.");
   WriteHeader(platform, settings, content.totals, dateText, out);
   platform.WriteConsoleLine(" - Writing announce.");
-  WriteBody(platform, settings, content.areas, content.store, dateText, out);
+  WriteBody(platform, settings, content.areas, dateText, out);
   platform.WriteConsoleLine(" - Writing footer.");
   WriteFooter(platform, settings, content.totals, dateText, out);
 }
@@ -301,7 +300,7 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
   platform.WriteConsoleLine(" - Compiling .que file into memory.");
 
-  const AnnouncementContent content{areas, scan.lineStore, totals};
+  const AnnouncementContent content{{areas, scan.lineStore}, totals};
   switch (request.mode) {
     case RunMode::kNormal:
       AnnounceAndMark(platform, settings, content, scan, busyFlag);

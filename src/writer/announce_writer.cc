@@ -1,13 +1,13 @@
 // The announcement sections: the header copied (or rendered with the footer's codes when
 // asked), the body template rendered once for every area with its area codes and per-file
 // lists, and the footer rendered with the run totals.
-// Body lines, list patterns and footer lines are scanned alike; each section has its own
-// table of codes and its own rule for an "@" pair that is none of them.
+// Body lines, list patterns and footer lines are scanned alike (ScanTemplateText, over the
+// code tables of template_codes.h); each section writes what its codes stand for and has its
+// own rule for an "@" pair that is none of them.
 
 #include "writer/announce_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +19,7 @@
 #include "common/text.h"
 #include "writer/description.h"
 #include "writer/field_format.h"
+#include "writer/template_codes.h"
 
 namespace kestrune {
 namespace {
@@ -38,41 +39,14 @@ std::string FileNameInRegister(const std::string& fileName, FileNameRegister reg
   return fileName;
 }
 
-// One code of a section: the letter behind "@" and what it writes. `pos` is at the letter
-// on entry and at the last character the code consumed on return.
-template <typename Section>
-struct Code {
-  char letter;
-  void (*render)(Section& section, std::string_view text, std::size_t& pos);
-};
-
-// Scans `text` once: each run of plain characters goes to section.Plain, each "@" pair to
-// its code in `codes`, and a pair that is none of them to section.NoCode. An "@" that ends
-// the text has no code letter and writes nothing.
-template <typename Section, std::size_t N>
-void RenderCodes(Section& section, const std::array<Code<Section>, N>& codes,
-                 std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    const std::size_t at = std::min(text.find('@', pos), text.size());
-    if (at != pos) {
-      section.Plain(text.substr(pos, at - pos));
-      pos = at;
-      if (pos == text.size()) break;
-    }
-    if (++pos == text.size()) break;
-    const auto code = std::find_if(codes.begin(), codes.end(),
-                                   [&](const Code<Section>& c) { return c.letter == text[pos]; });
-    if (code == codes.end()) {
-      section.NoCode(text[pos]);
-    } else {
-      code->render(section, text, pos);
-    }
-  }
+// A number field written through `context`, in its number style and digit separator.
+std::uint8_t WriteNumber(WriterContext& context, const FieldFormat& format, std::int64_t value) {
+  return WriteNumberField(context.out, format, context.settings.separator, value);
 }
 
-// One file of a list. Plain characters advance the list column; a pair that is no list
-// code writes nothing. In the "<NEW>" area the file's name, size and origin are not shown,
-// but their options are still consumed.
+// One file of a list, scanned with the list codes. Plain characters advance the list
+// column; a pair that is no list code writes nothing. In the "<NEW>" area the file's name,
+// size and origin are not shown, but their options are still consumed.
 struct ListFile {
   WriterContext& context;
   const AreaRecord& area;
@@ -84,60 +58,56 @@ struct ListFile {
     AdvanceListColumn(context, text.size());
   }
   void NoCode(char) {}
+  void LoneAt() {}
 
-  // A field of the file, followed by the column's advance by its width.
+  void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
+    switch (code.value) {
+      case CodeValue::kFileName:
+        Field(text, pos, [&](const FieldFormat& format) {
+          return WriteTextField(
+              context.out, format,
+              FileNameInRegister(file.fileName, context.settings.fileNameRegister));
+        });
+        return;
+      case CodeValue::kFileSize:
+        Field(text, pos,
+              [&](const FieldFormat& format) { return WriteNumber(context, format, file.size); });
+        return;
+      case CodeValue::kFileOrigin:
+        Field(text, pos, [&](const FieldFormat& format) {
+          return WriteTextField(context.out, format, file.origin);
+        });
+        return;
+      case CodeValue::kDescription:
+        WriteDescription(
+            context.out, store, file.queueLine,
+            IsBadArea(area) ? DescriptionForm::kAreaField : DescriptionForm::kDescription,
+            {ParseNumberOption(text, pos), context.listColumn, context.settings.wordWrap});
+        return;
+      case CodeValue::kLineEnds:
+        WriteLineEnds(ParseNumberOption(text, pos));
+        return;
+      default:
+        return;  // not a list code
+    }
+  }
+
+  // A field of the file, followed by the column's advance by the characters written.
   template <typename WriteField>
   void Field(std::string_view text, std::size_t& pos, WriteField write) {
-    context.format = ParseFieldFormat(text, pos);
+    const FieldFormat format = ParseFieldFormat(text, pos);
     if (IsNewArea(area)) return;
-    write();
-    AdvanceListColumn(context, context.format.width);
+    AdvanceListColumn(context, write(format));
+  }
+
+  // "@n": `count` line ends, one for a count of 0.
+  void WriteLineEnds(std::uint8_t count) {
+    for (unsigned i = 0; i < std::max<unsigned>(count, 1); ++i) context.out.EndLine();
   }
 };
 
-constexpr std::array<Code<ListFile>, 6> kListPatternCodes = {{
-    {'f',
-     [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] {
-         WriteTextField(l.context,
-                        FileNameInRegister(l.file.fileName, l.context.settings.fileNameRegister));
-       });
-     }},
-    {'s',
-     [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] { WriteNumberField(l.context, l.file.size); });
-     }},
-    {'S',
-     [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] { WriteNumberField(l.context, l.file.size); });
-     }},
-    {'O',
-     [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.Field(text, pos, [&] { WriteTextField(l.context, l.file.origin); });
-     }},
-    {'d',
-     [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.context.format = ParseFieldFormat(text, pos);
-       WriteDescription(
-           l.context.out, l.store, l.file.queueLine, IsBadArea(l.area),
-           {l.context.format.width, l.context.listColumn, l.context.settings.wordWrap});
-     }},
-    {'n',
-     [](ListFile& l, std::string_view text, std::size_t& pos) {
-       l.context.format = ParseFieldFormat(text, pos);
-       const unsigned count = l.context.format.width == 0 ? 1 : l.context.format.width;
-       for (unsigned i = 0; i < count; ++i) l.context.out.EndLine();
-     }},
-}};
-
-// "@D" in a body or footer line: the run's date and time as a text field.
-template <typename Section>
-void RenderDate(Section& section, std::string_view text, std::size_t& pos) {
-  section.context.format = ParseFieldFormat(text, pos);
-  WriteTextField(section.context, section.dateText);
-}
-
-// One template line for one area. A pair that is no body code writes its letter alone.
+// One template line for one area, scanned with the body codes. A pair that is no body code
+// writes its letter alone.
 struct BodyLine {
   WriterContext& context;
   const AreaRecord& area;
@@ -146,46 +116,50 @@ struct BodyLine {
 
   void Plain(std::string_view text) { context.out.Write(text); }
   void NoCode(char letter) { context.out.Put(letter); }
+  void LoneAt() {}
+
+  void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
+    switch (code.value) {
+      case CodeValue::kAreaName:
+        WriteTextField(context.out, ParseFieldFormat(text, pos),
+                       IsBadArea(area) ? context.settings.badAreaName : area.name);
+        return;
+      case CodeValue::kAreaBytes:
+        WriteNumber(context, ParseFieldFormat(text, pos), AreaByteTotal(area));
+        return;
+      case CodeValue::kAreaFiles:
+        WriteNumber(context, ParseFieldFormat(text, pos),
+                    static_cast<std::int64_t>(area.entries.size()));
+        return;
+      case CodeValue::kList:
+        pos = WriteList(FindListPattern(text, pos));
+        return;
+      case CodeValue::kDate:
+        WriteTextField(context.out, ParseFieldFormat(text, pos), dateText);
+        return;
+      case CodeValue::kAtSign:
+        context.out.Put('@');
+        return;
+      default:
+        return;  // not a body code
+    }
+  }
+
+  // The list's pattern rendered once per file, with a line end between files. Returns where
+  // the list ends.
+  std::size_t WriteList(const ListPattern& list) {
+    for (std::size_t i = 0; i < area.entries.size(); ++i) {
+      if (i > 0) context.out.EndLine();
+      context.listColumn = 0;
+      ListFile file{context, area, area.entries[i], store};
+      ScanTemplateText(list.pattern, kListCodes, file);
+    }
+    return list.close;
+  }
 };
 
-// The list that opens at text[pos] ("@l" with pos at the "l"): the pattern from the
-// character after the one behind "l" up to the next ")" is rendered once per file, with a
-// line end between files. Leaves pos at the ")" (the line's end when there is none).
-void RenderList(BodyLine& line, std::string_view text, std::size_t& pos) {
-  const std::size_t patternStart = std::min(pos + 2, text.size());
-  const std::size_t close = std::min(text.find(')', patternStart), text.size());
-  const std::string_view pattern = text.substr(patternStart, close - patternStart);
-  for (std::size_t i = 0; i < line.area.entries.size(); ++i) {
-    if (i > 0) line.context.out.EndLine();
-    line.context.listColumn = 0;
-    ListFile file{line.context, line.area, line.area.entries[i], line.store};
-    RenderCodes(file, kListPatternCodes, pattern);
-  }
-  pos = close;
-}
-
-constexpr std::array<Code<BodyLine>, 5> kBodyLineCodes = {{
-    {'a',
-     [](BodyLine& b, std::string_view text, std::size_t& pos) {
-       b.context.format = ParseFieldFormat(text, pos);
-       WriteTextField(b.context, IsBadArea(b.area) ? b.context.settings.badAreaName : b.area.name);
-     }},
-    {'T',
-     [](BodyLine& b, std::string_view text, std::size_t& pos) {
-       b.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(b.context, AreaByteTotal(b.area));
-     }},
-    {'t',
-     [](BodyLine& b, std::string_view text, std::size_t& pos) {
-       b.context.format = ParseFieldFormat(text, pos);
-       WriteNumberField(b.context, static_cast<std::int64_t>(b.area.entries.size()));
-     }},
-    {'l', RenderList},
-    {'D', RenderDate<BodyLine>},
-}};
-
-// One footer line, or a header line when the header is rendered. A pair that is no footer
-// code writes nothing.
+// One footer line, or a header line when the header is rendered, scanned with the footer
+// codes. A pair that is no footer code writes nothing.
 struct FooterLine {
   WriterContext& context;
   const RunTotals& totals;
@@ -193,25 +167,36 @@ struct FooterLine {
 
   void Plain(std::string_view text) { context.out.Write(text); }
   void NoCode(char) {}
+  void LoneAt() {}
+
+  void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
+    switch (code.value) {
+      case CodeValue::kAreaCount:
+        WriteTotal(text, pos, totals.areaCount);
+        return;
+      case CodeValue::kTotalBytes:
+        WriteTotal(text, pos, totals.totalBytes);
+        return;
+      case CodeValue::kTotalFiles:
+        WriteTotal(text, pos, totals.totalFiles);
+        return;
+      case CodeValue::kIdentification:
+        context.out.Write(IdentificationLine());
+        return;
+      case CodeValue::kDate:
+        WriteTextField(context.out, ParseFieldFormat(text, pos), dateText);
+        return;
+      default:
+        return;  // not a footer code
+    }
+  }
+
+  // One of the run totals as a number field.
+  template <typename Total>
+  void WriteTotal(std::string_view text, std::size_t& pos, Total total) {
+    WriteNumber(context, ParseFieldFormat(text, pos), static_cast<std::int64_t>(total));
+  }
 };
-
-// A footer code that writes one of the run totals as a number field.
-template <auto RunTotals::*total>
-void RenderTotal(FooterLine& f, std::string_view text, std::size_t& pos) {
-  f.context.format = ParseFieldFormat(text, pos);
-  WriteNumberField(f.context, static_cast<std::int64_t>(f.totals.*total));
-}
-
-constexpr std::array<Code<FooterLine>, 6> kFooterLineCodes = {{
-    {'A', RenderTotal<&RunTotals::areaCount>},
-    {'s', RenderTotal<&RunTotals::totalBytes>},
-    {'S', RenderTotal<&RunTotals::totalBytes>},
-    {'F', RenderTotal<&RunTotals::totalFiles>},
-    // The identification line takes no options: what follows it is ordinary text.
-    {'V', [](FooterLine& f, std::string_view,
-             std::size_t&) { f.context.out.Write(IdentificationLine()); }},
-    {'D', RenderDate<FooterLine>},
-}};
 
 // Renders every line of `file` (open) through `renderLine` and ends each with a line end.
 template <typename RenderLine>
@@ -227,9 +212,10 @@ void RenderLines(TextReader& file, TextWriter& out, RenderLine renderLine) {
 // Renders every line of `file` (open) with the footer's codes.
 void RenderFooterLines(TextReader& file, const Settings& settings, const RunTotals& totals,
                        std::string_view dateText, TextWriter& out) {
-  WriterContext context{out, settings, {}, 0};
+  WriterContext context{out, settings, 0};
   FooterLine line{context, totals, dateText};
-  RenderLines(file, out, [&](std::string_view text) { RenderCodes(line, kFooterLineCodes, text); });
+  RenderLines(file, out,
+              [&](std::string_view text) { ScanTemplateText(text, kFooterCodes, line); });
 }
 
 // The lines of the body template, each with the characters a line is rendered from; a
@@ -262,18 +248,18 @@ void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& 
   }
 }
 
-void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
-               const LineStore& store, std::string_view dateText, TextWriter& out) {
+void WriteBody(Platform& platform, const Settings& settings, const AnnouncedAreas& areas,
+               std::string_view dateText, TextWriter& out) {
   // The template is read once, whenever the table holds an area, also when that area is a
   // "<BAD>" area that is left out.
-  if (table.areas.empty()) return;
+  if (areas.table.areas.empty()) return;
   const std::vector<std::string> templateLines = ReadTemplateLines(platform, settings);
-  WriterContext context{out, settings, {}, 0};
-  for (const AreaRecord& area : table.areas) {
+  WriterContext context{out, settings, 0};
+  for (const AreaRecord& area : areas.table.areas) {
     if (IsBadArea(area) && settings.badAreaName.empty()) continue;
-    BodyLine line{context, area, store, dateText};
+    BodyLine line{context, area, areas.store, dateText};
     for (const std::string& text : templateLines) {
-      RenderCodes(line, kBodyLineCodes, text);
+      ScanTemplateText(text, kBodyCodes, line);
       out.EndLine();
     }
   }

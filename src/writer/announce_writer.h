@@ -19,12 +19,19 @@ namespace kestrune {
 void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
                  std::string_view dateText, TextWriter& out);
 
-// Renders the body template once for every area of `table`, in table order, taking each
-// file's description from its line in `store` and writing `dateText` for "@D". The template
-// is read once; when the table holds no area it is not opened, and a template that cannot be
-// opened or is no regular file ends the run with status 3.
-void WriteBody(Platform& platform, const Settings& settings, const AreaTable& table,
-               const LineStore& store, std::string_view dateText, TextWriter& out);
+// What the body announces: the ordered areas and the store that holds the Announce line of
+// each of their files, where the descriptions are found.
+struct AnnouncedAreas {
+  const AreaTable& table;
+  const LineStore& store;
+};
+
+// Renders the body template once for every area of `areas.table`, in table order, taking
+// each file's description from its line in `areas.store` and writing `dateText` for "@D". The
+// template is read once; when the table holds no area it is not opened, and a template that
+// cannot be opened or is no regular file ends the run with status 3.
+void WriteBody(Platform& platform, const Settings& settings, const AnnouncedAreas& areas,
+               std::string_view dateText, TextWriter& out);
 
 // Renders the footer file with the run totals and `dateText` for "@D"; an empty name writes
 // nothing, and a footer that cannot be opened or is no regular file is only a warning on the

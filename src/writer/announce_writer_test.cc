@@ -55,7 +55,7 @@ class AnnounceWriterTest : public ::testing::Test {
     out.CreateGuarded("out.txt");
     const RunTotals totals = CountRunTotals(table, false);
     WriteHeader(platform, settings, totals, dateText, out);
-    WriteBody(platform, settings, table, store, dateText, out);
+    WriteBody(platform, settings, {table, store}, dateText, out);
     WriteFooter(platform, settings, totals, dateText, out);
     out.Close();
     return memory.files["out.txt"];

@@ -197,9 +197,10 @@ class WrappedWriter {
 }  // namespace
 
 void WriteDescription(TextWriter& out, const LineStore& store, std::uint32_t lineNumber,
-                      bool badEntry, const DescriptionLayout& layout) {
+                      DescriptionForm form, const DescriptionLayout& layout) {
   const QueueLine& line = FindQueueLine(store, lineNumber);
-  const Span span = badEntry ? AreaFieldSpan(line) : DescriptionSpan(line);
+  const Span span =
+      form == DescriptionForm::kAreaField ? AreaFieldSpan(line) : DescriptionSpan(line);
   WrappedWriter(out, line.text, span, layout).Write();
 }
 

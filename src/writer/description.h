@@ -21,13 +21,18 @@ struct DescriptionLayout {
   bool atBlanks = false;
 };
 
-// Writes the description of query line `lineNumber` (nothing when the store does not hold
-// it). Normal form: the quoted description without its first four characters. Bad
-// form (`badEntry`): the line's area field and the character behind it. A line read by its
-// fields has both where the record codec found them; in any other line they are found by
-// counting blanks. A backslash writes the character behind it, and "\r" starts a new line.
-// No line end follows the last character.
+// What a listed file's description is made of.
+enum class DescriptionForm {
+  kDescription,  // the quoted description without its first four characters
+  kAreaField,    // a file of the "<BAD>" area: the line's area field and the character behind it
+};
+
+// Writes the description of query line `lineNumber` in `form` (nothing when the store does
+// not hold the line). A line read by its fields has the description and the area field where
+// the record codec found them; in any other line they are found by counting blanks. A backslash
+// writes the character behind it, and "\r" starts a new line. No line end follows the last
+// character.
 void WriteDescription(TextWriter& out, const LineStore& store, std::uint32_t lineNumber,
-                      bool badEntry, const DescriptionLayout& layout);
+                      DescriptionForm form, const DescriptionLayout& layout);
 
 }  // namespace kestrune

@@ -31,24 +31,29 @@ std::string AnnounceLine(const std::string& text, const std::string& area = "UTI
   return "Announce TOOL.ZIP " + area + " + 12345 node 00 00 \"" + text + "\"";
 }
 
+constexpr DescriptionForm kText = DescriptionForm::kDescription;
+constexpr DescriptionForm kAreaField = DescriptionForm::kAreaField;
+
 class DescriptionTest : public ::testing::Test {
  protected:
   // What WriteDescription writes for the store's line `lineNumber`.
-  std::string Written(const LineStore& store, bool badEntry, std::uint8_t wrapWidth,
-                      std::uint8_t column, std::uint32_t lineNumber = 1, bool atBlanks = false) {
+  std::string Written(const LineStore& store, DescriptionForm form, DescriptionLayout layout,
+                      std::uint32_t lineNumber = 1) {
     TextWriter out(platform_);
     out.CreateGuarded("desc.out");
-    WriteDescription(out, store, lineNumber, badEntry, {wrapWidth, column, atBlanks});
+    WriteDescription(out, store, lineNumber, form, layout);
     out.Close();
     return platform_.files["desc.out"];
   }
   std::string Written(const std::string& text, std::uint8_t wrapWidth, std::uint8_t column) {
-    return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column);
+    return Written(StoreOf({AnnounceLine(text)}), kText,
+                   {.wrapWidth = wrapWidth, .column = column});
   }
   // With WORDWRAP.
   std::string WrittenAtBlanks(const std::string& text, std::uint8_t wrapWidth,
                               std::uint8_t column) {
-    return Written(StoreOf({AnnounceLine(text)}), false, wrapWidth, column, 1, true);
+    return Written(StoreOf({AnnounceLine(text)}), kText,
+                   {.wrapWidth = wrapWidth, .column = column, .atBlanks = true});
   }
 
  private:
@@ -186,11 +191,11 @@ TEST_F(DescriptionTest, WritesDescriptionsBeyondTheSearchedPartWhole) {
 
 TEST_F(DescriptionTest, BadEntryFormWritesTheAreaFieldAndTheCharacterBehindIt) {
   const LineStore store = StoreOf({AnnounceLine("    text", "GAMES")});
-  EXPECT_EQ(Written(store, true, 40, 0), "GAMES ");
-  EXPECT_EQ(Written(store, true, 4, 0), "GAM\r\nES ");
+  EXPECT_EQ(Written(store, kAreaField, {40, 0}), "GAMES ");
+  EXPECT_EQ(Written(store, kAreaField, {4, 0}), "GAM\r\nES ");
   // A line that ends with its area field has no character behind it.
-  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP AREA"}), true, 40, 0), "AREA");
-  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP "}), true, 40, 0), "");
+  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP AREA"}), kAreaField, {40, 0}), "AREA");
+  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP "}), kAreaField, {40, 0}), "");
 }
 
 // A line read by its fields carries where the codec found its description and area field:
@@ -204,26 +209,26 @@ TEST_F(DescriptionTest, LinesReadByFieldsUseTheSpansOfTheirFields) {
   fields.description = {static_cast<std::uint32_t>(line.find("    Desc")), 9};
   LineStore store;
   AppendQueueLine(store, 1, line, fields);
-  EXPECT_EQ(Written(store, false, 40, 0), "Desc.");
-  EXPECT_EQ(Written(store, true, 40, 0), "\"MY AREA\" ");
+  EXPECT_EQ(Written(store, kText, {40, 0}), "Desc.");
+  EXPECT_EQ(Written(store, kAreaField, {40, 0}), "\"MY AREA\" ");
 
   const std::string longLine = "Announce a b + 1 n 00 00 \"    " + std::string(3000, 'x') + "\"";
   LineStore cut;
   AppendQueueLine(cut, 1, longLine, {true, {11, 1}, {26, 3004}});
-  EXPECT_EQ(Written(cut, false, 0, 0), std::string(kMaxStoredLine - 30, 'x'));
+  EXPECT_EQ(Written(cut, kText, {0, 0}), std::string(kMaxStoredLine - 30, 'x'));
   LineStore areaAtTheEnd;
   AppendQueueLine(areaAtTheEnd, 1, "Announce a b", {true, {11, 1}, {12, 0}});
-  EXPECT_EQ(Written(areaAtTheEnd, true, 40, 0), "b");
+  EXPECT_EQ(Written(areaAtTheEnd, kAreaField, {40, 0}), "b");
 }
 
 TEST_F(DescriptionTest, FetchesTheLineByNumber) {
   const LineStore store =
       StoreOf({"; comment", AnnounceLine("    first"), "", AnnounceLine("    last")});
-  EXPECT_EQ(Written(store, false, 40, 0, 2), "first");
-  EXPECT_EQ(Written(store, false, 40, 0, 4), "last");
-  EXPECT_EQ(Written(store, false, 40, 0, 99), "");
-  EXPECT_EQ(Written(store, false, 40, 0, 3), "");
-  EXPECT_EQ(Written(StoreOf({}), false, 40, 0, 1), "");
+  EXPECT_EQ(Written(store, kText, {40, 0}, 2), "first");
+  EXPECT_EQ(Written(store, kText, {40, 0}, 4), "last");
+  EXPECT_EQ(Written(store, kText, {40, 0}, 99), "");
+  EXPECT_EQ(Written(store, kText, {40, 0}, 3), "");
+  EXPECT_EQ(Written(StoreOf({}), kText, {40, 0}, 1), "");
 }
 
 }  // namespace

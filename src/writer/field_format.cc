@@ -10,8 +10,6 @@
 namespace kestrune {
 namespace {
 
-char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsCommaAt(std::string_view text, std::size_t pos) {
   return pos < text.size() && text[pos] == ',';
 }
@@ -24,7 +22,7 @@ FieldOptionsText ScanFieldOptions(std::string_view text, std::size_t& pos) {
   options.opened = true;
   ++pos;  // the first comma
   const std::size_t digits = pos + 1;
-  while (pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '9') ++pos;
+  while (pos + 1 < text.size() && IsDigit(text[pos + 1])) ++pos;
   options.width = text.substr(digits, pos + 1 - digits);
 
   if (!IsCommaAt(text, pos + 1)) return options;
@@ -39,65 +37,98 @@ FieldOptionsText ScanFieldOptions(std::string_view text, std::size_t& pos) {
   return options;
 }
 
+std::optional<FieldAlignment> AlignmentNamed(char letter) {
+  switch (UpperCaseLetter(letter)) {
+    case 'R':
+      return FieldAlignment::kRight;
+    case 'C':
+      return FieldAlignment::kCentre;
+    case 'L':
+      return FieldAlignment::kLeft;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<NumberStyle> NumberStyleNamed(char letter) {
+  switch (UpperCaseLetter(letter)) {
+    case 'S':
+      return NumberStyle::kDigitGroups;
+    case 'K':
+      return NumberStyle::kKilobytes;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::uint8_t WidthValue(std::string_view digits) {
+  // Kept modulo 256 while gathering, so that no number of digits overflows.
+  unsigned width = 0;
+  for (const char digit : digits) {
+    width = (width * 10 + static_cast<unsigned>(digit - '0')) & 0xFFu;
+  }
+  return static_cast<std::uint8_t>(width);
+}
+
 FieldFormat ParseFieldFormat(std::string_view text, std::size_t& pos) {
   const FieldOptionsText options = ScanFieldOptions(text, pos);
   FieldFormat format;
-  // Only the low 8 bits of the width count, so the value is kept modulo 256 while gathering.
-  unsigned width = 0;
-  for (const char digit : options.width) {
-    width = (width * 10 + static_cast<unsigned>(digit - '0')) & 0xFFu;
+  format.width = WidthValue(options.width);
+  if (options.alignment) {
+    format.alignment = AlignmentNamed(*options.alignment).value_or(FieldAlignment::kLeft);
   }
-  format.width = static_cast<std::uint8_t>(width);
-  if (options.alignment) format.alignment = UpperCaseLetter(*options.alignment);
-  if (options.numberStyle) format.numberStyle = UpperCaseLetter(*options.numberStyle);
+  if (options.numberStyle) {
+    format.numberStyle = NumberStyleNamed(*options.numberStyle).value_or(NumberStyle::kPlain);
+  }
   return format;
 }
 
+std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos) {
+  return WidthValue(ScanFieldOptions(text, pos).width);
+}
+
 void WriteBlanks(TextWriter& out, std::uint8_t count) {
-  static const std::string kBlanks(255, ' ');
+  static const std::string kBlanks(kShortStringMax, ' ');
   out.Write(std::string_view(kBlanks).substr(0, count));
 }
 
-void WriteTextField(WriterContext& context, std::string_view text) {
-  FieldFormat& format = context.format;
+std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text) {
   text = text.substr(0, kShortStringMax);
-  if (format.width == 0) format.width = static_cast<std::uint8_t>(text.size());
-  if (text.size() >= format.width) {
-    context.out.Write(text.substr(0, format.width));
-    return;
+  if (format.width == 0 || text.size() >= format.width) {
+    const std::string_view written = text.substr(0, format.width == 0 ? text.size() : format.width);
+    out.Write(written);
+    return static_cast<std::uint8_t>(written.size());
   }
   const auto fill = static_cast<std::uint8_t>(format.width - text.size());
   switch (format.alignment) {
-    case 'R':
-      WriteBlanks(context.out, fill);
-      context.out.Write(text);
+    case FieldAlignment::kRight:
+      WriteBlanks(out, fill);
+      out.Write(text);
       break;
-    case 'C':
-      WriteBlanks(context.out, static_cast<std::uint8_t>(fill / 2));
-      context.out.Write(text);
-      WriteBlanks(context.out, static_cast<std::uint8_t>(fill - fill / 2));
+    case FieldAlignment::kCentre:
+      WriteBlanks(out, static_cast<std::uint8_t>(fill / 2));
+      out.Write(text);
+      WriteBlanks(out, static_cast<std::uint8_t>(fill - fill / 2));
       break;
-    default:
-      context.out.Write(text);
-      WriteBlanks(context.out, fill);
+    case FieldAlignment::kLeft:
+      out.Write(text);
+      WriteBlanks(out, fill);
       break;
   }
+  return format.width;
 }
 
-void WriteNumberField(WriterContext& context, std::int64_t value) {
-  std::string text;
-  switch (context.format.numberStyle) {
-    case 'S':
-      text = GroupDigits(context.settings.separator, DecimalText(value));
-      break;
-    case 'K':
-      text = KilobyteText(value);
-      break;
-    default:
-      text = DecimalText(value);
+std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
+                              std::int64_t value) {
+  switch (format.numberStyle) {
+    case NumberStyle::kDigitGroups:
+      return WriteTextField(out, format, GroupDigits(separator, DecimalText(value)));
+    case NumberStyle::kKilobytes:
+      return WriteTextField(out, format, KilobyteText(value));
+    case NumberStyle::kPlain:
       break;
   }
-  WriteTextField(context, text);
+  return WriteTextField(out, format, DecimalText(value));
 }
 
 std::string GroupDigits(char separator, std::string_view text) {
@@ -126,7 +157,7 @@ std::string KilobyteText(std::int64_t value) {
 
 void AdvanceListColumn(WriterContext& context, std::size_t count) {
   context.listColumn =
-      static_cast<std::uint8_t>(std::min<std::size_t>(255, context.listColumn + count));
+      static_cast<std::uint8_t>(std::min(kShortStringMax, context.listColumn + count));
 }
 
 }  // namespace kestrune

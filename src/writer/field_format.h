@@ -13,22 +13,36 @@
 
 namespace kestrune {
 
-// The options of the code being rendered.
+// Where a field's value stands in its width.
+enum class FieldAlignment { kLeft, kRight, kCentre };
+
+// How a number field writes its number.
+enum class NumberStyle { kPlain, kDigitGroups, kKilobytes };
+
+// The letter (either case) that asks for an option's default: left, or plain decimal.
+inline constexpr char kDefaultOptionLetter = 'D';
+
+// The alignment that `letter` names in either case: 'R' right, 'C' centred, 'L' left. Any
+// other letter names none, and the field is aligned left.
+std::optional<FieldAlignment> AlignmentNamed(char letter);
+
+// The number style that `letter` names in either case: 'S' digit groups, 'K' kilobytes. Any
+// other letter names none, and the number is written in plain decimal.
+std::optional<NumberStyle> NumberStyleNamed(char letter);
+
+// The options of a text or number field, as the writer acts on them.
 struct FieldFormat {
-  // 0: the field is as long as its value. After a field was written: the characters written.
-  // "@n" reads it as a count of line ends, "@d" as its wrap width.
-  std::uint8_t width = 0;
-  char alignment = 'D';    // upper-cased; 'R' right, 'C' centred, anything else left
-  char numberStyle = 'D';  // upper-cased; 'S' digit groups, 'K' kilobytes, anything else plain
+  std::uint8_t width = 0;  // the width asked for; 0: the field is as long as its value
+  FieldAlignment alignment = FieldAlignment::kLeft;
+  NumberStyle numberStyle = NumberStyle::kPlain;
 };
 
 // The state of one section while it is rendered, handed explicitly to every code.
 struct WriterContext {
   TextWriter& out;
   const Settings& settings;
-  FieldFormat format;
   // Characters written so far for the current file of a list; the indent of descriptions.
-  // Held at 255 when more are written.
+  // Held at kShortStringMax when more are written.
   std::uint8_t listColumn = 0;
 };
 
@@ -46,18 +60,27 @@ struct FieldOptionsText {
 // moves pos to the last character they take.
 FieldOptionsText ScanFieldOptions(std::string_view text, std::size_t& pos);
 
+// The value of a width's digits as the writer keeps it: only their low 8 bits count.
+std::uint8_t WidthValue(std::string_view digits);
+
 // Reads the options behind the code letter at text[pos]: ",width", ",width,alignment" and
-// ",width,alignment,style", any of them left empty by writing the commas alone. Only the low
-// 8 bits of the width count. On return pos is at the last character the code consumed (its
-// letter, a digit, a comma or an option letter); options never reach beyond the text.
+// ",width,alignment,style", any of them left empty by writing the commas alone. On return
+// pos is at the last character the code consumed (its letter, a digit, a comma or an option
+// letter); options never reach beyond the text.
 FieldFormat ParseFieldFormat(std::string_view text, std::size_t& pos);
 
-// Writes `text` cut or filled with blanks to context.format.width (0: the text's own length,
-// at most 255) and leaves in width the number of characters written.
-void WriteTextField(WriterContext& context, std::string_view text);
+// The number of a code that takes only a number ("@d"'s wrap width, "@n"'s count): the
+// options read and consumed as ParseFieldFormat does, the width's place alone counting.
+std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos);
 
-// Writes `value` in decimal, in digit groups ('S') or in kilobytes ('K'), as a text field.
-void WriteNumberField(WriterContext& context, std::int64_t value);
+// Writes `text` cut or filled with blanks to format.width (0: the text's own length, at most
+// kShortStringMax) and returns the number of characters written.
+std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text);
+
+// Writes `value` in decimal, in digit groups of `separator` or in kilobytes, as a text field;
+// returns the number of characters written.
+std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
+                              std::int64_t value);
 
 void WriteBlanks(TextWriter& out, std::uint8_t count);
 
@@ -68,7 +91,7 @@ std::string GroupDigits(char separator, std::string_view text);
 // `value` / 1024 rounded with halves away from zero, in decimal, followed by "K".
 std::string KilobyteText(std::int64_t value);
 
-// Advances a list column by `count`, holding it at 255.
+// Advances a list column by `count`, holding it at kShortStringMax.
 void AdvanceListColumn(WriterContext& context, std::size_t count);
 
 }  // namespace kestrune

@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "config/settings.h"
 #include "memory_platform.h"
 
 namespace kestrune {
@@ -15,46 +14,50 @@ namespace {
 
 using testing::MemoryPlatform;
 
+constexpr FieldAlignment kLeft = FieldAlignment::kLeft;
+constexpr FieldAlignment kRight = FieldAlignment::kRight;
+constexpr FieldAlignment kCentre = FieldAlignment::kCentre;
+constexpr NumberStyle kPlain = NumberStyle::kPlain;
+constexpr NumberStyle kGroups = NumberStyle::kDigitGroups;
+constexpr NumberStyle kKilobytes = NumberStyle::kKilobytes;
+
 // What a field writer puts into the output file.
-std::string Written(const Settings& settings, FieldFormat format,
-                    const std::function<void(WriterContext&)>& write,
-                    std::uint8_t* widthAfter = nullptr) {
+std::string Written(const std::function<void(TextWriter&)>& write) {
   MemoryPlatform platform;
   TextWriter out(platform);
   out.CreateGuarded("field.out");
-  WriterContext context{out, settings, format, 0};
-  write(context);
+  write(out);
   out.Close();
-  if (widthAfter != nullptr) *widthAfter = context.format.width;
   return platform.files["field.out"];
 }
 
 struct OptionCase {
   std::string text;  // the code letter comes first
   unsigned width;
-  char alignment;
-  char numberStyle;
+  FieldAlignment alignment;
+  NumberStyle numberStyle;
   std::size_t end;  // position of the last character the code consumed
 };
 
 TEST(ParseFieldFormatTest, ReadsEveryOptionForm) {
   const OptionCase cases[] = {
-      {"f tail", 0, 'D', 'D', 0},
-      {"f,12 tail", 12, 'D', 'D', 3},
-      {"f,12,R tail", 12, 'R', 'D', 5},
-      {"f,12,c tail", 12, 'C', 'D', 5},
-      {"f,12,R,S tail", 12, 'R', 'S', 7},
-      {"f,12,,K tail", 12, 'D', 'K', 6},
-      {"f,,R tail", 0, 'R', 'D', 3},
-      {"f,,,k tail", 0, 'D', 'K', 4},
-      {"a,R", 0, 'D', 'D', 1},        // one comma: the R is template text again
-      {"f, x", 0, 'D', 'D', 1},       // a comma right behind the letter is always consumed
-      {"f,300", 44, 'D', 'D', 4},     // only the low 8 bits of the width count
-      {"f,256,r,s", 0, 'R', 'S', 8},  // option letters in either case
-      {"f,7,x,q", 7, 'X', 'Q', 6},    // any letter is stored, upper-cased
-      {"f,,,", 0, 'D', 'D', 3},       // options that end with the text end there
-      {"f,5,", 5, 'D', 'D', 3},
-      {"f,5,R,", 5, 'R', 'D', 5},
+      {"f tail", 0, kLeft, kPlain, 0},
+      {"f,12 tail", 12, kLeft, kPlain, 3},
+      {"f,12,R tail", 12, kRight, kPlain, 5},
+      {"f,12,c tail", 12, kCentre, kPlain, 5},
+      {"f,12,R,S tail", 12, kRight, kGroups, 7},
+      {"f,12,,K tail", 12, kLeft, kKilobytes, 6},
+      {"f,,R tail", 0, kRight, kPlain, 3},
+      {"f,,,k tail", 0, kLeft, kKilobytes, 4},
+      {"a,R", 0, kLeft, kPlain, 1},          // one comma: the R is template text again
+      {"f, x", 0, kLeft, kPlain, 1},         // a comma right behind the letter is always consumed
+      {"f,300", 44, kLeft, kPlain, 4},       // only the low 8 bits of the width count
+      {"f,256,r,s", 0, kRight, kGroups, 8},  // option letters in either case
+      {"f,7,x,q", 7, kLeft, kPlain, 6},      // any other letter: left, plain
+      {"f,7,L,D", 7, kLeft, kPlain, 6},
+      {"f,,,", 0, kLeft, kPlain, 3},  // options that end with the text end there
+      {"f,5,", 5, kLeft, kPlain, 3},
+      {"f,5,R,", 5, kRight, kPlain, 5},
   };
   for (const OptionCase& c : cases) {
     std::size_t pos = 0;
@@ -63,6 +66,9 @@ TEST(ParseFieldFormatTest, ReadsEveryOptionForm) {
     EXPECT_EQ(format.alignment, c.alignment) << c.text;
     EXPECT_EQ(format.numberStyle, c.numberStyle) << c.text;
     EXPECT_EQ(pos, c.end) << c.text;
+    std::size_t numberPos = 0;
+    EXPECT_EQ(ParseNumberOption(c.text, numberPos), c.width) << c.text;
+    EXPECT_EQ(numberPos, c.end) << c.text;
   }
 }
 
@@ -71,75 +77,72 @@ TEST(ParseFieldFormatTest, StartsAtTheCodeLetterInsideALine) {
   std::size_t pos = 7;  // the "s"
   const FieldFormat format = ParseFieldFormat(line, pos);
   EXPECT_EQ(format.width, 9);
-  EXPECT_EQ(format.alignment, 'R');
-  EXPECT_EQ(format.numberStyle, 'S');
+  EXPECT_EQ(format.alignment, kRight);
+  EXPECT_EQ(format.numberStyle, kGroups);
   EXPECT_EQ(line.substr(pos + 1), " bytes");
 }
 
 struct TextFieldCase {
   std::string text;
   unsigned width;
-  char alignment;
+  FieldAlignment alignment;
   std::string expected;
 };
 
-TEST(WriteTextFieldTest, AlignsCutsAndLeavesTheWidthWritten) {
+TEST(WriteTextFieldTest, AlignsCutsAndReturnsTheCharactersWritten) {
   const TextFieldCase cases[] = {
-      {"abc", 0, 'D', "abc"},       {"abc", 6, 'D', "abc   "},
-      {"abc", 6, 'X', "abc   "},                                  // any other letter aligns left
-      {"abc", 6, 'R', "   abc"},    {"abc", 8, 'C', "  abc   "},  // the odd blank goes right
-      {"abcd", 8, 'C', "  abcd  "}, {"abcdef", 4, 'R', "abcd"},
-      {"abcdef", 4, 'C', "abcd"},   {"", 0, 'D', ""},
-      {"", 3, 'C', "   "},
+      {"abc", 0, kLeft, "abc"},
+      {"abc", 6, kLeft, "abc   "},
+      {"abc", 6, kRight, "   abc"},
+      {"abc", 8, kCentre, "  abc   "},  // the odd blank goes right
+      {"abcd", 8, kCentre, "  abcd  "},
+      {"abcdef", 4, kRight, "abcd"},
+      {"abcdef", 4, kCentre, "abcd"},
+      {"", 0, kLeft, ""},
+      {"", 3, kCentre, "   "},
+      {std::string(300, 'x'), 0, kLeft, std::string(255, 'x')},
   };
-  Settings settings;
   for (const TextFieldCase& c : cases) {
-    std::uint8_t widthAfter = 99;
-    FieldFormat format;
-    format.width = static_cast<std::uint8_t>(c.width);
-    format.alignment = c.alignment;
-    EXPECT_EQ(
-        Written(
-            settings, format, [&](WriterContext& w) { WriteTextField(w, c.text); }, &widthAfter),
-        c.expected)
-        << c.text << " width " << c.width << " " << c.alignment;
-    EXPECT_EQ(widthAfter, c.expected.size()) << c.text;
+    std::uint8_t written = 99;
+    const FieldFormat format{static_cast<std::uint8_t>(c.width), c.alignment, kPlain};
+    EXPECT_EQ(Written([&](TextWriter& out) { written = WriteTextField(out, format, c.text); }),
+              c.expected)
+        << c.text << " width " << c.width;
+    EXPECT_EQ(written, c.expected.size()) << c.text;
   }
 }
 
 struct NumberFieldCase {
   std::int64_t value;
   unsigned width;
-  char alignment;
-  char numberStyle;
+  FieldAlignment alignment;
+  NumberStyle numberStyle;
   char separator;
   std::string expected;
 };
 
 TEST(WriteNumberFieldTest, WritesPlainGroupedAndKilobyteForms) {
   const NumberFieldCase cases[] = {
-      {1234567, 0, 'D', 'D', ',', "1234567"},
-      {1234567, 0, 'D', 'S', '.', "1.234.567"},
-      {1234567, 5, 'D', 'S', '.', "1.234"},  // wide numbers keep their leftmost characters
-      {1234567, 12, 'R', 'S', ',', "   1,234,567"},
-      {-1234567, 0, 'D', 'S', ',', "-1,234,567"},
-      {0, 0, 'D', 'K', ',', "0K"},
-      {1536000, 0, 'D', 'k', ',', "1536000"},  // styles are stored upper-cased by the parser
-      {1536000, 7, 'R', 'K', ',', "  1500K"},
-      {123456789012, 0, 'D', 'S', ',', "123,456,789,012"},  // sizes beyond 32 bits
-      {123456789012, 0, 'D', 'K', ',', "120563271K"},
-      {42, 6, 'C', 'D', ',', "  42  "},
+      {1234567, 0, kLeft, kPlain, ',', "1234567"},
+      {1234567, 0, kLeft, kGroups, '.', "1.234.567"},
+      {1234567, 5, kLeft, kGroups, '.', "1.234"},  // wide numbers keep their leftmost characters
+      {1234567, 12, kRight, kGroups, ',', "   1,234,567"},
+      {-1234567, 0, kLeft, kGroups, ',', "-1,234,567"},
+      {0, 0, kLeft, kKilobytes, ',', "0K"},
+      {1536000, 7, kRight, kKilobytes, ',', "  1500K"},
+      {123456789012, 0, kLeft, kGroups, ',', "123,456,789,012"},  // sizes beyond 32 bits
+      {123456789012, 0, kLeft, kKilobytes, ',', "120563271K"},
+      {42, 6, kCentre, kPlain, ',', "  42  "},
   };
   for (const NumberFieldCase& c : cases) {
-    Settings settings;
-    settings.separator = c.separator;
-    FieldFormat format;
-    format.width = static_cast<std::uint8_t>(c.width);
-    format.alignment = c.alignment;
-    format.numberStyle = c.numberStyle;
-    EXPECT_EQ(Written(settings, format, [&](WriterContext& w) { WriteNumberField(w, c.value); }),
+    std::uint8_t written = 99;
+    const FieldFormat format{static_cast<std::uint8_t>(c.width), c.alignment, c.numberStyle};
+    EXPECT_EQ(Written([&](TextWriter& out) {
+                written = WriteNumberField(out, format, c.separator, c.value);
+              }),
               c.expected)
-        << c.value << " " << c.numberStyle;
+        << c.value;
+    EXPECT_EQ(written, c.expected.size()) << c.value;
   }
 }
 
@@ -178,10 +181,8 @@ TEST(KilobyteTextTest, RoundsHalvesAwayFromZero) {
 }
 
 TEST(WriteBlanksTest, WritesTheCount) {
-  Settings settings;
-  EXPECT_EQ(Written(settings, {}, [](WriterContext& w) { WriteBlanks(w.out, 0); }), "");
-  EXPECT_EQ(Written(settings, {}, [](WriterContext& w) { WriteBlanks(w.out, 255); }),
-            std::string(255, ' '));
+  EXPECT_EQ(Written([](TextWriter& out) { WriteBlanks(out, 0); }), "");
+  EXPECT_EQ(Written([](TextWriter& out) { WriteBlanks(out, 255); }), std::string(255, ' '));
 }
 
 }  // namespace

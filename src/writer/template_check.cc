@@ -1,10 +1,9 @@
-// The template check scans a line as the writer does (an "@" and the next character make a
-// pair, a code's options are found by the writer's own ScanFieldOptions, a list runs to the
-// next ")") and judges each pair against the code tables of template_codes.h.
+// The template check scans a line with the writer's own scanner and code tables
+// (template_codes.h: an "@" and the next character make a pair, a list runs to the next ")"),
+// finds a code's options with the writer's own ScanFieldOptions, and judges each pair.
 
 #include "writer/template_check.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -21,8 +20,6 @@ namespace {
 // Where a pair stands: the body's list pattern is a section of its own.
 enum class Scope { kBody, kList, kFooter };
 
-constexpr std::size_t kMaxWidth = 255;
-
 std::span<const TemplateCode> CodesOf(Scope scope) {
   switch (scope) {
     case Scope::kBody:
@@ -36,10 +33,7 @@ std::span<const TemplateCode> CodesOf(Scope scope) {
 }
 
 const TemplateCode* FindCode(Scope scope, char letter) {
-  const std::span<const TemplateCode> codes = CodesOf(scope);
-  const auto code = std::find_if(codes.begin(), codes.end(),
-                                 [&](const TemplateCode& c) { return c.text[1] == letter; });
-  return code == codes.end() ? nullptr : &*code;
+  return CodeOfLetter(CodesOf(scope), letter);
 }
 
 std::string_view WhereIn(Scope scope) {
@@ -59,13 +53,12 @@ std::string NoCodeWrites(Scope scope, char letter) {
   return scope == Scope::kBody ? "writes " + QuotedText(std::string(1, letter)) : "writes nothing";
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A pair that is no code here: say which section it belongs to, if any.
 std::string NoCodeText(Scope scope, char letter) {
   const std::string pair = std::string("@") + letter;
   const std::string writes = NoCodeWrites(scope, letter);
-  if (scope == Scope::kList && letter == 'l') {
+  const TemplateCode* bodyCode = FindCode(Scope::kBody, letter);
+  if (scope == Scope::kList && bodyCode != nullptr && bodyCode->value == CodeValue::kList) {
     return QuotedText(pair) + " inside a list " + writes + ": lists do not nest";
   }
   const std::string_view where = WhereIn(scope);
@@ -85,81 +78,107 @@ std::string NoCodeText(Scope scope, char letter) {
   return QuotedText(pair) + " is no code: " + std::string(where) + " it " + writes;
 }
 
-// True when a width's digits give more than 255, which a width cannot hold.
+// True when a width's digits give more than kShortStringMax, which a width cannot hold.
 bool WidthBeyondLimit(std::string_view digits) {
   std::size_t value = 0;
   for (const char digit : digits) {
     value = value * 10 + static_cast<std::size_t>(digit - '0');
-    if (value > kMaxWidth) return true;
+    if (value > kShortStringMax) return true;
   }
   return false;
 }
+
+// The letter that asks for the default alignment or number style, in either case.
+bool IsDefaultLetter(char letter) { return UpperCaseLetter(letter) == kDefaultOptionLetter; }
 
 bool ActsOnAlignment(CodeOptions options) {
   return options == CodeOptions::kWidthAlignment || options == CodeOptions::kField;
 }
 
-// Judges the options of a code that takes them. `at` is the "@", `end` the last character
-// the options took.
-void CheckOptions(const TemplateCode& code, std::string_view line, std::size_t at, std::size_t end,
-                  const FieldOptionsText& options, std::vector<std::string>& problems) {
-  const std::string written = QuotedText(line.substr(at, end - at + 1));
-  const std::string name = QuotedText(code.text);
-  const std::size_t letter = at + 1;
+// A code as a line writes it: text[at] is its "@", text[end] the last character it takes.
+struct CodeInLine {
+  const TemplateCode& code;
+  std::string_view text;
+  std::size_t at = 0;
+  std::size_t end = 0;
+
+  std::string Written() const { return QuotedText(text.substr(at, end - at + 1)); }
+  std::string Name() const { return QuotedText(code.text); }
+};
+
+// Digits right behind the letter of a code that takes options: without a comma they are text.
+void CheckCommaBeforeDigits(const CodeInLine& code, std::vector<std::string>& problems) {
+  const std::string_view text = code.text;
+  const std::size_t letter = code.at + 1;
+  if (letter + 1 >= text.size() || !IsDigit(text[letter + 1])) return;
+  std::size_t digits = letter + 1;
+  while (digits < text.size() && IsDigit(text[digits])) ++digits;
+  const std::string_view number = text.substr(letter + 1, digits - letter - 1);
+  problems.push_back(QuotedText(text.substr(code.at, digits - code.at)) +
+                     ": options need a comma (" +
+                     QuotedText(std::string(code.code.text) + "," + std::string(number)) + "); " +
+                     QuotedText(number) + " is written as text");
+}
+
+// One comma and nothing the options take behind it: the comma is consumed, and an alignment
+// letter right behind it is written as text.
+void CheckLoneComma(const CodeInLine& code, std::vector<std::string>& problems) {
+  const char next = code.end + 1 < code.text.size() ? code.text[code.end + 1] : '\0';
+  if (ActsOnAlignment(code.code.options) && AlignmentNamed(next)) {
+    problems.push_back(code.Written() + ": the alignment needs two commas (" +
+                       QuotedText(std::string(code.code.text) + ",," + next) + "); " +
+                       QuotedText(std::string(1, next)) + " is written as text");
+  } else {
+    problems.push_back(code.Written() + ": the comma belongs to " + code.Name() +
+                       " and is not written");
+  }
+}
+
+void CheckWidth(const CodeInLine& code, std::string_view width,
+                std::vector<std::string>& problems) {
+  if (!WidthBeyondLimit(width)) return;
+  const std::string_view what = code.code.value == CodeValue::kDescription ? "a description width"
+                                : code.code.value == CodeValue::kLineEnds  ? "a count"
+                                                                           : "a field width";
+  // What the writer makes of it: the digits read as the writer reads them.
+  problems.push_back(code.Written() + ": " + std::string(what) + " goes up to " +
+                     std::to_string(kShortStringMax) + "; " + std::string(width) + " acts as " +
+                     std::to_string(WidthValue(width)));
+}
+
+void CheckAlignment(const CodeInLine& code, char value, std::vector<std::string>& problems) {
+  const std::string shown = QuotedText(std::string(1, value));
+  if (!ActsOnAlignment(code.code.options)) {
+    problems.push_back(code.Written() + ": " + code.Name() + " takes only a width; the alignment " +
+                       shown + " is ignored");
+  } else if (!AlignmentNamed(value) && !IsDefaultLetter(value)) {
+    problems.push_back(code.Written() + ": the alignment " + shown +
+                       " is neither R nor C; the field is aligned left");
+  }
+}
+
+void CheckNumberStyle(const CodeInLine& code, char value, std::vector<std::string>& problems) {
+  const std::string shown = QuotedText(std::string(1, value));
+  if (code.code.options != CodeOptions::kField) {
+    problems.push_back(code.Written() + ": " + code.Name() + " takes no number style; " + shown +
+                       " is ignored");
+  } else if (!NumberStyleNamed(value) && !IsDefaultLetter(value)) {
+    problems.push_back(code.Written() + ": the number style " + shown +
+                       " is neither S nor K; the number is written in plain decimal");
+  }
+}
+
+// Judges the options of a code that takes them, as ScanFieldOptions found them.
+void CheckOptions(const CodeInLine& code, const FieldOptionsText& options,
+                  std::vector<std::string>& problems) {
   if (!options.opened) {
-    if (letter + 1 < line.size() && IsDigit(line[letter + 1])) {
-      std::size_t digits = letter + 1;
-      while (digits < line.size() && IsDigit(line[digits])) ++digits;
-      const std::string_view number = line.substr(letter + 1, digits - letter - 1);
-      problems.push_back(QuotedText(line.substr(at, digits - at)) + ": options need a comma (" +
-                         QuotedText(std::string(code.text) + "," + std::string(number)) + "); " +
-                         QuotedText(number) + " is written as text");
-    }
+    CheckCommaBeforeDigits(code, problems);
     return;
   }
-  if (options.width.empty() && !options.secondComma) {
-    const char next = end + 1 < line.size() ? line[end + 1] : '\0';
-    const char upper = static_cast<char>(next >= 'a' && next <= 'z' ? next - 'a' + 'A' : next);
-    if (ActsOnAlignment(code.options) && (upper == 'R' || upper == 'C' || upper == 'L')) {
-      problems.push_back(written + ": the alignment needs two commas (" +
-                         QuotedText(std::string(code.text) + ",," + next) + "); " +
-                         QuotedText(std::string(1, next)) + " is written as text");
-    } else {
-      problems.push_back(written + ": the comma belongs to " + name + " and is not written");
-    }
-  }
-  if (WidthBeyondLimit(options.width)) {
-    const std::string_view what = code.text == "@d"   ? "a description width"
-                                  : code.text == "@n" ? "a count"
-                                                      : "a field width";
-    // What the writer makes of it: the same options read as the writer reads them.
-    std::size_t letterAgain = letter;
-    const unsigned actsAs = ParseFieldFormat(line, letterAgain).width;
-    problems.push_back(written + ": " + std::string(what) + " goes up to 255; " +
-                       std::string(options.width) + " acts as " + std::to_string(actsAs));
-  }
-  if (options.alignment) {
-    const char value = *options.alignment;
-    const std::string shown = QuotedText(std::string(1, value));
-    if (!ActsOnAlignment(code.options)) {
-      problems.push_back(written + ": " + name + " takes only a width; the alignment " + shown +
-                         " is ignored");
-    } else if (std::string_view("RrCcLlDd").find(value) == std::string_view::npos) {
-      problems.push_back(written + ": the alignment " + shown +
-                         " is neither R nor C; the field is aligned left");
-    }
-  }
-  if (options.numberStyle) {
-    const char value = *options.numberStyle;
-    const std::string shown = QuotedText(std::string(1, value));
-    if (code.options != CodeOptions::kField) {
-      problems.push_back(written + ": " + name + " takes no number style; " + shown +
-                         " is ignored");
-    } else if (std::string_view("SsKkDd").find(value) == std::string_view::npos) {
-      problems.push_back(written + ": the number style " + shown +
-                         " is neither S nor K; the number is written in plain decimal");
-    }
-  }
+  if (options.width.empty() && !options.secondComma) CheckLoneComma(code, problems);
+  CheckWidth(code, options.width, problems);
+  if (options.alignment) CheckAlignment(code, *options.alignment, problems);
+  if (options.numberStyle) CheckNumberStyle(code, *options.numberStyle, problems);
 }
 
 // What follows a code that takes no options and looks like options to it: a comma with a
@@ -177,22 +196,20 @@ void CheckNoOptions(const TemplateCode& code, std::string_view text, std::size_t
 
 void CheckText(Scope scope, std::string_view text, std::vector<std::string>& problems);
 
-// The list that "@l" at text[letter] opens: the pattern from the character after the one
-// behind "l" up to the next ")". Returns the position of that ")" (the text's end when
-// there is none).
+// The list that "@l" at text[letter] opens, its pattern found as the writer finds it.
+// Returns the position of the ")" that ends it (the text's end when there is none).
 std::size_t CheckList(std::string_view text, std::size_t letter,
                       std::vector<std::string>& problems) {
-  const std::size_t patternStart = std::min(letter + 2, text.size());
   if (letter + 1 < text.size() && text[letter + 1] != '(') {
     problems.push_back(QuotedText(text.substr(letter - 1, 3)) +
                        " opens a list all the same, after " +
                        QuotedText(text.substr(letter + 1, 1)) + ": write \"@l(\"");
   }
-  const std::size_t close = std::min(text.find(')', patternStart), text.size());
-  if (close == text.size()) {
+  const ListPattern list = FindListPattern(text, letter);
+  if (list.close == text.size()) {
     problems.push_back("The list of \"@l(\" has no \")\": it runs to the end of the line");
   }
-  const std::string_view pattern = text.substr(patternStart, close - patternStart);
+  const std::string_view pattern = list.pattern;
   if (pattern.size() > 1 && pattern[0] == ',' && (IsDigit(pattern[1]) || pattern[1] == ',')) {
     std::size_t end = 0;
     while (end < pattern.size() && (IsDigit(pattern[end]) || pattern[end] == ',')) ++end;
@@ -200,32 +217,52 @@ std::size_t CheckList(std::string_view text, std::size_t letter,
                        " is text of the list pattern");
   }
   CheckText(Scope::kList, pattern, problems);
-  return close;
+  return list.close;
 }
 
-void CheckText(Scope scope, std::string_view text, std::vector<std::string>& problems) {
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    if (text[pos] != '@') continue;
-    const std::size_t at = pos;
-    if (++pos == text.size()) {
-      problems.push_back(std::string("\"@\" at the end of ") +
-                         (scope == Scope::kList ? "the list pattern" : "the line") +
-                         " writes nothing");
-      break;
-    }
-    const TemplateCode* code = FindCode(scope, text[pos]);
-    if (code == nullptr) {
-      problems.push_back(NoCodeText(scope, text[pos]));
-    } else if (code->text == "@l(") {
+// The problems of each pair of a text of `scope`, met as ScanTemplateText meets them.
+struct TextCheck {
+  Scope scope;
+  std::vector<std::string>& problems;
+
+  void Plain(std::string_view) {}
+  void NoCode(char letter) { problems.push_back(NoCodeText(scope, letter)); }
+  void LoneAt() {
+    problems.push_back(std::string("\"@\" at the end of ") +
+                       (scope == Scope::kList ? "the list pattern" : "the line") +
+                       " writes nothing");
+  }
+
+  void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
+    if (code.value == CodeValue::kList) {
       pos = CheckList(text, pos, problems);
-    } else if (code->options == CodeOptions::kNone) {
-      CheckNoOptions(*code, text, pos, problems);
+    } else if (code.options == CodeOptions::kNone) {
+      CheckNoOptions(code, text, pos, problems);
     } else {
+      const std::size_t at = pos - 1;
       const FieldOptionsText options = ScanFieldOptions(text, pos);
-      CheckOptions(*code, text, at, pos, options, problems);
+      CheckOptions({code, text, at, pos}, options, problems);
     }
   }
+};
+
+void CheckText(Scope scope, std::string_view text, std::vector<std::string>& problems) {
+  TextCheck check{scope, problems};
+  ScanTemplateText(text, CodesOf(scope), check);
 }
+
+// The footer codes of a line, as a rendered header's line would meet them.
+struct FooterCodeList {
+  std::vector<std::string_view> codes;
+
+  void Plain(std::string_view) {}
+  void NoCode(char) {}
+  void LoneAt() {}
+  void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
+    codes.push_back(code.text);
+    if (code.options != CodeOptions::kNone) ScanFieldOptions(text, pos);
+  }
+};
 
 }  // namespace
 
@@ -236,13 +273,9 @@ std::vector<std::string> CheckTemplateLine(TemplateSection section, std::string_
 }
 
 std::vector<std::string_view> FooterCodesInCopiedLine(std::string_view line) {
-  std::vector<std::string_view> codes;
-  for (std::size_t at = line.find('@'); at != std::string_view::npos && at + 1 < line.size();
-       at = line.find('@', at + 1)) {
-    const TemplateCode* code = FindCode(Scope::kFooter, line[at + 1]);
-    if (code != nullptr) codes.push_back(code->text);
-  }
-  return codes;
+  FooterCodeList list;
+  ScanTemplateText(line, kFooterCodes, list);
+  return list.codes;
 }
 
 }  // namespace kestrune

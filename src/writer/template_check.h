@@ -16,7 +16,8 @@ enum class TemplateSection { kBody, kFooter };
 std::vector<std::string> CheckTemplateLine(TemplateSection section, std::string_view line);
 
 // The footer codes in a header line that is copied as it stands (no HEADERCODES), in line
-// order: each is written as its "@" and letter, which may not be what the line means.
+// order, found as the writer would find them with HEADERCODES: each is written as its "@"
+// and letter, which may not be what the line means.
 std::vector<std::string_view> FooterCodesInCopiedLine(std::string_view line);
 
 }  // namespace kestrune

@@ -103,6 +103,23 @@ TEST(TemplateCheckTest, EachProblemOfAFooterLine) {
   }
 }
 
+// A copied header line holds the footer codes that the writer would find in it, pair by pair
+// and past their options.
+TEST(TemplateCheckTest, FooterCodesOfACopiedHeaderLine) {
+  const struct {
+    std::string line;
+    std::vector<std::string_view> codes;
+  } rows[] = {
+      {"@F files, @s,,,S bytes on @D by @V", {"@F", "@s", "@D", "@V"}},
+      {"mail@host @a @l(@f) @", {}},
+      {"@@F", {}},         // the pair is "@@", and "F" is text
+      {"@D,,@F", {"@D"}},  // "@" is the alignment of "@D", and "F" is text
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(FooterCodesInCopiedLine(row.line), row.codes) << row.line;
+  }
+}
+
 // What one template line renders to, for one area "UTILS" with one file of a long
 // description: the body line, a list pattern inside "@l(...)", or the footer line, through a
 // whole preview whose announcement goes to standard output.
