@@ -583,6 +583,10 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
       }
     } catch (const IoErrorStop& stop) {
       EXPECT_EQ(stop.error, kInjectedError);
+      // The stop names the query file, beside which the new file was to be made.
+      if (platform.failedOperation == "create temporary") {
+        EXPECT_EQ(stop.operation + " " + stop.fileName, "creating a file beside qiv.que");
+      }
     }
     sequence.push_back(platform.failedOperation);
     SCOPED_TRACE(platform.failedOperation + " " + std::to_string(failAt));
