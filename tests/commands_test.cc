@@ -76,7 +76,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // A run over files in memory: the files, the console and what the status was.
 struct MemoryRun {
   explicit MemoryRun(Files files) { memory.files = std::move(files); }
-  int Run(const Lines& arguments) { return RunKestrune(platform, arguments); }
+  int Run(const Lines& arguments) { return RunKestrune(platform, platform, arguments); }
 
   MemoryPlatform memory;
   TestPlatform platform{memory};
@@ -170,7 +170,7 @@ TEST(PreviewTest, HoldsTheBusyFlagWhileItReads) {
   MemoryPlatform memory;
   memory.files = ExampleSet();
   Watching platform(memory);
-  ASSERT_EQ(RunKestrune(platform, {"kestrune", "-n", "-o", "p.txt"}), 0);
+  ASSERT_EQ(RunKestrune(platform, platform, {"kestrune", "-n", "-o", "p.txt"}), 0);
   EXPECT_EQ(platform.consoleLines, PreviewLines());
   const std::vector<bool> held = {false, false, true,  true,  true, false,
                                   false, false, false, false, false};
@@ -419,7 +419,7 @@ class ReadOnlyPlatform : public TestPlatform {
 struct CheckRun {
   explicit CheckRun(Files files) { memory.files = std::move(files); }
   int Run(const Lines& arguments = {"kestrune", "--check"}) {
-    return RunKestrune(platform, arguments);
+    return RunKestrune(platform, platform, arguments);
   }
   MemoryPlatform memory;
   ReadOnlyPlatform platform{memory};
@@ -594,7 +594,7 @@ TEST(CheckTest, GoesOnAfterAFileThatCannotBeRead) {
   memory.files = ExampleSet();
   memory.files["footer.txt"] = "@x\r\n";
   FailingTemplateRead platform(memory);
-  EXPECT_EQ(RunKestrune(platform, {"kestrune", "--check"}), 1);
+  EXPECT_EQ(RunKestrune(platform, platform, {"kestrune", "--check"}), 1);
   EXPECT_EQ(platform.consoleLines,
             (Lines{"kestrune.cfg:14: Cannot read the TPLFILENAME file kestrune.tpl: error 5",
                    "footer.txt:1: \"@x\" is no code: in the footer it writes nothing"}));

@@ -1,4 +1,4 @@
-// Words, ASCII letter case and control bytes.
+// Words and ASCII letter case.
 
 #include "common/text.h"
 
@@ -28,15 +28,6 @@ std::string LowerCaseText(std::string_view text) {
   std::string result(text);
   for (char& c : result) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
-
-std::string MaskControlBytes(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
   }
   return result;
 }
