@@ -285,6 +285,7 @@ TEST(QuietTest, ExampleSetPrintsNothing) {
 }
 
 TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
+  constexpr std::size_t kNameLimit = 100;
   const struct {
     std::string configurationLines;
     bool busyFlagFirst;
@@ -298,6 +299,12 @@ TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
        0,
        {"? Unknown keyword on string " + std::to_string(ExampleConfigurationLines() + 1),
         " ? Unknown method date on keyword \"SortAreasBy\"", " ? Header not found."},
+       0},
+      // The completion flag's name is longer than the file system takes (kNameLimit).
+      {"FOOTER missing.txt\r\nCREATEFLAGIFNEW " + std::string(kNameLimit + 1, 'f') + "\r\n",
+       false,
+       0,
+       {" ? Footer not found.", " ? Unable to create flag."},
        0},
       {"SRCFILENAME missing.que\r\n",
        false,
@@ -317,6 +324,7 @@ TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
     files["kestrune.cfg"] += row.configurationLines;
     if (row.busyFlagFirst) files["qiv.bsy"] = "";
     MemoryRun run(files);
+    run.memory.nameLengthLimit = kNameLimit;
     // The processor's flag goes at the first pause: the waiting line is progress only.
     run.platform.onSleep = [&] { run.memory.files.erase("qiv.bsy"); };
     EXPECT_EQ(run.Run({"kestrune", "--quiet"}), row.status);
