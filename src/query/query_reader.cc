@@ -145,17 +145,12 @@ bool IsLineToMark(std::string_view line) {
 std::size_t MarkBytes(std::size_t digitAt) { return sizeof(QueueMark) + digitAt + 1; }
 
 // Counts the mark of a line that announces nothing against the bound on such marks; false,
-// with a warning the first time, once they have reached it.
-bool UnfiledMarkFits(Platform& console, Collecting& c, std::size_t digitAt,
-                     std::uint32_t lineNumber) {
+// with the first such line noted for the warning, once they have reached it.
+bool UnfiledMarkFits(Collecting& c, std::size_t digitAt, std::uint32_t lineNumber) {
   const bool wasFull = c.unfiledMarkBytes > kMaxMarkBytesOfUnfiledLines;
   c.unfiledMarkBytes += MarkBytes(digitAt);
   if (c.unfiledMarkBytes <= kMaxMarkBytesOfUnfiledLines) return true;
-  if (!wasFull) {
-    console.WriteConsoleLine(" ? The marks of lines that announce nothing fill " +
-                             DecimalText(kMaxMarkBytesOfUnfiledLines >> 20) + " MiB; from line " +
-                             DecimalText(lineNumber) + " on they wait for a later run.");
-  }
+  if (!wasFull) c.scan.unfiledMarksWaitFrom = lineNumber;
   return false;
 }
 
@@ -170,14 +165,14 @@ static_assert(kMaxRecordLine - 7 < kMaxStoredLine && kShortStringMax <= kMaxStor
 // of its flags, unless the line has no such digit or its bit 0 is set already. `line` holds the
 // line's first characters, the digit among them. A filed line, the last one of the line
 // store, keeps its characters there; any other line's are kept for the mark alone.
-void NoteMark(Platform& console, Collecting& c, std::string_view line, const LineExtent& extent,
+void NoteMark(Collecting& c, std::string_view line, const LineExtent& extent,
               std::uint32_t lineNumber, std::size_t at, bool filed) {
   if (at == kNoFlagsDigit || MarkedDigit(line[at]) == line[at]) return;
   QueueMark mark{extent.start, lineNumber, static_cast<std::uint32_t>(at), 0, filed, line[at]};
   if (filed) {
     mark.keptAt = static_cast<std::uint32_t>(c.scan.lineStore.lines.size() - 1);
   } else {
-    if (!UnfiledMarkFits(console, c, at, lineNumber)) return;
+    if (!UnfiledMarkFits(c, at, lineNumber)) return;
     mark.keptAt = static_cast<std::uint32_t>(c.scan.unfiledMarkText.size());
     c.scan.unfiledMarkText.append(line.substr(0, at + 1));
   }
@@ -219,7 +214,7 @@ void ShowDueLine(DueLineSink& due, const Decision& decision, const AnnounceField
 }
 
 // Files the line read as `fields` as `decision` says, and notes its mark.
-void FileAndMark(Platform& console, Collecting& c, const Decision& decision, std::string_view line,
+void FileAndMark(Collecting& c, const Decision& decision, std::string_view line,
                  const LineExtent& extent, std::uint32_t lineNumber, const AnnounceFields& fields) {
   const bool filed = decision.filing == Filing::kFiled;
   if (filed) {
@@ -228,30 +223,29 @@ void FileAndMark(Platform& console, Collecting& c, const Decision& decision, std
                     StoredFields{fields.byFields, fields.areaField, fields.description});
   }
   if ((filed || decision.filing == Filing::kDropped) && IsLineToMark(line)) {
-    NoteMark(console, c, line, extent, lineNumber, fields.flagsDigitAt, filed);
+    NoteMark(c, line, extent, lineNumber, fields.flagsDigitAt, filed);
   }
 }
 
 // Collects one Announce line that the quick reading did not find announced before. A line
 // that the quick reading reads alike as far as its filing key is read in full only when it
 // is filed.
-void CollectAnnounceLine(Platform& console, Collecting& c, const Selection& selection,
-                         std::string_view line, const LineExtent& extent, std::uint32_t lineNumber,
+void CollectAnnounceLine(Collecting& c, const Selection& selection, std::string_view line,
+                         const LineExtent& extent, std::uint32_t lineNumber,
                          const QuickFields& quick) {
   if (!quick.filingAlike || selection.due != nullptr) {
     const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
     const Decision decision =
         DecideFiling(c, selection.showNewArea, selection.areas, KeyOf(fields));
     if (selection.due != nullptr) ShowDueLine(*selection.due, decision, fields, lineNumber);
-    FileAndMark(console, c, decision, line, extent, lineNumber, fields);
+    FileAndMark(c, decision, line, extent, lineNumber, fields);
     return;
   }
   const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, quick.key);
   if (decision.filing == Filing::kFiled) {
-    FileAndMark(console, c, decision, line, extent, lineNumber,
-                ReadAnnounceFields(line, extent.length));
+    FileAndMark(c, decision, line, extent, lineNumber, ReadAnnounceFields(line, extent.length));
   } else if (decision.filing == Filing::kDropped && IsLineToMark(line)) {
-    NoteMark(console, c, line, extent, lineNumber, quick.flagsDigitAt, false);
+    NoteMark(c, line, extent, lineNumber, quick.flagsDigitAt, false);
   }
 }
 
@@ -262,6 +256,12 @@ std::string_view MarkAsRead(const QueryScan& scan, const QueueMark& mark) {
                                     ? std::string_view(scan.lineStore.lines[mark.keptAt].text)
                                     : std::string_view(scan.unfiledMarkText).substr(mark.keptAt);
   return kept.substr(0, std::size_t{mark.digitAt} + 1);
+}
+
+std::string UnfiledMarksWarning(std::uint32_t lineNumber) {
+  return " ? The marks of lines that announce nothing fill " +
+         DecimalText(kMaxMarkBytesOfUnfiledLines >> 20) + " MiB; from line " +
+         DecimalText(lineNumber) + " on they wait for a later run.";
 }
 
 std::string NoRoomWarning(const LeftOutLines& left) {
@@ -296,7 +296,7 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
     const QuickFields quick = ReadQuickFields(line);
     if (quick.flagsAlike && IsAnnouncedBefore(quick.flags)) continue;
     if (!IsAnnounceLine(line)) continue;
-    CollectAnnounceLine(platform, c, lines, line, extent, lineNumber, quick);
+    CollectAnnounceLine(c, lines, line, extent, lineNumber, quick);
   }
   file.Close();
   return std::move(c.scan);
