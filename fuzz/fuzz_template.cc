@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.files["footer.txt"] = input.ConsumeRandomLengthString(4096);
   platform.files["kestrune.tpl"] = input.ConsumeRemainingBytesAsString();
 
-  const int status = kestrune::RunKestrune(platform, {"kestrune"});
+  const int status = kestrune::RunKestrune(platform, platform, {"kestrune"});
   Require(status == 0, "the run ends normally");
   Require(platform.errorLines == 0, "no error line");
   Require(platform.files.count("kestrune.out") == 1, "the announcement is written");

@@ -80,7 +80,7 @@ class BadInputTest : public ::testing::Test {
     WriteFile("qiv.que", kQuery);
   }
 
-  int Run() { return RunKestrune(platform, {"kestrune"}); }
+  int Run() { return RunKestrune(platform, platform, {"kestrune"}); }
 
   bool Console(const std::string& line) const {
     const auto& lines = platform.consoleLines;

@@ -76,7 +76,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 // A run over files in memory: the files, the console and what the status was.
 struct MemoryRun {
   explicit MemoryRun(Files files) { memory.files = std::move(files); }
-  int Run(const Lines& arguments) { return RunKestrune(platform, arguments); }
+  int Run(const Lines& arguments) { return RunKestrune(platform, platform, arguments); }
 
   MemoryPlatform memory;
   TestPlatform platform{memory};
@@ -170,7 +170,7 @@ TEST(PreviewTest, HoldsTheBusyFlagWhileItReads) {
   MemoryPlatform memory;
   memory.files = ExampleSet();
   Watching platform(memory);
-  ASSERT_EQ(RunKestrune(platform, {"kestrune", "-n", "-o", "p.txt"}), 0);
+  ASSERT_EQ(RunKestrune(platform, platform, {"kestrune", "-n", "-o", "p.txt"}), 0);
   EXPECT_EQ(platform.consoleLines, PreviewLines());
   const std::vector<bool> held = {false, false, true,  true,  true, false,
                                   false, false, false, false, false};
@@ -285,6 +285,7 @@ TEST(QuietTest, ExampleSetPrintsNothing) {
 }
 
 TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
+  constexpr std::size_t kNameLimit = 100;
   const struct {
     std::string configurationLines;
     bool busyFlagFirst;
@@ -298,6 +299,12 @@ TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
        0,
        {"? Unknown keyword on string " + std::to_string(ExampleConfigurationLines() + 1),
         " ? Unknown method date on keyword \"SortAreasBy\"", " ? Header not found."},
+       0},
+      // The completion flag's name is longer than the file system takes (kNameLimit).
+      {"FOOTER missing.txt\r\nCREATEFLAGIFNEW " + std::string(kNameLimit + 1, 'f') + "\r\n",
+       false,
+       0,
+       {" ? Footer not found.", " ? Unable to create flag."},
        0},
       {"SRCFILENAME missing.que\r\n",
        false,
@@ -317,6 +324,7 @@ TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
     files["kestrune.cfg"] += row.configurationLines;
     if (row.busyFlagFirst) files["qiv.bsy"] = "";
     MemoryRun run(files);
+    run.memory.nameLengthLimit = kNameLimit;
     // The processor's flag goes at the first pause: the waiting line is progress only.
     run.platform.onSleep = [&] { run.memory.files.erase("qiv.bsy"); };
     EXPECT_EQ(run.Run({"kestrune", "--quiet"}), row.status);
@@ -419,7 +427,7 @@ class ReadOnlyPlatform : public TestPlatform {
 struct CheckRun {
   explicit CheckRun(Files files) { memory.files = std::move(files); }
   int Run(const Lines& arguments = {"kestrune", "--check"}) {
-    return RunKestrune(platform, arguments);
+    return RunKestrune(platform, platform, arguments);
   }
   MemoryPlatform memory;
   ReadOnlyPlatform platform{memory};
@@ -594,7 +602,7 @@ TEST(CheckTest, GoesOnAfterAFileThatCannotBeRead) {
   memory.files = ExampleSet();
   memory.files["footer.txt"] = "@x\r\n";
   FailingTemplateRead platform(memory);
-  EXPECT_EQ(RunKestrune(platform, {"kestrune", "--check"}), 1);
+  EXPECT_EQ(RunKestrune(platform, platform, {"kestrune", "--check"}), 1);
   EXPECT_EQ(platform.consoleLines,
             (Lines{"kestrune.cfg:14: Cannot read the TPLFILENAME file kestrune.tpl: error 5",
                    "footer.txt:1: \"@x\" is no code: in the footer it writes nothing"}));

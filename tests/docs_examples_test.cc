@@ -114,7 +114,7 @@ void RunCommands(const std::string& block, int expectedStatus) {
       expected.push_back(lines[at]);
     }
     TestPlatform platform;
-    EXPECT_EQ(RunKestrune(platform, arguments), expectedStatus) << block;
+    EXPECT_EQ(RunKestrune(platform, platform, arguments), expectedStatus) << block;
     // Standard output (the log, then what went out through its handle: an announcement, a
     // list of due lines), then standard error.
     std::vector<std::string> shown = platform.consoleLines;
@@ -242,7 +242,7 @@ std::string Announcement(const std::string& query, const std::string& configurat
   WriteFile("kestrune.cfg", settings);
   WriteFile("body.tpl", sections.body.empty() ? "" : sections.body + "\r\n");
   TestPlatform platform;
-  EXPECT_EQ(RunKestrune(platform, {"kestrune"}), 0);
+  EXPECT_EQ(RunKestrune(platform, platform, {"kestrune"}), 0);
   return ReadFile("kestrune.out");
 }
 

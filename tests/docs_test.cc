@@ -319,7 +319,7 @@ EndState RunOnExampleSet(const std::vector<std::string>& arguments,
   WriteFile("kestrune.cfg", ReadFile("kestrune.cfg") + configuration);
   if (processorBusy) WriteFile("qiv.bsy", "");
   TestPlatform platform;
-  const EndState state = StateAfter(RunKestrune(platform, arguments));
+  const EndState state = StateAfter(RunKestrune(platform, platform, arguments));
   if (processorBusy) {
     // Six looks one minute apart, as the documents say: a pause after each.
     EXPECT_EQ(platform.sleeps, std::vector<unsigned>(kBusyFlagLooks, kBusyFlagPauseMilliseconds));
@@ -336,7 +336,7 @@ std::vector<EndState> RunsStoppedByAnIoError() {
     TestPlatform platform;
     platform.failAt = operation;
     platform.failError = kFailError;
-    const int status = RunKestrune(platform, {"kestrune"});
+    const int status = RunKestrune(platform, platform, {"kestrune"});
     if (platform.failedOperation.empty()) break;  // the run has fewer operations
     if (status == kFailError) states.push_back(StateAfter(status));
   }

@@ -33,7 +33,7 @@ class ExampleTest : public ::testing::Test {
 
   int Run() {
     platform.consoleLines.clear();
-    return RunKestrune(platform, {"kestrune", "kestrune.cfg"});
+    return RunKestrune(platform, platform, {"kestrune", "kestrune.cfg"});
   }
 
   // The configuration with `line` added at its end (a later line wins).

@@ -365,7 +365,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     WriteWorkingSet(scenario.query);
     RecordingPlatform platform;
     platform.updateRefused = scenario.queryReadOnly;
-    ASSERT_EQ(RunKestrune(platform, {"kestrune", "kestrune.cfg"}), 0);
+    ASSERT_EQ(RunKestrune(platform, platform, {"kestrune", "kestrune.cfg"}), 0);
     ASSERT_TRUE(platform.errorLines.empty());
     operations = platform.log;
     ASSERT_EQ(static_cast<long>(operations.size()), platform.fileOperations);
@@ -410,7 +410,7 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
       platform.updateRefused = scenario.queryReadOnly;
       platform.failAt = static_cast<long>(n);
       platform.failError = error;
-      const int status = RunKestrune(platform, {"kestrune", "kestrune.cfg"});
+      const int status = RunKestrune(platform, platform, {"kestrune", "kestrune.cfg"});
       ++covered;
 
       ASSERT_EQ(platform.failedOperation, operation.kind);
@@ -516,7 +516,7 @@ TEST_P(FaultWalkTest, EveryPowerCutLeavesWhatWasMadeDurable) {
     WriteWorkingSetInMemory(memory, scenario.query);
     TestPlatform platform(memory);
     platform.updateRefused = scenario.queryReadOnly;
-    ASSERT_EQ(RunKestrune(platform, {"kestrune", "kestrune.cfg"}), 0);
+    ASSERT_EQ(RunKestrune(platform, platform, {"kestrune", "kestrune.cfg"}), 0);
     operations = platform.fileOperations;
     newQuery = memory.files.at("qiv.que");
     newAnnouncement = announcementIn(memory);
@@ -533,7 +533,7 @@ TEST_P(FaultWalkTest, EveryPowerCutLeavesWhatWasMadeDurable) {
     platform.updateRefused = scenario.queryReadOnly;
     platform.cutPowerAt = n;
     platform.cutPower = [&memory] { memory.CutPower(); };
-    RunKestrune(platform, {"kestrune", "kestrune.cfg"});
+    RunKestrune(platform, platform, {"kestrune", "kestrune.cfg"});
 
     ASSERT_EQ(memory.files.count("qiv.que"), 1u);
     const std::string& query = memory.files.at("qiv.que");

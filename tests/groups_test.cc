@@ -62,7 +62,7 @@ class AreaGroupsTest : public ::testing::TestWithParam<bool> {
     memory.files["group.cfg"] = common + configuration;
     memory.files.erase("new.flg");
     TestPlatform platform(memory);
-    EXPECT_EQ(RunKestrune(platform, {"kestrune", "group.cfg"}), 0);
+    EXPECT_EQ(RunKestrune(platform, platform, {"kestrune", "group.cfg"}), 0);
     for (const std::string& line : platform.consoleLines) {
       EXPECT_EQ(line.find('?'), std::string::npos) << line;
     }
@@ -161,7 +161,7 @@ class DatedRunTest : public ::testing::Test {
         "Announce a.zip UTIL + 1000 node1 00 00 \"    A\"\r\n"
         "Announce b.zip DOCS + 2000 node1 00 00 \"    B\"\r\n";
     memory.files["kestrune.cfg"] = "HEADER head.txt\r\nFOOTER foot.txt\r\n" + configuration;
-    EXPECT_EQ(RunKestrune(platform, {"kestrune"}), 0);
+    EXPECT_EQ(RunKestrune(platform, platform, {"kestrune"}), 0);
     return memory.files["kestrune.out"];
   }
 

@@ -10,11 +10,13 @@
 #include <set>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace kestrune::testing {
 
-class MemoryPlatform : public Platform {
+// Its console streams count the lines and drop them.
+class MemoryPlatform : public Platform, public ConsoleStreams {
  public:
   int OpenForReading(const std::string& name, FileHandle& file) override;
   int OpenRegularForReading(const std::string& name, FileHandle& file) override;

@@ -36,7 +36,7 @@ RunResult RunOn(const std::string& query, bool readOnly) {
   memory.files["qiv.que"] = query;
   if (readOnly) memory.readOnly.insert("qiv.que");
   TestPlatform platform(memory);
-  EXPECT_EQ(RunKestrune(platform, {"kestrune"}), 0);
+  EXPECT_EQ(RunKestrune(platform, platform, {"kestrune"}), 0);
   EXPECT_TRUE(platform.errorLines.empty());
   EXPECT_EQ(memory.files.size(), 4u) << "a file left behind";
   return {memory.files["qiv.que"], memory.files["kestrune.out"]};

@@ -24,20 +24,20 @@ bool TestPlatform::Fails(const char* operation) {
 }
 
 int TestPlatform::OpenForReading(const std::string& name, FileHandle& file) {
-  return Fails("open") ? failError : files_.OpenForReading(name, file);
+  return Fails("open") ? failError : wrapped().OpenForReading(name, file);
 }
 int TestPlatform::OpenRegularForReading(const std::string& name, FileHandle& file) {
-  return Fails("open") ? failError : files_.OpenRegularForReading(name, file);
+  return Fails("open") ? failError : wrapped().OpenRegularForReading(name, file);
 }
 int TestPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
   if (Fails("open for update")) return failError;
-  return updateRefused ? EACCES : files_.OpenForUpdate(name, file);
+  return updateRefused ? EACCES : wrapped().OpenForUpdate(name, file);
 }
 int TestPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
-  return Fails("create") ? failError : files_.CreateOrReplace(name, file);
+  return Fails("create") ? failError : wrapped().CreateOrReplace(name, file);
 }
 int TestPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
-  return Fails("create exclusive") ? failError : files_.CreateExclusive(name, file);
+  return Fails("create exclusive") ? failError : wrapped().CreateExclusive(name, file);
 }
 int TestPlatform::OpenStandardOutput(FileHandle& file) {
   if (Fails("open standard output")) return failError;
@@ -47,32 +47,33 @@ int TestPlatform::OpenStandardOutput(FileHandle& file) {
 }
 int TestPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
                                         std::string& name) {
-  return Fails("create temporary") ? failError : files_.CreateTemporaryBeside(beside, file, name);
+  return Fails("create temporary") ? failError
+                                   : wrapped().CreateTemporaryBeside(beside, file, name);
 }
 int TestPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
                          std::size_t& got) {
-  return Fails("read") ? failError : files_.ReadAt(file, offset, buffer, size, got);
+  return Fails("read") ? failError : wrapped().ReadAt(file, offset, buffer, size, got);
 }
 int TestPlatform::Write(FileHandle file, const char* data, std::size_t size) {
   if (Fails("write")) return failError;
-  if (file != kCapturedOutput) return files_.Write(file, data, size);
+  if (file != kCapturedOutput) return wrapped().Write(file, data, size);
   standardOutput.append(data, size);
   return 0;
 }
 int TestPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* data,
                           std::size_t size) {
-  return Fails("write at") ? failError : files_.WriteAt(file, offset, data, size);
+  return Fails("write at") ? failError : wrapped().WriteAt(file, offset, data, size);
 }
 int TestPlatform::SizeOf(FileHandle file, std::uint64_t& size) {
-  return Fails("size") ? failError : files_.SizeOf(file, size);
+  return Fails("size") ? failError : wrapped().SizeOf(file, size);
 }
 int TestPlatform::Sync(FileHandle file) {
   if (Fails("sync")) return failError;
-  return file == kCapturedOutput ? 0 : files_.Sync(file);
+  return file == kCapturedOutput ? 0 : wrapped().Sync(file);
 }
 void TestPlatform::StartWriteBack(FileHandle file) {
   ++writeBackHints;
-  if (file != kCapturedOutput) files_.StartWriteBack(file);
+  if (file != kCapturedOutput) wrapped().StartWriteBack(file);
 }
 int TestPlatform::Close(FileHandle file) {
   if (file == kCapturedOutput) {
@@ -81,50 +82,45 @@ int TestPlatform::Close(FileHandle file) {
   }
   // A failed close still releases the handle, as the system's close does.
   if (Fails("close")) {
-    files_.Close(file);
+    wrapped().Close(file);
     return failError;
   }
-  return files_.Close(file);
+  return wrapped().Close(file);
 }
 int TestPlatform::Delete(const std::string& name) {
-  return Fails("delete") ? failError : files_.Delete(name);
+  return Fails("delete") ? failError : wrapped().Delete(name);
 }
 int TestPlatform::Replace(const std::string& from, const std::string& to) {
-  return Fails("rename") ? failError : files_.Replace(from, to);
+  return Fails("rename") ? failError : wrapped().Replace(from, to);
 }
 int TestPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
-  return Fails("copy owner and permissions") ? failError : files_.CopyOwnerAndPermissions(from, to);
+  return Fails("copy owner and permissions") ? failError
+                                             : wrapped().CopyOwnerAndPermissions(from, to);
 }
 int TestPlatform::GiveAccessOf(FileHandle file, const std::string& replaced) {
-  return Fails("give access") ? failError : files_.GiveAccessOf(file, replaced);
+  return Fails("give access") ? failError : wrapped().GiveAccessOf(file, replaced);
 }
 int TestPlatform::SyncDirectoryOf(const std::string& name) {
-  return Fails("sync directory") ? failError : files_.SyncDirectoryOf(name);
+  return Fails("sync directory") ? failError : wrapped().SyncDirectoryOf(name);
 }
 int TestPlatform::ResolveLinks(const std::string& name, std::string& target) {
-  return Fails("resolve links") ? failError : files_.ResolveLinks(name, target);
+  return Fails("resolve links") ? failError : wrapped().ResolveLinks(name, target);
 }
 int TestPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
-  return Fails("follow links") ? failError : files_.FollowLinks(name, trail);
+  return Fails("follow links") ? failError : wrapped().FollowLinks(name, trail);
 }
 int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
-  return Fails("identify") ? failError : files_.IdentifyFile(file, identity);
+  return Fails("identify") ? failError : wrapped().IdentifyFile(file, identity);
 }
 int TestPlatform::MayCreateFileNamed(const std::string& name) {
-  return Fails("may create") ? failError : files_.MayCreateFileNamed(name);
+  return Fails("may create") ? failError : wrapped().MayCreateFileNamed(name);
 }
 int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
-  return Fails("identify name") ? failError : files_.IdentifyName(name, identity);
+  return Fails("identify name") ? failError : wrapped().IdentifyName(name, identity);
 }
 int TestPlatform::ReadStamp(const std::string& name, FileStamp& stamp) {
-  return Fails("stamp") ? failError : files_.ReadStamp(name, stamp);
+  return Fails("stamp") ? failError : wrapped().ReadStamp(name, stamp);
 }
-std::string TestPlatform::ComparableName(const std::string& name) const {
-  return files_.ComparableName(name);
-}
-bool TestPlatform::IsAlreadyExists(int error) const { return files_.IsAlreadyExists(error); }
-bool TestPlatform::IsNotFound(int error) const { return files_.IsNotFound(error); }
-std::string TestPlatform::ErrorText(int error) const { return files_.ErrorText(error); }
 void TestPlatform::RemoveOnInterrupt(const std::string& name) {
   removedOnInterrupt.insert(name);
   interruptLog.push_back("+" + name + (interruptsHeld > 0 ? " held" : ""));
@@ -145,6 +141,5 @@ LocalTime TestPlatform::LocalTimeNow() {
   ++clockReadings;
   return now;
 }
-std::string_view TestPlatform::VersionSuffix() const { return files_.VersionSuffix(); }
 
 }  // namespace kestrune::testing

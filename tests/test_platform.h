@@ -1,5 +1,5 @@
 // A platform for tests over the files of another platform (the system's real files, or a
-// MemoryPlatform), with the console and standard error captured, sleeps recorded instead of
+// MemoryPlatform), with the console's two streams captured, sleeps recorded instead of
 // slept, a clock that shows a fixed moment, and an optional failure of the N-th file
 // operation with a chosen error number.
 #pragma once
@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "fixed_clock.h"
+#include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/platform_wrapper.h"
 
 namespace kestrune::testing {
 
-class TestPlatform : public Platform {
+// The console's streams are captured too; `console` writes to them as a run's console in its
+// default mode does.
+class TestPlatform : public PlatformWrapper, public ConsoleStreams {
  public:
   // `files` keeps the files; the system's platform when none is given.
-  explicit TestPlatform(Platform& files = SystemPlatform()) : files_(files) {}
+  explicit TestPlatform(Platform& files = SystemPlatform()) : PlatformWrapper(files) {}
 
   int OpenForReading(const std::string& name, FileHandle& file) override;
   int OpenRegularForReading(const std::string& name, FileHandle& file) override;
@@ -47,10 +51,6 @@ class TestPlatform : public Platform {
   int IdentifyName(const std::string& name, FileIdentity& identity) override;
   int MayCreateFileNamed(const std::string& name) override;
   int ReadStamp(const std::string& name, FileStamp& stamp) override;
-  std::string ComparableName(const std::string& name) const override;
-  bool IsAlreadyExists(int error) const override;
-  bool IsNotFound(int error) const override;
-  std::string ErrorText(int error) const override;
   void RemoveOnInterrupt(const std::string& name) override;
   void KeepOnInterrupt(const std::string& name) override;
   void HoldInterrupts() override;
@@ -59,7 +59,9 @@ class TestPlatform : public Platform {
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;
-  std::string_view VersionSuffix() const override;
+
+  // A console over the captured streams, for the steps that report.
+  Console console{*this, ConsoleMode{}};
 
   // What the run showed.
   std::vector<std::string> consoleLines;
@@ -104,8 +106,6 @@ class TestPlatform : public Platform {
  private:
   // Counts one file operation; true when it is the one to fail.
   bool Fails(const char* operation);
-
-  Platform& files_;
 };
 
 }  // namespace kestrune::testing

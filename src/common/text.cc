@@ -1,4 +1,4 @@
-// Words, ASCII letter case and control bytes.
+// Words and ASCII letter case.
 
 #include "common/text.h"
 
@@ -25,15 +25,6 @@ std::string UpperCaseText(std::string_view text) {
 std::string LowerCaseText(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = LowerCaseLetter(c);
-  return result;
-}
-
-std::string MaskControlBytes(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
-  }
   return result;
 }
 

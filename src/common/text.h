@@ -1,5 +1,5 @@
 // Small text operations shared by every subsystem: field maxima, words, digits, ASCII letter
-// case, text made safe for a terminal.
+// case.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +44,6 @@ std::string UpperCaseText(std::string_view text);
 
 // `text` with A-Z turned into a-z; every other byte unchanged.
 std::string LowerCaseText(std::string_view text);
-
-// `text` with every control byte (below 32, and 127) shown as "?"; every other byte unchanged.
-// Console and error lines carry names and values from files; masked, each stays one line and
-// no escape sequence reaches the terminal.
-std::string MaskControlBytes(std::string_view text);
 
 // `text` between two double quotes, as messages show a text from a file or a command line.
 inline std::string QuotedText(std::string_view text) {

@@ -50,18 +50,6 @@ TEST(LetterCaseTest, DigitsAndLettersOfEveryByte) {
   }
 }
 
-TEST(MaskControlBytesTest, ShowsEveryControlByteAsAQuestionMark) {
-  std::string everyByte;
-  std::string expected;
-  for (int byte = 0; byte < 256; ++byte) {
-    everyByte += static_cast<char>(byte);
-    expected += byte < 32 || byte == 127 ? '?' : static_cast<char>(byte);
-  }
-  EXPECT_EQ(MaskControlBytes(everyByte), expected);
-  EXPECT_EQ(MaskControlBytes("AREA\x1b[2J\x1b]0;x\x07\r\nNEXT"), "AREA?[2J?]0;x???NEXT");
-  EXPECT_EQ(MaskControlBytes(""), "");
-}
-
 TEST(CutToTest, CutsOnlyLongerValues) {
   EXPECT_EQ(CutTo("abcdef", 3), "abc");
   EXPECT_EQ(CutTo("abc", 3), "abc");

@@ -39,8 +39,8 @@ struct ConfigLine {
   }
 };
 
-std::string UnknownMethodLine(std::string_view value, std::string_view keyword) {
-  return " ? Unknown method " + std::string(value) + " on keyword \"" + std::string(keyword) + "\"";
+std::string UnknownMethodText(std::string_view value, std::string_view keyword) {
+  return "Unknown method " + std::string(value) + " on keyword \"" + std::string(keyword) + "\"";
 }
 
 constexpr std::array<std::pair<std::string_view, SortMethod>, 3> kSortMethods = {{
@@ -77,14 +77,14 @@ std::string ReadSortMethod(const ConfigLine& line, Settings& settings) {
     value.erase(0, 1);
   }
   if (StoreMethod(kSortMethods, value, settings.sortMethod)) return "";
-  return UnknownMethodLine(value, "SortAreasBy");
+  return UnknownMethodText(value, "SortAreasBy");
 }
 
 // FILENAMEREGISTER: an unknown method keeps the setting; a "-" means nothing here.
 std::string ReadRegisterMethod(const ConfigLine& line, Settings& settings) {
   const std::string value = line.Word();
   if (StoreMethod(kRegisterMethods, value, settings.fileNameRegister)) return "";
-  return UnknownMethodLine(value, "FileNameRegister");
+  return UnknownMethodText(value, "FileNameRegister");
 }
 
 // SEPARATOR: the first character of the value; a line without a value keeps the separator.
@@ -191,21 +191,21 @@ ConfigurationLine ReadConfigurationLine(std::string_view text, Settings& setting
   return result;
 }
 
-Settings ReadConfiguration(TextReader& file, Platform& console) {
-  Settings settings;
+ConfigurationRead ReadConfiguration(TextReader& file) {
+  ConfigurationRead read;
   // Every line counts, comments and empty lines too, so the number is the line's own.
   std::uint32_t lineNumber = 0;
   std::string text;
   while (file.ReadLine(text, kShortStringMax)) {
     ++lineNumber;
-    const ConfigurationLine line = ReadConfigurationLine(text, settings);
+    const ConfigurationLine line = ReadConfigurationLine(text, read.settings);
     if (line.kind == ConfigurationLine::Kind::kUnknownKeyword) {
-      console.WriteConsoleLine("? Unknown keyword on string " + DecimalText(lineNumber));
+      read.warnings.push_back("? Unknown keyword on string " + DecimalText(lineNumber));
     } else if (!line.warning.empty()) {
-      console.WriteConsoleLine(line.warning);
+      read.warnings.push_back(" ? " + line.warning);
     }
   }
-  return settings;
+  return read;
 }
 
 std::vector<std::string_view> MethodNames(ValueForm form) {

@@ -7,7 +7,6 @@
 
 #include "common/text_file.h"
 #include "config/settings.h"
-#include "platform/platform.h"
 
 namespace kestrune {
 
@@ -30,7 +29,8 @@ struct ConfigurationLine {
   Kind kind = Kind::kSkipped;             // kSkipped: an empty line or a comment
   std::string_view keyword;               // kSetting: the keyword as the reader's table spells it
   ValueForm form = ValueForm::kFileName;  // kSetting: how its value is read
-  // kSetting: the console line about the value (" ? Unknown method ..."), empty when none.
+  // kSetting: what is wrong with the value ("Unknown method ..."), without the " ? " of its
+  // console line; empty when nothing is.
   std::string warning;
 };
 
@@ -38,9 +38,17 @@ struct ConfigurationLine {
 // every line of the file; writes nothing.
 ConfigurationLine ReadConfigurationLine(std::string_view text, Settings& settings);
 
-// Reads `file` (open) to its end over the defaults and returns the settings. Unknown keywords
-// and methods are reported on the console; no line ends the run. The caller closes the file.
-Settings ReadConfiguration(TextReader& file, Platform& console);
+// What reading a configuration file gave: the settings, and the console's warning lines about
+// unknown keywords and methods ("? Unknown keyword on string 3", " ? Unknown method ..."), in
+// file order, for the run to show.
+struct ConfigurationRead {
+  Settings settings;
+  std::vector<std::string> warnings;
+};
+
+// Reads `file` (open) to its end over the defaults. No line ends the run, and nothing is
+// written anywhere. The caller closes the file.
+ConfigurationRead ReadConfiguration(TextReader& file);
 
 // The methods that a kSortMethod or kRegisterMethod value names, in upper case; none for
 // any other form.

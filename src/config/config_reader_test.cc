@@ -228,13 +228,13 @@ TEST_P(ConfigReaderTest, ReadsSettingsAndReports) {
   TestPlatform platform(memory);
   TextReader file(platform);
   ASSERT_EQ(file.Open("test.cfg"), 0);
-  const Settings settings = ReadConfiguration(file, platform);
+  const ConfigurationRead read = ReadConfiguration(file);
   file.Close();
 
   Settings expected;
   c.expect(expected);
-  EXPECT_EQ(settings, expected);
-  EXPECT_EQ(platform.consoleLines, c.lines);
+  EXPECT_EQ(read.settings, expected);
+  EXPECT_EQ(read.warnings, c.lines);
 }
 
 // Case names as test names: words joined in camel case, capitals kept.
@@ -267,7 +267,7 @@ TEST(ConfigReaderFailureTest, ReadFailureStopsAtOnce) {
   try {
     // The open reads the file's start already.
     file.Open("test.cfg");
-    ReadConfiguration(file, platform);
+    ReadConfiguration(file);
     FAIL() << "no I/O error stop";
   } catch (const IoErrorStop& stop) {
     EXPECT_EQ(stop.error, 5);

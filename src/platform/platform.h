@@ -1,5 +1,5 @@
-// The one door to the operating system: files by name, console, standard error, sleep and
-// the clock.
+// The one door to the operating system: files by name, interrupts, sleep and the clock (the
+// console's streams are in console.h).
 // Every other file of the program reaches the system through this interface; each platform
 // has one implementation (platform_posix.cc, platform_win32.cc) and the build picks it.
 #pragma once
@@ -168,13 +168,6 @@ class Platform {
   virtual void HoldInterrupts() = 0;
   virtual void ResumeInterrupts() = 0;
 
-  // One line of the progress log; the platform adds its own line end and shows it at once.
-  // The system's platforms show every control byte of the line as "?" (MaskControlBytes),
-  // so that text from files cannot break the line or reach the terminal as an escape
-  // sequence, and ignore a write that fails: the log must never stop a run.
-  virtual void WriteConsoleLine(std::string_view line) = 0;
-  // One line on standard error, shown in the same way.
-  virtual void WriteErrorLine(std::string_view line) = 0;
   virtual void Sleep(unsigned milliseconds) = 0;
   // The local date and time now.
   virtual LocalTime LocalTimeNow() = 0;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "platform/console.h"
 #include "platform/interrupt_names.h"
 #include "platform/platform.h"
 
@@ -99,11 +99,12 @@ std::string DirectoryOf(const std::string& name) {
   return name.substr(0, slash);
 }
 
-// Writes one line of the log, its control bytes masked, and shows it at once. A failed write
+// Writes one line and its line end, and shows it at once. A failed write
 // (a closed terminal, a reader that went away) is ignored: the log only informs, and must
 // never stop a run half-way. Written straight to the descriptor, so that nothing waits in a buffer.
 void WriteLineTo(int descriptor, std::string_view line) {
-  const std::string text = MaskControlBytes(line) + '\n';
+  std::string text(line);
+  text += '\n';
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
@@ -169,7 +170,7 @@ int GiveAccess(int fd, const struct stat& info) {
   return ::fchmod(fd, info.st_mode & 07777) == 0 ? 0 : LastError();
 }
 
-class PosixPlatform final : public Platform {
+class PosixPlatform final : public Platform, public ConsoleStreams {
  public:
   PosixPlatform() { CatchInterrupts(); }
 
@@ -393,8 +394,7 @@ class PosixPlatform final : public Platform {
     struct stat info;
     if (::stat(directory.c_str(), &info) != 0) return LastError();
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0
-                                                                                 : LastError();
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : LastError();
   }
 
   int IdentifyName(const std::string& name, FileIdentity& identity) override {
@@ -514,9 +514,17 @@ class PosixPlatform final : public Platform {
 
 }  // namespace
 
-Platform& SystemPlatform() {
+namespace {
+
+PosixPlatform& ThePlatform() {
   static PosixPlatform platform;
   return platform;
 }
+
+}  // namespace
+
+Platform& SystemPlatform() { return ThePlatform(); }
+
+ConsoleStreams& SystemConsoleStreams() { return ThePlatform(); }
 
 }  // namespace kestrune

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "platform/console.h"
 #include "platform/interrupt_names.h"
 #include "platform/platform.h"
 
@@ -224,14 +224,14 @@ std::string ShortenedForSuffix(const std::string& name, std::size_t suffixLength
   return name.substr(0, base + kept);
 }
 
-// Writes the line, its control bytes masked, and CR LF in one call straight to the standard
+// Writes the line and CR LF in one call straight to the standard
 // handle, so that nothing is held in a buffer and the C runtime's text mode adds no second
 // carriage return. A failed write (a closed console, a pipe whose reader went away) is
 // ignored: the log only informs, and must never stop a run half-way.
 void WriteLineTo(DWORD standardHandle, std::string_view line) {
   const HANDLE handle = ::GetStdHandle(standardHandle);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  std::string text = MaskControlBytes(line);
+  std::string text(line);
   text += "\r\n";
   const char* data = text.data();
   std::size_t size = text.size();
@@ -278,7 +278,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-class Win32Platform final : public Platform {
+class Win32Platform final : public Platform, public ConsoleStreams {
  public:
   // A Ctrl-C that was switched off for this process when it started stays off: the system
   // then sends the handler no Ctrl-C event.
@@ -521,7 +521,11 @@ class Win32Platform final : public Platform {
     if (written == 0 || written >= length) return name;
     full.resize(written);
     std::replace(full.begin(), full.end(), '\\', '/');
-    return LowerCaseText(full);
+    // A to Z only, by hand: the system's own folding follows the code page.
+    for (char& c : full) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return full;
   }
 
   bool IsAlreadyExists(int error) const override {
@@ -599,9 +603,17 @@ class Win32Platform final : public Platform {
 
 }  // namespace
 
-Platform& SystemPlatform() {
+namespace {
+
+Win32Platform& ThePlatform() {
   static Win32Platform platform;
   return platform;
 }
+
+}  // namespace
+
+Platform& SystemPlatform() { return ThePlatform(); }
+
+ConsoleStreams& SystemConsoleStreams() { return ThePlatform(); }
 
 }  // namespace kestrune

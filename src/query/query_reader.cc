@@ -145,17 +145,12 @@ bool IsLineToMark(std::string_view line) {
 std::size_t MarkBytes(std::size_t digitAt) { return sizeof(QueueMark) + digitAt + 1; }
 
 // Counts the mark of a line that announces nothing against the bound on such marks; false,
-// with a warning the first time, once they have reached it.
-bool UnfiledMarkFits(Platform& console, Collecting& c, std::size_t digitAt,
-                     std::uint32_t lineNumber) {
+// with the first such line noted for the warning, once they have reached it.
+bool UnfiledMarkFits(Collecting& c, std::size_t digitAt, std::uint32_t lineNumber) {
   const bool wasFull = c.unfiledMarkBytes > kMaxMarkBytesOfUnfiledLines;
   c.unfiledMarkBytes += MarkBytes(digitAt);
   if (c.unfiledMarkBytes <= kMaxMarkBytesOfUnfiledLines) return true;
-  if (!wasFull) {
-    console.WriteConsoleLine(" ? The marks of lines that announce nothing fill " +
-                             DecimalText(kMaxMarkBytesOfUnfiledLines >> 20) + " MiB; from line " +
-                             DecimalText(lineNumber) + " on they wait for a later run.");
-  }
+  if (!wasFull) c.scan.unfiledMarksWaitFrom = lineNumber;
   return false;
 }
 
@@ -182,8 +177,7 @@ enum class MarkText : std::uint8_t {
 // Notes the mark of an Announce line on the digit at `at` that the reader took for the units
 // of its flags, unless the line has no such digit or its bit 0 is set already. The line's
 // text holds the digit.
-void NoteMark(Platform& console, Collecting& c, const LineRead& line, std::size_t at,
-              MarkText kept) {
+void NoteMark(Collecting& c, const LineRead& line, std::size_t at, MarkText kept) {
   const std::string_view text = line.text;
   if (at == kNoFlagsDigit || MarkedDigit(text[at]) == text[at]) return;
   const bool filed = kept == MarkText::kInLineStore;
@@ -192,7 +186,7 @@ void NoteMark(Platform& console, Collecting& c, const LineRead& line, std::size_
   if (filed) {
     mark.keptAt = static_cast<std::uint32_t>(c.scan.lineStore.lines.size() - 1);
   } else {
-    if (!UnfiledMarkFits(console, c, at, line.number)) return;
+    if (!UnfiledMarkFits(c, at, line.number)) return;
     mark.keptAt = static_cast<std::uint32_t>(c.scan.unfiledMarkText.size());
     c.scan.unfiledMarkText.append(text.substr(0, at + 1));
   }
@@ -234,7 +228,7 @@ void ShowDueLine(DueLineSink& due, const Decision& decision, const AnnounceField
 }
 
 // Files the line read as `fields` as `decision` says, and notes its mark.
-void FileAndMark(Platform& console, Collecting& c, const Decision& decision, const LineRead& line,
+void FileAndMark(Collecting& c, const Decision& decision, const LineRead& line,
                  const AnnounceFields& fields) {
   const bool filed = decision.filing == Filing::kFiled;
   if (filed) {
@@ -243,29 +237,28 @@ void FileAndMark(Platform& console, Collecting& c, const Decision& decision, con
                     StoredFields{fields.byFields, fields.areaField, fields.description});
   }
   if ((filed || decision.filing == Filing::kDropped) && IsLineToMark(line.text)) {
-    NoteMark(console, c, line, fields.flagsDigitAt,
-             filed ? MarkText::kInLineStore : MarkText::kOwnCopy);
+    NoteMark(c, line, fields.flagsDigitAt, filed ? MarkText::kInLineStore : MarkText::kOwnCopy);
   }
 }
 
 // Collects one Announce line that the quick reading did not find announced before. A line
 // that the quick reading reads alike as far as its filing key is read in full only when it
 // is filed.
-void CollectAnnounceLine(Platform& console, Collecting& c, const Selection& selection,
-                         const LineRead& line, const QuickFields& quick) {
+void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRead& line,
+                         const QuickFields& quick) {
   if (!quick.filingAlike || selection.due != nullptr) {
     const AnnounceFields fields = ReadAnnounceFields(line.text, line.extent.length);
     const Decision decision =
         DecideFiling(c, selection.showNewArea, selection.areas, KeyOf(fields));
     if (selection.due != nullptr) ShowDueLine(*selection.due, decision, fields, line.number);
-    FileAndMark(console, c, decision, line, fields);
+    FileAndMark(c, decision, line, fields);
     return;
   }
   const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, quick.key);
   if (decision.filing == Filing::kFiled) {
-    FileAndMark(console, c, decision, line, ReadAnnounceFields(line.text, line.extent.length));
+    FileAndMark(c, decision, line, ReadAnnounceFields(line.text, line.extent.length));
   } else if (decision.filing == Filing::kDropped && IsLineToMark(line.text)) {
-    NoteMark(console, c, line, quick.flagsDigitAt, MarkText::kOwnCopy);
+    NoteMark(c, line, quick.flagsDigitAt, MarkText::kOwnCopy);
   }
 }
 
@@ -279,6 +272,12 @@ std::string_view MarkAsRead(const QueryFileAsRead& file, const QueueMark& mark) 
   const std::string_view kept = mark.inLineStore ? file.filedLines[mark.keptAt].text
                                                  : file.unfiledMarkText.substr(mark.keptAt);
   return kept.substr(0, std::size_t{mark.digitAt} + 1);
+}
+
+std::string UnfiledMarksWarning(std::uint32_t lineNumber) {
+  return " ? The marks of lines that announce nothing fill " +
+         DecimalText(kMaxMarkBytesOfUnfiledLines >> 20) + " MiB; from line " +
+         DecimalText(lineNumber) + " on they wait for a later run.";
 }
 
 std::string NoRoomWarning(const LeftOutLines& left) {
@@ -311,7 +310,7 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
     const QuickFields quick = ReadQuickFields(line.text);
     if (quick.flagsAlike && IsAnnouncedBefore(quick.flags)) continue;
     if (!IsAnnounceLine(line.text)) continue;
-    CollectAnnounceLine(platform, c, lines, line, quick);
+    CollectAnnounceLine(c, lines, line, quick);
   }
   file.Close();
   return std::move(c.scan);

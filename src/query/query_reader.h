@@ -68,6 +68,9 @@ struct QueryScan {
   std::string unfiledMarkText;
   // The due lines without room, by area and reason, in the order of each one's first line.
   std::vector<LeftOutLines> leftOut;
+  // The first line whose mark did not fit the bound on the marks of lines that announce
+  // nothing (kMaxMarkBytesOfUnfiledLines); 0 when every such mark fit.
+  std::uint32_t unfiledMarksWaitFrom = 0;
 };
 
 // The query file as it was read, as far as the marking compares it with the file as it is:
@@ -90,6 +93,11 @@ std::string_view MarkAsRead(const QueryFileAsRead& file, const QueueMark& mark);
 // many bytes, each counted as sizeof(QueueMark) and its line's characters; the rest wait,
 // unmarked, for a later run, which the console is told.
 inline constexpr std::size_t kMaxMarkBytesOfUnfiledLines = std::size_t{16} << 20;
+
+// The console warning for the marks that wait from line `lineNumber` on
+// (QueryScan::unfiledMarksWaitFrom): " ? The marks of lines that announce nothing fill 16 MiB;
+// from line N on they wait for a later run."
+std::string UnfiledMarksWarning(std::uint32_t lineNumber);
 
 // Areas beyond the table whose lines without room are counted by name; the lines of any
 // further areas are counted together, so that memory stays bounded whatever the file holds.

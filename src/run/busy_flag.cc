@@ -66,9 +66,9 @@ void RemoveStaleFlag(Platform& platform, const std::string& name,
   platform.Delete(name);
 }
 
-void WriteWaitingLine(Platform& console, unsigned looks) {
-  console.WriteConsoleLine(" - .bsy flag found, waiting ... (remain " +
-                           DecimalText(kBusyFlagLooks - 1 - looks) + " min).");
+void WriteWaitingLine(Console& console, unsigned looks) {
+  console.Progress(" - .bsy flag found, waiting ... (remain " +
+                   DecimalText(kBusyFlagLooks - 1 - looks) + " min).");
 }
 
 }  // namespace
@@ -81,12 +81,12 @@ std::string BusyFlagName(std::string_view sourceFileName) {
   return CutTo(name, kShortStringMax);
 }
 
-void TakeBusyFlag(Platform& platform, const std::string& busyFlagName) {
+void TakeBusyFlag(Platform& platform, Console& console, const std::string& busyFlagName) {
   std::optional<FileStamp> firstFound;
   for (unsigned looks = 0;;) {
     if (!FlagFound(platform, busyFlagName) && CreateFlag(platform, busyFlagName)) return;
     if (looks == 0) firstFound = StampNow(platform, busyFlagName);
-    WriteWaitingLine(platform, looks);
+    WriteWaitingLine(console, looks);
     platform.Sleep(kBusyFlagPauseMilliseconds);
     if (++looks == kBusyFlagLooks) {
       RemoveStaleFlag(platform, busyFlagName, firstFound);
@@ -103,10 +103,10 @@ int ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName) {
   return platform.Delete(busyFlagName);
 }
 
-void CreateCompletionFlag(Platform& platform, const std::string& flagName) {
+void CreateCompletionFlag(Platform& platform, Console& console, const std::string& flagName) {
   FileHandle flag = 0;
   if (platform.CreateOrReplace(flagName, flag) != 0) {
-    platform.WriteConsoleLine(" ? Unable to create flag.");
+    console.Warning(" ? Unable to create flag.");
     return;
   }
   CheckIo(platform.Close(flag), "closing", flagName);

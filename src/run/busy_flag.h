@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -17,12 +18,12 @@ std::string BusyFlagName(std::string_view sourceFileName);
 // still the very file that the first look found, unchanged since (FileStamp): a flag that
 // the processor made or renewed meanwhile is live and stays. Then ends the run with status
 // 4 either way. On return the flag is the run's; when it throws, no flag of the run exists.
-void TakeBusyFlag(Platform& platform, const std::string& busyFlagName);
+void TakeBusyFlag(Platform& platform, Console& console, const std::string& busyFlagName);
 // Deletes the run's busy flag, which an interrupt no longer removes whatever becomes of the
 // deletion; returns 0 or the deletion's error number.
 int ReleaseBusyFlag(Platform& platform, const std::string& busyFlagName);
 // Creates the empty completion flag `flagName` (an existing file is emptied); a failure is
 // only a warning.
-void CreateCompletionFlag(Platform& platform, const std::string& flagName);
+void CreateCompletionFlag(Platform& platform, Console& console, const std::string& flagName);
 
 }  // namespace kestrune

@@ -54,7 +54,7 @@ class BusyFlagTest : public ::testing::Test {
 };
 
 TEST_F(BusyFlagTest, FreeQueryFileIsTakenAtOnce) {
-  TakeBusyFlag(platform, "qiv.bsy");
+  TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_TRUE(FileExists("qiv.bsy"));
   EXPECT_EQ(ReadFile("qiv.bsy"), "");
   EXPECT_TRUE(platform.consoleLines.empty());
@@ -74,7 +74,7 @@ class RegistrationPlatform : public TestPlatform {
 TEST(BusyFlagInterruptTest, TheRunsOwnFlagIsRemovedOnInterruptUntilItIsReleased) {
   ScratchDir dir;
   RegistrationPlatform platform;
-  TakeBusyFlag(platform, "qiv.bsy");
+  TakeBusyFlag(platform, platform.console, "qiv.bsy");
   // Registered once the create succeeded, with interrupts held from the create on.
   EXPECT_TRUE(platform.existedWhenRegistered);
   EXPECT_EQ(platform.interruptLog, std::vector<std::string>{"+qiv.bsy held"});
@@ -93,7 +93,7 @@ TEST(BusyFlagInterruptTest, AFlagThatIsNotTheRunsIsNeverRegistered) {
   WriteFile("qiv.bsy", "theirs");
   platform.failAt = 1;  // the first look cannot open it: the create finds it
   platform.failError = kAccessDenied;
-  EXPECT_THROW(TakeBusyFlag(platform, "qiv.bsy"), FatalEnd);
+  EXPECT_THROW(TakeBusyFlag(platform, platform.console, "qiv.bsy"), FatalEnd);
   EXPECT_TRUE(platform.interruptLog.empty());
   EXPECT_EQ(platform.interruptsHeld, 0);
   // A flag removed by another program cannot be released, and is taken off all the same.
@@ -107,7 +107,7 @@ TEST(BusyFlagInterruptTest, AFlagThatIsNotTheRunsIsNeverRegistered) {
 TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
   WriteFile("qiv.bsy", "");
   try {
-    TakeBusyFlag(platform, "qiv.bsy");
+    TakeBusyFlag(platform, platform.console, "qiv.bsy");
     FAIL() << "no fatal end";
   } catch (const FatalEnd& end) {
     EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
@@ -152,7 +152,7 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
       if (run.sleeps.size() == c.atPause) c.processor();
     };
     try {
-      TakeBusyFlag(run, "qiv.bsy");
+      TakeBusyFlag(run, run.console, "qiv.bsy");
       ADD_FAILURE() << "no fatal end";
     } catch (const FatalEnd& end) {
       EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
@@ -166,7 +166,7 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
 TEST_F(BusyFlagTest, FlagGoneAtSecondLookLetsTheRunGoOn) {
   WriteFile("qiv.bsy", "theirs");
   platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
-  TakeBusyFlag(platform, "qiv.bsy");
+  TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
   EXPECT_TRUE(FileExists("qiv.bsy"));
@@ -195,7 +195,7 @@ TEST(BusyFlagRaceTest, FlagCreatedAfterTheLookIsWaitedFor) {
     contentDuringPause = ReadFile("qiv.bsy");
     std::filesystem::remove("qiv.bsy");
   };
-  TakeBusyFlag(platform, "qiv.bsy");
+  TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_EQ(contentDuringPause, "theirs");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
@@ -207,7 +207,7 @@ TEST_F(BusyFlagTest, FlagThatCannotBeOpenedIsStillFoundByTheCreate) {
   platform.failAt = 1;  // the look's open
   platform.failError = kAccessDenied;
   platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
-  TakeBusyFlag(platform, "qiv.bsy");
+  TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps.size(), 1u);
   EXPECT_TRUE(FileExists("qiv.bsy"));
@@ -221,7 +221,7 @@ TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
     platform.failAt = failAt;
     platform.failError = kAccessDenied;
     try {
-      TakeBusyFlag(platform, "qiv.bsy");
+      TakeBusyFlag(platform, platform.console, "qiv.bsy");
       FAIL() << "no I/O error stop";
     } catch (const IoErrorStop& stop) {
       EXPECT_EQ(stop.error, kAccessDenied);
@@ -237,7 +237,7 @@ TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
 }
 
 TEST_F(BusyFlagTest, ReleaseDeletesTheFlag) {
-  TakeBusyFlag(platform, "qiv.bsy");
+  TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_EQ(ReleaseBusyFlag(platform, "qiv.bsy"), 0);
   EXPECT_FALSE(FileExists("qiv.bsy"));
   // A flag that someone else removed during the run cannot be released: the caller is told.
@@ -246,25 +246,25 @@ TEST_F(BusyFlagTest, ReleaseDeletesTheFlag) {
 
 TEST_F(BusyFlagTest, CompletionFlagIsCreatedEmpty) {
   WriteFile("done.flg", "old content");
-  CreateCompletionFlag(platform, "done.flg");
+  CreateCompletionFlag(platform, platform.console, "done.flg");
   EXPECT_TRUE(platform.consoleLines.empty());
   EXPECT_TRUE(FileExists("done.flg"));
   EXPECT_EQ(ReadFile("done.flg"), "");
 
   std::filesystem::remove("done.flg");
-  CreateCompletionFlag(platform, "done.flg");
+  CreateCompletionFlag(platform, platform.console, "done.flg");
   EXPECT_TRUE(FileExists("done.flg"));
 }
 
 TEST_F(BusyFlagTest, CompletionFlagThatCannotBeCreatedIsAWarning) {
-  CreateCompletionFlag(platform, "no-such-dir/done.flg");
+  CreateCompletionFlag(platform, platform.console, "no-such-dir/done.flg");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Unable to create flag."});
 }
 
 TEST_F(BusyFlagTest, CompletionFlagCloseFailureIsAnIoErrorStop) {
   platform.failAt = 2;  // the create, then the close
   platform.failError = kAccessDenied;
-  EXPECT_THROW(CreateCompletionFlag(platform, "done.flg"), IoErrorStop);
+  EXPECT_THROW(CreateCompletionFlag(platform, platform.console, "done.flg"), IoErrorStop);
   EXPECT_EQ(platform.failedOperation, "close");
 }
 

@@ -16,23 +16,21 @@
 #include "common/text.h"
 #include "common/text_check.h"
 #include "common/text_file.h"
-#include "config/config_check.h"
 #include "query/announce_fields.h"
 #include "query/area_selection.h"
 #include "query/queue_record.h"
 #include "run/busy_flag.h"
+#include "run/config_check.h"
 #include "run/file_roles.h"
 #include "writer/template_check.h"
 
 namespace kestrune {
 namespace {
 
-// What a run does with a file that the configuration names.
-enum class Role { kQuery, kTemplate, kHeader, kFooter };
-
+// A file that the configuration names, in its role (the query file, the template, the
+// header or the footer), under the name its keyword (FileRoleText) gives it.
 struct NamedFile {
-  Role role;
-  std::string_view keyword;
+  FileRole role;
   const std::string& name;
 };
 
@@ -193,7 +191,7 @@ void NoteCodesInCopiedHeader(const std::string& name, const CheckedLines& text,
 int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
               std::vector<Finding>& findings) {
   // The query file's lines are the processor's: only what a run makes of them is told.
-  if (file.role == Role::kQuery) {
+  if (file.role == FileRole::kQueryFile) {
     return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings, true);
   }
   CheckedLines text;
@@ -203,12 +201,12 @@ int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
     return error;
   }
   CheckLines(file.name, text, findings);
-  if (file.role == Role::kHeader && !headerCodes) {
+  if (file.role == FileRole::kHeader && !headerCodes) {
     NoteCodesInCopiedHeader(file.name, text, findings);
     return 0;
   }
   const TemplateSection section =
-      file.role == Role::kTemplate ? TemplateSection::kBody : TemplateSection::kFooter;
+      file.role == FileRole::kTemplate ? TemplateSection::kBody : TemplateSection::kFooter;
   for (std::size_t index = 0; index < text.lines.size(); ++index) {
     for (std::string& problem : CheckTemplateLine(section, text.lines[index])) {
       findings.push_back({file.name, static_cast<std::uint32_t>(index + 1), std::move(problem)});
@@ -221,10 +219,11 @@ int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
 // configuration when the name is the default.
 Finding UnreadableFile(const Platform& platform, const std::string& configurationName,
                        const ConfigurationCheck& configuration, const NamedFile& file, int error) {
-  const auto line = configuration.keywordLines.find(file.keyword);
+  const std::string_view keyword = FileRoleText(file.role);
+  const auto line = configuration.keywordLines.find(keyword);
   const bool byDefault = line == configuration.keywordLines.end();
   return {configurationName, byDefault ? 0 : line->second,
-          "Cannot read the " + std::string(file.keyword) + " file " + file.name +
+          "Cannot read the " + std::string(keyword) + " file " + file.name +
               (byDefault ? " (the default)" : "") + ": " + ErrorDescription(platform, error)};
 }
 
@@ -246,12 +245,12 @@ void SortByFileAndLine(std::vector<Finding>& findings) {
 }
 
 // A reason for which a run refuses to start, at the configuration line of `role` (0 for a
-// default or the busy flag); the run's own message without its " ! " and its full stop.
+// default or the busy flag), in the words of the run's own message.
 Finding RunRefusal(const std::string& configurationName, const ConfigurationCheck& configuration,
-                   FileRole role, const std::string& message) {
+                   FileRole role, std::string text) {
   const auto line = configuration.keywordLines.find(FileRoleText(role));
   return {configurationName, line == configuration.keywordLines.end() ? 0 : line->second,
-          message.substr(3, message.size() - 4)};
+          std::move(text)};
 }
 
 }  // namespace
@@ -271,10 +270,10 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
 
   const Settings& settings = configuration.settings;
   const NamedFile files[] = {
-      {Role::kQuery, "SRCFILENAME", settings.sourceFileName},
-      {Role::kTemplate, "TPLFILENAME", settings.templateFileName},
-      {Role::kHeader, "HEADER", settings.headerFileName},
-      {Role::kFooter, "FOOTER", settings.footerFileName},
+      {FileRole::kQueryFile, settings.sourceFileName},
+      {FileRole::kTemplate, settings.templateFileName},
+      {FileRole::kHeader, settings.headerFileName},
+      {FileRole::kFooter, settings.footerFileName},
   };
   for (const NamedFile& file : files) {
     // An empty name: no header or footer, or a name already reported as missing.
@@ -291,11 +290,11 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
   for (const FileRoleCollision& collision :
        FindFileRoleCollisions(platform, settings, configurationName)) {
     findings.push_back(RunRefusal(configurationName, configuration, collision.first,
-                                  FileRoleCollisionMessage(collision)));
+                                  FileRoleCollisionText(collision)));
   }
   for (const ForeignLink& link : FindForeignLinks(platform, settings)) {
     findings.push_back(
-        RunRefusal(configurationName, configuration, link.role, ForeignLinkMessage(link)));
+        RunRefusal(configurationName, configuration, link.role, ForeignLinkText(link)));
   }
   CheckCreatableFiles(platform, configurationName, configuration, findings);
   QueryFileFacts facts;

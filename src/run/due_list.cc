@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "common/numbers.h"
-#include "common/text.h"
+#include "platform/console.h"
 
 namespace kestrune {
 namespace {

@@ -168,10 +168,14 @@ std::vector<FileRoleCollision> FindFileRoleCollisions(Platform& platform, const 
   return collisions;
 }
 
-std::string FileRoleCollisionMessage(const FileRoleCollision& collision) {
-  return " ! " + RoleAtSentenceStart(collision.first) + " and " +
+std::string FileRoleCollisionText(const FileRoleCollision& collision) {
+  return RoleAtSentenceStart(collision.first) + " and " +
          std::string(FileRoleText(collision.second)) + " name the same file (" + collision.name +
-         ").";
+         ")";
+}
+
+std::string FileRoleCollisionMessage(const FileRoleCollision& collision) {
+  return " ! " + FileRoleCollisionText(collision) + ".";
 }
 
 std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& settings) {
@@ -186,9 +190,13 @@ std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& se
   return links;
 }
 
+std::string ForeignLinkText(const ForeignLink& link) {
+  return RoleAtSentenceStart(link.role) + " goes through the link " + link.link + " of " +
+         link.owner + ": run Kestrune as the link's owner";
+}
+
 std::string ForeignLinkMessage(const ForeignLink& link) {
-  return " ! " + RoleAtSentenceStart(link.role) + " goes through the link " + link.link + " of " +
-         link.owner + ": run Kestrune as the link's owner.";
+  return " ! " + ForeignLinkText(link) + ".";
 }
 
 }  // namespace kestrune

@@ -60,8 +60,10 @@ std::string NormalFileName(std::string_view name);
 std::vector<FileRoleCollision> FindFileRoleCollisions(Platform& platform, const Settings& settings,
                                                       const std::string& configurationName);
 
-// The fatal message for a collision, for instance
-// " ! OUTFILENAME and SRCFILENAME name the same file (qiv.que)."
+// What is wrong, for instance "OUTFILENAME and SRCFILENAME name the same file (qiv.que)", as
+// a check reports it; and the fatal message of a run, the same sentence after " ! " and with
+// a full stop.
+std::string FileRoleCollisionText(const FileRoleCollision& collision);
 std::string FileRoleCollisionMessage(const FileRoleCollision& collision);
 
 // A file that the run writes, reached through a symbolic link that belongs to another user
@@ -79,8 +81,10 @@ struct ForeignLink {
 // which fails on it in the same way.
 std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& settings);
 
-// The fatal message for such a link, for instance
-// " ! OUTFILENAME goes through the link ann.txt of user 1001: run Kestrune as the link's owner."
+// What is wrong, for instance "OUTFILENAME goes through the link ann.txt of user 1001: run
+// Kestrune as the link's owner", as a check reports it; and the fatal message of a run, the
+// same sentence after " ! " and with a full stop.
+std::string ForeignLinkText(const ForeignLink& link);
 std::string ForeignLinkMessage(const ForeignLink& link);
 
 }  // namespace kestrune

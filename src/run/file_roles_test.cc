@@ -278,7 +278,7 @@ TEST_F(FileRolesTest, FileInTwoRolesEndsTheRunBeforeAnyFileIsTouched) {
     }
     const auto before = Snapshot();
     TestPlatform run;
-    EXPECT_EQ(RunKestrune(run, c.arguments), 1);
+    EXPECT_EQ(RunKestrune(run, run, c.arguments), 1);
     Lines expected = {IdentificationLine() + std::string(run.VersionSuffix())};
     expected.insert(expected.end(), c.readerLines.begin(), c.readerLines.end());
     expected.push_back(WithPath(c.message, here));
@@ -296,7 +296,7 @@ TEST_F(FileRolesTest, CheckReportsFilesInTwoRoles) {
   WriteFile("kestrune.cfg", "HEADER header.txt\r\nOUTFILENAME ann.txt\r\n");
   if (!MakeSymlink("qiv.bsy", "ann.txt")) GTEST_SKIP() << "no symbolic links on this system";
   const auto before = Snapshot();
-  EXPECT_EQ(RunKestrune(platform, {"kestrune", "--check"}), 1);
+  EXPECT_EQ(RunKestrune(platform, platform, {"kestrune", "--check"}), 1);
   EXPECT_EQ(platform.consoleLines,
             Lines{"kestrune.cfg:2: OUTFILENAME and the busy flag name the same file (ann.txt)"});
   EXPECT_EQ(Snapshot(), before);
@@ -335,7 +335,7 @@ TEST_F(FileRolesTest, DifferentFilesAreNotRefused) {
       continue;
     }
     TestPlatform run;
-    EXPECT_EQ(RunKestrune(run, {"kestrune"}), 0);
+    EXPECT_EQ(RunKestrune(run, run, {"kestrune"}), 0);
     EXPECT_EQ(run.consoleLines.back(), "Kestrune end its not easy work.");
     EXPECT_NE(ReadFile(c.announcement).find("OLD.ZIP"), std::string::npos);
     EXPECT_NE(ReadFile("qiv.que").find(" 01 00 "), std::string::npos);

@@ -1,7 +1,7 @@
-// What the command line asks for, the run sequence in its two modes, the fatal exit and the
+// What the command line asks for, the run sequence in its modes, the fatal exit and the
 // run-time I/O error stop. The sequence holds the run's records and hands each step what it
-// reads; every progress line of a run is written here, before the work of its step begins, so
-// that the last line tells which step was running when a run stopped.
+// reads; the progress line of each step is written here, before the work of its step begins,
+// so that the last line tells which step was running when a run stopped.
 
 #include "run/run.h"
 
@@ -21,6 +21,7 @@
 #include "common/text_file.h"
 #include "config/config_reader.h"
 #include "model/area_order.h"
+#include "platform/console.h"
 #include "query/area_selection.h"
 #include "query/line_store.h"
 #include "query/query_reader.h"
@@ -30,7 +31,6 @@
 #include "run/command_line.h"
 #include "run/due_list.h"
 #include "run/file_roles.h"
-#include "run/run_console.h"
 #include "writer/announce_writer.h"
 #include "writer/date_format.h"
 
@@ -49,15 +49,17 @@ std::string StartUpLine(const Platform& platform) {
   return IdentificationLine() + std::string(platform.VersionSuffix());
 }
 
-// The defaults, then the configuration file; a file that cannot be opened, or is no regular
-// file (a pipe, a device, a directory: nothing waits for a writer), ends the run.
-Settings ReadSettings(Platform& platform, const std::string& configurationName) {
+// The defaults, then the configuration file, whose warnings are shown; a file that cannot be
+// opened, or is no regular file (a pipe, a device, a directory: nothing waits for a writer),
+// ends the run.
+Settings ReadSettings(Platform& platform, Console& console, const std::string& configurationName) {
   TextReader file(platform);
   if (file.OpenRegular(configurationName) != 0)
     throw FatalEnd{" ! Config not found.", ExitStatus::kRefused};
-  Settings settings = ReadConfiguration(file, platform);
+  ConfigurationRead read = ReadConfiguration(file);
   file.Close();
-  return settings;
+  for (const std::string& warning : read.warnings) console.Warning(warning);
+  return std::move(read.settings);
 }
 
 // The settings as the run uses them: a preview told to write its announcement to a file
@@ -96,24 +98,32 @@ void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
                  ExitStatus::kRefused};
 }
 
-// What the announcement is written from: the ordered areas with the filed lines for their
-// descriptions, and the run's totals.
-struct AnnouncementContent {
-  AnnouncedAreas areas;
+// What the announcement is written from, and what the run's closing summary counts.
+struct AnnouncementInput {
+  const Settings& settings;
+  const AreaTable& areas;  // ordered
+  const LineStore& store;
   const RunTotals& totals;
+  std::uint64_t linesWithoutRoom = 0;  // the due lines left for a later run
 };
+
+// A warning a section returned, if any.
+void ShowWarning(Console& console, const std::string& warning) {
+  if (!warning.empty()) console.Warning(warning);
+}
 
 // The announcement's three sections, into `out` (open). The clock is read once, so that
 // every "@D" of the announcement writes the same moment.
-void WriteAnnouncement(Platform& platform, const Settings& settings,
-                       const AnnouncementContent& content, TextWriter& out) {
+void WriteAnnouncement(Platform& platform, Console& console, const AnnouncementInput& input,
+                       TextWriter& out) {
+  const Settings& settings = input.settings;
   const std::string dateText = FormatDate(settings.dateFormat, platform.LocalTimeNow());
-  platform.WriteConsoleLine(" - Writing header.");
-  WriteHeader(platform, settings, content.totals, dateText, out);
-  platform.WriteConsoleLine(" - Writing announce.");
-  WriteBody(platform, settings, content.areas, dateText, out);
-  platform.WriteConsoleLine(" - Writing footer.");
-  WriteFooter(platform, settings, content.totals, dateText, out);
+  console.Progress(" - Writing header.");
+  ShowWarning(console, WriteHeader(platform, settings, input.totals, dateText, out));
+  console.Progress(" - Writing announce.");
+  WriteBody(platform, settings, {input.areas, input.store}, dateText, out);
+  console.Progress(" - Writing footer.");
+  ShowWarning(console, WriteFooter(platform, settings, input.totals, dateText, out));
 }
 
 // What the announcement file becomes at the end of its writing.
@@ -125,14 +135,14 @@ enum class Announcement { kPutInPlace, kDeleted };
 // status 3 leaves the previous announcement exactly as it was. kDeleted (nothing announced,
 // no empty announcement wanted) still writes the sections, for their lines and warnings,
 // then gives the new file up and deletes OUTFILENAME itself, which need not exist.
-void WriteAnnouncementFile(Platform& platform, const Settings& settings,
-                           const AnnouncementContent& content, Announcement outcome) {
-  const std::string& name = settings.outputFileName;
+void WriteAnnouncementFile(Platform& platform, Console& console, const AnnouncementInput& input,
+                           Announcement outcome) {
+  const std::string& name = input.settings.outputFileName;
   LinkTrail trail;
   CheckIo(platform.FollowLinks(name, trail), "following the links of", name);
   RefuseForeignLink(FileRole::kAnnouncement, trail);
   ReplacementFile announcement(platform, trail.reached);
-  WriteAnnouncement(platform, settings, content, announcement.out());
+  WriteAnnouncement(platform, console, input, announcement.out());
   if (outcome == Announcement::kPutInPlace) {
     announcement.PutInPlace();
     return;
@@ -185,130 +195,129 @@ std::string LateFailureLine(const Platform& platform, const LateFailure& failure
 // run. Each failure is one warning on standard error, where a scheduler's mail shows it, and
 // the run still ends with status 0, so that a job that posts the announcement on status 0
 // never withholds one whose files are marked.
-void Finish(Platform& platform, std::vector<LateFailure> late, const std::string& summary,
-            std::string& busyFlag) {
+void Finish(Platform& platform, Console& console, std::vector<LateFailure> late,
+            const std::string& summary, std::string& busyFlag) {
   const std::string flag = std::exchange(busyFlag, {});
   if (const int error = ReleaseBusyFlag(platform, flag); error != 0) {
     late.push_back({error, "deleting", flag});
   }
   for (const LateFailure& failure : late) {
-    platform.WriteErrorLine(LateFailureLine(platform, failure));
+    console.ErrorReport(LateFailureLine(platform, failure));
   }
-  platform.WriteConsoleLine(summary);
-  platform.WriteConsoleLine(kClosingLine);
+  console.Progress(summary);
+  console.Progress(kClosingLine);
 }
 
 // A normal run's second half: the announcement and the completion flag in place and on disk
 // before the query file is marked, so that no file is marked whose announcement was lost;
-// then the marks of `scan` and the end of the run.
-void AnnounceAndMark(Platform& platform, const Settings& settings,
-                     const AnnouncementContent& content, const QueryScan& scan,
-                     std::string& busyFlag) {
-  const RunTotals& totals = content.totals;
-  const bool keep = totals.areaCount != 0 || settings.writeEmptyAnnounces;
-  WriteAnnouncementFile(platform, settings, content,
+// then the marks and the end of the run.
+void AnnounceAndMark(Platform& platform, Console& console, const AnnouncementInput& input,
+                     const QueryScan& scan, std::string& busyFlag) {
+  const Settings& settings = input.settings;
+  const bool keep = input.totals.areaCount != 0 || settings.writeEmptyAnnounces;
+  WriteAnnouncementFile(platform, console, input,
                         keep ? Announcement::kPutInPlace : Announcement::kDeleted);
-  if (totals.newAreaSeen && !settings.completionFlagName.empty()) {
-    platform.WriteConsoleLine(" - Creating flag.");
+  if (input.totals.newAreaSeen && !settings.completionFlagName.empty()) {
+    console.Progress(" - Creating flag.");
     // Links that cannot be followed are left to the create, whose failure is a warning.
     LinkTrail trail;
     if (platform.FollowLinks(settings.completionFlagName, trail) == 0) {
       RefuseForeignLink(FileRole::kCompletionFlag, trail);
     }
-    CreateCompletionFlag(platform, settings.completionFlagName);
+    CreateCompletionFlag(platform, console, settings.completionFlagName);
   }
-  platform.WriteConsoleLine(" - Updating .que file.");
+  console.Progress(" - Updating .que file.");
   std::vector<LateFailure> late =
       MarkQueryFile(platform, settings.sourceFileName, FileAsRead(scan), scan.marks);
-  Finish(platform, std::move(late), SummaryLine(totals, LinesWithoutRoom(scan)), busyFlag);
+  Finish(platform, console, std::move(late), SummaryLine(input.totals, input.linesWithoutRoom),
+         busyFlag);
 }
 
-// Gives the busy flag back before the run's end, once the query file has been read, for a
-// run that writes nothing into it.
-void GiveBusyFlagBack(Platform& platform, std::string& busyFlag) {
+// A preview's second half. The query file has been read, so the busy flag goes back before
+// anything is written: a preview read slowly through a pipe never holds up the processor.
+// Then the announcement is written where the command line says (to a file whole or not at
+// all, as a run writes it), and nothing else is created, marked or deleted.
+void Preview(Platform& platform, Console& console, const AnnouncementInput& input,
+             const std::string& previewOutput, std::string& busyFlag) {
   // No longer this run's, whatever becomes of the deletion: no end may delete it again.
   const std::string flag = std::exchange(busyFlag, {});
   CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
-}
-
-// A preview's second half, once the busy flag is given back: a preview read slowly through a
-// pipe never holds up the processor. The announcement is written where the command line says
-// (to a file whole or not at all, as a run writes it), and nothing else is created, marked or
-// deleted.
-void Preview(Platform& platform, const Settings& settings, const RunRequest& request,
-             const AnnouncementContent& content, const QueryScan& scan) {
-  if (request.previewOutput == kStandardOutputName) {
+  if (previewOutput == kStandardOutputName) {
     TextWriter out(platform);
     FileHandle output = 0;
     CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
     out.Adopt(output, kStandardOutputText);
-    WriteAnnouncement(platform, settings, content, out);
+    WriteAnnouncement(platform, console, input, out);
     out.Close();
   } else {
-    WriteAnnouncementFile(platform, settings, content, Announcement::kPutInPlace);
+    WriteAnnouncementFile(platform, console, input, Announcement::kPutInPlace);
   }
-  platform.WriteConsoleLine(" - Preview: nothing marked.");
-  platform.WriteConsoleLine(SummaryLine(content.totals, LinesWithoutRoom(scan)));
-  platform.WriteConsoleLine(kClosingLine);
+  console.Progress(" - Preview: nothing marked.");
+  console.Progress(SummaryLine(input.totals, input.linesWithoutRoom));
+  console.Progress(kClosingLine);
 }
 
 // The second half of --due: the busy flag goes back first, since the list has been gathered
 // in memory while the query file was read, so that a slow reader of the list never holds up
 // the processor; then the list goes to standard output. Nothing is written into any file.
-void ListDueLines(Platform& platform, const DueList& list, std::string& busyFlag) {
-  GiveBusyFlagBack(platform, busyFlag);
-  platform.WriteConsoleLine(" - Listing due lines: nothing marked.");
+void ListDueLines(Platform& platform, Console& console, const DueList& list,
+                  std::string& busyFlag) {
+  const std::string flag = std::exchange(busyFlag, {});
+  CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
+  console.Progress(" - Listing due lines: nothing marked.");
   TextWriter out(platform);
   FileHandle output = 0;
   CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
   out.Adopt(output, kStandardOutputText);
   out.Write(list.Text());
   out.Close();
-  platform.WriteConsoleLine(kClosingLine);
+  console.Progress(kClosingLine);
 }
 
 // Every step of a run in its fixed order; the mode decides only what follows the reading of
 // the query file. `busyFlag` is set to the busy flag's name while the run holds its flag, so
 // that every end but a kill removes it.
-void RunSequence(Platform& platform, const RunRequest& request, std::string& busyFlag) {
-  platform.WriteConsoleLine(StartUpLine(platform));
+void RunSequence(Platform& platform, Console& console, const RunRequest& request,
+                 std::string& busyFlag) {
+  console.Progress(StartUpLine(platform));
   const Settings settings =
-      SettingsForRun(ReadSettings(platform, request.configurationName), request);
+      SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
   RequireOneRolePerFile(platform, settings, request.configurationName);
   RequireOwnLinks(platform, settings);
   const std::string& queryName = settings.sourceFileName;
 
-  platform.WriteConsoleLine(" - Working with query file " + queryName);
+  console.Progress(" - Working with query file " + queryName);
   const std::string flag = BusyFlagName(queryName);
-  TakeBusyFlag(platform, flag);
+  TakeBusyFlag(platform, console, flag);
   busyFlag = flag;
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
-  platform.WriteConsoleLine(" - Reading .que file.");
+  console.Progress(" - Reading .que file.");
   DueList due;
   QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
                                  AreaSelection{settings.announceAreas, settings.skipAreas},
                                  request.mode == RunMode::kDue ? &due : nullptr);
-  for (const LeftOutLines& left : scan.leftOut) platform.WriteConsoleLine(NoRoomWarning(left));
+  if (scan.unfiledMarksWaitFrom != 0) {
+    console.Warning(UnfiledMarksWarning(scan.unfiledMarksWaitFrom));
+  }
+  for (const LeftOutLines& left : scan.leftOut) console.Warning(NoRoomWarning(left));
   if (request.mode == RunMode::kDue) {
-    ListDueLines(platform, due, busyFlag);
+    ListDueLines(platform, console, due, busyFlag);
     return;
   }
-  platform.WriteConsoleLine(" - Sorting areas.");
+  console.Progress(" - Sorting areas.");
   const AreaTable areas =
       OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
-  platform.WriteConsoleLine(" - Compiling .que file into memory.");
+  console.Progress(" - Compiling .que file into memory.");
 
-  const AnnouncementContent content{{areas, scan.lineStore}, totals};
+  const AnnouncementInput input{settings, areas, scan.lineStore, totals, LinesWithoutRoom(scan)};
   switch (request.mode) {
     case RunMode::kNormal:
-      AnnounceAndMark(platform, settings, content, scan, busyFlag);
+      AnnounceAndMark(platform, console, input, scan, busyFlag);
       break;
     case RunMode::kPreview:
-      // The query file has been read: the flag goes back before anything is written.
-      GiveBusyFlagBack(platform, busyFlag);
-      Preview(platform, settings, request, content, scan);
+      Preview(platform, console, input, request.previewOutput, busyFlag);
       break;
     case RunMode::kDue:
       break;  // listed above, right after the reading
@@ -317,38 +326,39 @@ void RunSequence(Platform& platform, const RunRequest& request, std::string& bus
 
 // What a check found, one line each; the status tells whether there was a problem (notes
 // alone leave it at 0).
-int ReportFindings(Platform& console, const std::vector<Finding>& findings) {
+int ReportFindings(Console& console, const std::vector<Finding>& findings) {
   bool problem = false;
   for (const Finding& finding : findings) {
-    console.WriteConsoleLine(FindingLine(finding));
+    console.Answer(FindingLine(finding));
     problem = problem || !finding.note;
   }
   return problem ? kProblemsFoundStatus : 0;
 }
 
-int ReportUsageError(Platform& console, const std::string& error) {
-  console.WriteErrorLine("kestrune: " + error);
-  console.WriteErrorLine("Try \"kestrune --help\" for the options.");
+int ReportUsageError(Console& console, const std::string& error) {
+  console.ErrorReport("kestrune: " + error);
+  console.ErrorReport("Try \"kestrune --help\" for the options.");
   return kUsageErrorStatus;
 }
 
 // Does what the command line asks for and gives the exit status of an end without a fatal
 // condition or an I/O error stop.
-int Perform(RunConsole& console, const CommandLine& command, std::string& busyFlag) {
+int Perform(Platform& platform, Console& console, const CommandLine& command,
+            std::string& busyFlag) {
   switch (command.action) {
     case CommandAction::kUsageError:
       return ReportUsageError(console, command.error);
     case CommandAction::kHelp:
-      for (const std::string& line : UsageText()) console.WriteConsoleLine(line);
+      for (const std::string& line : UsageText()) console.Answer(line);
       return 0;
     case CommandAction::kVersion:
-      console.WriteConsoleLine(StartUpLine(console));
+      console.Answer(StartUpLine(platform));
       return 0;
     case CommandAction::kCheck:
       return ReportFindings(console,
-                            CheckConfigurationFiles(console, command.run.configurationName));
+                            CheckConfigurationFiles(platform, command.run.configurationName));
     case CommandAction::kRun:
-      RunSequence(console, command.run, busyFlag);
+      RunSequence(platform, console, command.run, busyFlag);
       return 0;
   }
   return kUsageErrorStatus;
@@ -374,11 +384,12 @@ void RemoveOwnBusyFlag(Platform& platform, const std::string& busyFlag) {
 
 // The fatal exit: removes the run's busy flag, writes the message and the errorlevel line,
 // and gives the status. Both lines are shown in a quiet run too.
-int FatalExit(RunConsole& console, const std::string& busyFlag, const FatalEnd& end) {
-  RemoveOwnBusyFlag(console, busyFlag);
-  console.WriteFatalLine(end.message);
+int FatalExit(Platform& platform, Console& console, const std::string& busyFlag,
+              const FatalEnd& end) {
+  RemoveOwnBusyFlag(platform, busyFlag);
+  console.Fatal(end.message);
   const int status = StatusNumber(end.status);
-  console.WriteFatalLine("Exiting with errorlevel " + DecimalText(status));
+  console.Fatal("Exiting with errorlevel " + DecimalText(status));
   return status;
 }
 
@@ -388,31 +399,34 @@ int FatalExit(RunConsole& console, const std::string& busyFlag, const FatalEnd& 
 // as before, so the flag protects nothing any more, and left behind it would only lock the
 // processor out until a later run had waited six minutes for it. An error number beyond
 // what an exit status carries ends with 255.
-int IoErrorExit(Platform& platform, const std::string& busyFlag, const IoErrorStop& stop) {
+int IoErrorExit(Platform& platform, Console& console, const std::string& busyFlag,
+                const IoErrorStop& stop) {
   RemoveOwnBusyFlag(platform, busyFlag);
   std::string line =
       "Run-time error " + DecimalText(stop.error) + ": " + ErrorDescription(platform, stop.error);
   std::string what = stop.operation;
   if (!stop.fileName.empty()) what += (what.empty() ? "" : " ") + stop.fileName;
   if (!what.empty()) line += " (" + what + ")";
-  platform.WriteErrorLine(line);
+  console.ErrorReport(line);
   return stop.error >= 1 && stop.error <= 255 ? stop.error : 255;
 }
 
 }  // namespace
 
-int RunKestrune(Platform& platform, const std::vector<std::string>& arguments) {
+int RunKestrune(Platform& platform, ConsoleStreams& streams,
+                const std::vector<std::string>& arguments) {
   const CommandLine command = ParseCommandLine(arguments);
-  RunConsole console(platform, ConsoleModeFor(command));
+  Console console(streams, ConsoleModeFor(command));
   std::string busyFlag;
   try {
-    return Perform(console, command, busyFlag);
+    return Perform(platform, console, command, busyFlag);
   } catch (const FatalEnd& end) {
-    return FatalExit(console, busyFlag, end);
+    return FatalExit(platform, console, busyFlag, end);
   } catch (const IoErrorStop& stop) {
-    return IoErrorExit(console, busyFlag, stop);
+    return IoErrorExit(platform, console, busyFlag, stop);
   } catch (const std::bad_alloc&) {
-    return IoErrorExit(console, busyFlag, IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
+    return IoErrorExit(platform, console, busyFlag,
+                       IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -11,7 +12,9 @@ namespace kestrune {
 // Runs the whole program for a command line (the program's name first): a run (normal or
 // preview), a check, the usage text or the version, then the lines and the exit status of its
 // end (0, a fatal status 1 to 4, 1 for a command line that cannot be understood or a check
-// that found problems, or the error number of an I/O error stop).
-int RunKestrune(Platform& platform, const std::vector<std::string>& arguments);
+// that found problems, or the error number of an I/O error stop). Files are reached through
+// `platform`; every line goes to `streams` through the run's Console.
+int RunKestrune(Platform& platform, ConsoleStreams& streams,
+                const std::vector<std::string>& arguments);
 
 }  // namespace kestrune

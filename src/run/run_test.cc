@@ -84,7 +84,9 @@ class WatchingPlatform : public TestPlatform {
 
 class RunTest : public ::testing::Test {
  protected:
-  int Run(const Lines& arguments = {"kestrune"}) { return RunKestrune(platform, arguments); }
+  int Run(const Lines& arguments = {"kestrune"}) {
+    return RunKestrune(platform, platform, arguments);
+  }
 
   // The console of a run that got through every step, announcing what `summary` says.
   Lines NormalLines(const std::string& queryFile = "qiv.que",
@@ -145,7 +147,7 @@ TEST_F(RunTest, MissingOrEmptyArgumentReadsTheDefaultFile) {
   };
   for (const auto& c : cases) {
     WatchingPlatform runPlatform;
-    EXPECT_EQ(RunKestrune(runPlatform, c.arguments), 0);
+    EXPECT_EQ(RunKestrune(runPlatform, runPlatform, c.arguments), 0);
     ASSERT_GE(runPlatform.consoleLines.size(), 2u);
     EXPECT_EQ(runPlatform.consoleLines[1], " - Working with query file " + c.queryFile);
   }
@@ -238,7 +240,7 @@ TEST_F(RunTest, EmptyAnnouncementIsDeletedOnlyWhenAskedTo) {
     std::filesystem::remove("kestrune.out");
     WriteFile("kestrune.cfg", writeEmpty ? "" : "WRITEEMPTYANNOUNCES no\r\n");
     WatchingPlatform runPlatform;
-    EXPECT_EQ(RunKestrune(runPlatform, {"kestrune"}), 0);
+    EXPECT_EQ(RunKestrune(runPlatform, runPlatform, {"kestrune"}), 0);
     EXPECT_EQ(FileExists("kestrune.out"), writeEmpty);
     EXPECT_EQ(runPlatform.consoleLines.back(), "Kestrune end its not easy work.");
   }
@@ -417,7 +419,7 @@ TEST(RunEndTest, EveryEndLeavesTheFilesWhole) {
     run.kind = c.failKind;
     run.nameEnd = c.failNameEnd;
     if (c.setUp) c.setUp(run);
-    EXPECT_EQ(RunKestrune(run, {"kestrune"}), c.status);
+    EXPECT_EQ(RunKestrune(run, run, {"kestrune"}), c.status);
     EXPECT_EQ(FileExists("qiv.bsy"), c.flagLeft);
     EXPECT_EQ(ReadFile("kestrune.out"), c.announcement);
     const std::string query = ReadFile("qiv.que");
@@ -458,7 +460,7 @@ TEST_F(RunTest, ConfigurationReadFailureStopsBeforeTheLock) {
     WatchingPlatform runPlatform;
     runPlatform.failAt = 2;  // the open of the configuration file, then its first read
     runPlatform.failError = c.error;
-    EXPECT_EQ(RunKestrune(runPlatform, {"kestrune"}), c.status);
+    EXPECT_EQ(RunKestrune(runPlatform, runPlatform, {"kestrune"}), c.status);
     EXPECT_EQ(runPlatform.failedOperation, "read");
     ASSERT_EQ(runPlatform.errorLines.size(), 1u);
     EXPECT_EQ(runPlatform.errorLines[0].rfind(c.text, 0), 0u) << runPlatform.errorLines[0];

@@ -233,19 +233,17 @@ std::vector<std::string> ReadTemplateLines(Platform& platform, const Settings& s
 
 }  // namespace
 
-void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
-                 std::string_view dateText, TextWriter& out) {
-  if (settings.headerFileName.empty()) return;
+std::string WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
+                        std::string_view dateText, TextWriter& out) {
+  if (settings.headerFileName.empty()) return {};
   TextReader header(platform);
-  if (header.OpenRegular(settings.headerFileName) != 0) {
-    platform.WriteConsoleLine(" ? Header not found.");
-    return;
-  }
+  if (header.OpenRegular(settings.headerFileName) != 0) return " ? Header not found.";
   if (settings.headerCodes) {
     RenderFooterLines(header, settings, totals, dateText, out);
   } else {
     RenderLines(header, out, [&](std::string_view line) { out.Write(line); });
   }
+  return {};
 }
 
 void WriteBody(Platform& platform, const Settings& settings, const AnnouncedAreas& areas,
@@ -265,15 +263,13 @@ void WriteBody(Platform& platform, const Settings& settings, const AnnouncedArea
   }
 }
 
-void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& totals,
-                 std::string_view dateText, TextWriter& out) {
-  if (settings.footerFileName.empty()) return;
+std::string WriteFooter(Platform& platform, const Settings& settings, const RunTotals& totals,
+                        std::string_view dateText, TextWriter& out) {
+  if (settings.footerFileName.empty()) return {};
   TextReader footer(platform);
-  if (footer.OpenRegular(settings.footerFileName) != 0) {
-    platform.WriteConsoleLine(" ? Footer not found.");
-    return;
-  }
+  if (footer.OpenRegular(settings.footerFileName) != 0) return " ? Footer not found.";
   RenderFooterLines(footer, settings, totals, dateText, out);
+  return {};
 }
 
 }  // namespace kestrune

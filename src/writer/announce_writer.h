@@ -15,9 +15,11 @@ namespace kestrune {
 // Copies the file settings.headerFileName into `out` unchanged, or with HEADERCODES renders
 // its lines with the footer's codes (`totals`, `dateText` for "@D"); an empty name writes
 // nothing, and a header that cannot be opened or is no regular file (a pipe, a device, a
-// directory: nothing waits for a writer) is only a warning on the console.
-void WriteHeader(Platform& platform, const Settings& settings, const RunTotals& totals,
-                 std::string_view dateText, TextWriter& out);
+// directory: nothing waits for a writer) is only a warning. Returns the console's warning
+// line (" ? Header not found."), or nothing.
+[[nodiscard]] std::string WriteHeader(Platform& platform, const Settings& settings,
+                                      const RunTotals& totals, std::string_view dateText,
+                                      TextWriter& out);
 
 // What the body announces: the ordered areas and the store that holds the Announce line of
 // each of their files, where the descriptions are found.
@@ -34,9 +36,10 @@ void WriteBody(Platform& platform, const Settings& settings, const AnnouncedArea
                std::string_view dateText, TextWriter& out);
 
 // Renders the footer file with the run totals and `dateText` for "@D"; an empty name writes
-// nothing, and a footer that cannot be opened or is no regular file is only a warning on the
-// console.
-void WriteFooter(Platform& platform, const Settings& settings, const RunTotals& totals,
-                 std::string_view dateText, TextWriter& out);
+// nothing, and a footer that cannot be opened or is no regular file is only a warning.
+// Returns the console's warning line (" ? Footer not found."), or nothing.
+[[nodiscard]] std::string WriteFooter(Platform& platform, const Settings& settings,
+                                      const RunTotals& totals, std::string_view dateText,
+                                      TextWriter& out);
 
 }  // namespace kestrune

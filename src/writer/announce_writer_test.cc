@@ -54,10 +54,13 @@ class AnnounceWriterTest : public ::testing::Test {
     TextWriter out(platform);
     out.CreateGuarded("out.txt");
     const RunTotals totals = CountRunTotals(table, false);
-    WriteHeader(platform, settings, totals, dateText, out);
+    const std::string headerWarning = WriteHeader(platform, settings, totals, dateText, out);
     WriteBody(platform, settings, {table, store}, dateText, out);
-    WriteFooter(platform, settings, totals, dateText, out);
+    const std::string footerWarning = WriteFooter(platform, settings, totals, dateText, out);
     out.Close();
+    for (const std::string& warning : {headerWarning, footerWarning}) {
+      if (!warning.empty()) warnings.push_back(warning);
+    }
     return memory.files["out.txt"];
   }
 
@@ -71,6 +74,8 @@ class AnnounceWriterTest : public ::testing::Test {
 
   MemoryPlatform memory;
   TestPlatform platform{memory};
+  // The warnings that the sections returned, of every announcement written.
+  std::vector<std::string> warnings;
   Settings settings;
   AreaTable table;
   LineStore store;
@@ -195,12 +200,12 @@ TEST_F(AnnounceWriterTest, HeaderCopiedUnchangedAndMissingSectionsWarn) {
   WriteFile("kestrune.tpl", "@a\r\n");
   WriteFile("head.txt", "Hello @a @@ \t\r\n\r\nlast without line end");
   EXPECT_EQ(Announcement(), "Hello @a @@ \t\r\n\r\nlast without line end\r\nUTILS\r\n");
-  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Footer not found."});
-  platform.consoleLines.clear();
+  EXPECT_EQ(warnings, std::vector<std::string>{" ? Footer not found."});
+  warnings.clear();
   settings.headerFileName = "missing.txt";
   WriteFile("foot.txt", "@F\r\n");
   EXPECT_EQ(Announcement(), "UTILS\r\n1\r\n");
-  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Header not found."});
+  EXPECT_EQ(warnings, std::vector<std::string>{" ? Header not found."});
 }
 
 // "@D" in body and footer lines is a text field of the run's date; in a list pattern it is

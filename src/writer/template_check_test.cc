@@ -138,7 +138,7 @@ class Renderer {
                                                        : "";
     memory.files["foot.txt"] = place == Place::kFooter ? text + "\r\n" : "";
     TestPlatform platform(memory);
-    EXPECT_EQ(RunKestrune(platform, {"kestrune", "-n", "-o", "-"}), 0);
+    EXPECT_EQ(RunKestrune(platform, platform, {"kestrune", "-n", "-o", "-"}), 0);
     return platform.standardOutput;
   }
 };

@@ -2,7 +2,7 @@
 // so that it judges exactly what a run would make of the line, and adds what a run passes
 // over in silence: values that read as something else than they seem, keywords given twice.
 
-#include "config/config_check.h"
+#include "run/config_check.h"
 
 #include <algorithm>
 #include <string>
@@ -167,12 +167,9 @@ std::string RepeatedText(std::string_view keyword, std::uint32_t earlierLine) {
   return text;
 }
 
-// The reader's own console line about a value, without its " ? " in front, and for an
-// unknown method the methods there are.
+// What the reader warns of about a value, and for an unknown method the methods there are.
 std::string WarningText(const ConfigurationLine& line) {
-  const std::string_view prefix = " ? ";
-  std::string text =
-      line.warning.starts_with(prefix) ? line.warning.substr(prefix.size()) : line.warning;
+  std::string text = line.warning;
   const std::vector<std::string_view> methods = MethodNames(line.form);
   if (!methods.empty()) {
     text += ": the methods are " + ListText(methods);

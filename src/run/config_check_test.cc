@@ -1,7 +1,7 @@
 // The configuration check: each kind of problem named with its line, nothing said about a
 // sound configuration, and the settings exactly as the reader reads them.
 
-#include "config/config_check.h"
+#include "run/config_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,11 @@
 #include "common/text_file.h"
 #include "config/config_reader.h"
 #include "memory_platform.h"
-#include "test_platform.h"
 
 namespace kestrune {
 namespace {
 
 using testing::MemoryPlatform;
-using testing::TestPlatform;
 
 using Lines = std::vector<std::string>;
 
@@ -112,10 +110,9 @@ TEST(ConfigCheckTest, SettingsAsTheReaderReadsThem) {
   for (const std::string& line : configuration) file += line + "\r\n";
   MemoryPlatform memory;
   memory.files["k.cfg"] = file;
-  TestPlatform console(memory);
-  TextReader reader(console);
+  TextReader reader(memory);
   ASSERT_EQ(reader.Open("k.cfg"), 0);
-  const Settings read = ReadConfiguration(reader, console);
+  const Settings read = ReadConfiguration(reader).settings;
   const ConfigurationCheck check = CheckConfiguration("k.cfg", configuration);
   EXPECT_EQ(check.settings, read);
   EXPECT_EQ(check.keywordLines.at("SORTAREASBY"), 3u);

@@ -1,8 +1,9 @@
-// The platform as a run sees it: the system's files unchanged, and a progress log that can be
-// kept to warnings and fatal ends (--quiet) or moved to standard error (a preview whose
-// announcement goes to standard output).
+// A platform that passes every operation to another one: the base of a platform that changes
+// a few operations (a test's fault injection, a recording of the file operations), which
+// overrides only those and leaves the rest to the wrapped platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,26 +12,16 @@
 
 namespace kestrune {
 
-// How a run shows its progress log.
-struct ConsoleMode {
-  // Only warnings (" ? ", and the configuration reader's "? ") and fatal ends (" ! " and
-  // the lines of WriteFatalLine) are shown; standard error is never held back.
-  bool quiet = false;
-  // The log goes to standard error, so that standard output carries nothing but the
-  // announcement.
-  bool toStandardError = false;
-};
-
-// True for a line that a quiet run still shows: a warning or a fatal message.
-bool IsWarningOrFatalLine(std::string_view line);
-
-// Passes every operation to `system`, except that the progress log is filtered and routed as
-// `mode` says. Every operation of the platform interface is passed on here, also those with
-// a default body, so that the system's behaviour (interrupt clean-up included) is the same as
-// without this layer.
-class RunConsole final : public Platform {
+// Passes every operation of the platform interface to `wrapped`, interrupt bookkeeping and
+// write-back hints included, so that a wrapper behaves as the wrapped platform does wherever
+// it overrides nothing.
+class PlatformWrapper : public Platform {
  public:
-  RunConsole(Platform& system, ConsoleMode mode) : system_(system), mode_(mode) {}
+  explicit PlatformWrapper(Platform& wrapped) : wrapped_(wrapped) {}
+  // A copy would be a second wrapper of the same platform, not a wrapper of this one; to wrap
+  // a wrapper, pass it as a Platform&.
+  PlatformWrapper(const PlatformWrapper&) = delete;
+  PlatformWrapper& operator=(const PlatformWrapper&) = delete;
 
   int OpenForReading(const std::string& name, FileHandle& file) override;
   int OpenRegularForReading(const std::string& name, FileHandle& file) override;
@@ -71,20 +62,12 @@ class RunConsole final : public Platform {
   LocalTime LocalTimeNow() override;
   std::string_view VersionSuffix() const override;
 
-  // A line of the progress log: dropped in a quiet run unless it is a warning or a fatal
-  // message, and written to standard error when the mode says so.
-  void WriteConsoleLine(std::string_view line) override;
-  // A line of a fatal end ("QIV/tz sourcefile not found", "Exiting with errorlevel N"):
-  // routed like the log, never dropped.
-  void WriteFatalLine(std::string_view line);
-  // Standard error, never held back.
-  void WriteErrorLine(std::string_view line) override;
+ protected:
+  // The platform that every operation is passed to.
+  Platform& wrapped() const { return wrapped_; }
 
  private:
-  void Show(std::string_view line);
-
-  Platform& system_;
-  ConsoleMode mode_;
+  Platform& wrapped_;
 };
 
 }  // namespace kestrune

@@ -1,0 +1,69 @@
+// The console a run reports through: each kind of line is a call of its own, so that no one
+// tells a line's severity from its text. What a quiet run keeps, where a preview's log goes
+// and the masking of control bytes are decided here, in one place; the system's streams
+// (ConsoleStreams) only write whole lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// `text` with every control byte (below 32, and 127) shown as "?"; every other byte unchanged.
+// Console and error lines carry names and values from files; masked, each stays one line and
+// no escape sequence reaches the terminal.
+std::string MaskControlBytes(std::string_view text);
+
+// The process's two streams, a line at a time: each call writes the whole line and the
+// system's line end at once, and a write that fails is ignored, since the log must never
+// stop a run. Lines reach them masked already.
+class ConsoleStreams {
+ public:
+  virtual ~ConsoleStreams() = default;
+  // One line on standard output.
+  virtual void WriteConsoleLine(std::string_view line) = 0;
+  // One line on standard error.
+  virtual void WriteErrorLine(std::string_view line) = 0;
+};
+
+// The streams of this process (SystemPlatform's own: its first use prepares the process).
+ConsoleStreams& SystemConsoleStreams();
+
+// How a run shows its progress log.
+struct ConsoleMode {
+  // Only warnings and fatal ends are shown; standard error is never held back.
+  bool quiet = false;
+  // The log goes to standard error, so that standard output carries nothing but the
+  // announcement.
+  bool toStandardError = false;
+};
+
+// Every line a run, a check or a command shows, by what it is. The texts are written as
+// given (prefixes such as " ? " included), their control bytes masked.
+class Console {
+ public:
+  Console(ConsoleStreams& streams, ConsoleMode mode) : streams_(streams), mode_(mode) {}
+
+  // A line of the progress log (" - Reading .que file."): dropped in a quiet run.
+  void Progress(std::string_view line);
+  // A warning of the progress log (" ? Header not found."): shown in a quiet run too.
+  void Warning(std::string_view line);
+  // A line of a fatal end (" ! Config not found.", "Exiting with errorlevel N"): never
+  // dropped, routed like the log.
+  void Fatal(std::string_view line);
+  // A line on standard error (an I/O error stop, a late failure, a command line that cannot
+  // be understood): never held back, whatever the mode.
+  void ErrorReport(std::string_view line);
+  // The answer of a command (the usage text, the version, a check's findings): standard
+  // output, in full.
+  void Answer(std::string_view line);
+
+ private:
+  // A line of the log, on the stream the mode gives it.
+  void Log(std::string_view line);
+
+  ConsoleStreams& streams_;
+  ConsoleMode mode_;
+};
+
+}  // namespace kestrune
