@@ -8,12 +8,17 @@
 
 namespace kestrune {
 
+// Whether a finding fails the check.
+enum class FindingKind {
+  kProblem,
+  kNote,  // may well be intended: shown, but no problem that fails the check
+};
+
 struct Finding {
   std::string fileName;
   std::uint32_t line = 0;  // from 1; 0 when the problem concerns the file as a whole
   std::string text;        // what is wrong, naming the text concerned
-  // A finding that may well be intended: shown, but no problem that fails the check.
-  bool note = false;
+  FindingKind kind = FindingKind::kProblem;
 };
 
 // "name:line: text", or "name: text" for a problem of the whole file; a note says so in front
@@ -22,7 +27,7 @@ inline std::string FindingLine(const Finding& finding) {
   std::string line = finding.fileName;
   if (finding.line != 0) line.append(":").append(DecimalText(finding.line));
   line.append(": ");
-  if (finding.note) line.append("note: ");
+  if (finding.kind == FindingKind::kNote) line.append("note: ");
   return line.append(finding.text);
 }
 

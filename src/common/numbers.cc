@@ -58,4 +58,9 @@ std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   return a + b;
 }
 
+std::string CountText(std::uint64_t count, std::string_view thing) {
+  return DecimalText(static_cast<std::int64_t>(count)) + " " + std::string(thing) +
+         (count == 1 ? "" : "s");
+}
+
 }  // namespace kestrune

@@ -18,6 +18,9 @@ std::int64_t ReadNumber64(std::string_view text);
 // Decimal text: a minus sign for negative values, no leading zeros.
 std::string DecimalText(std::int64_t value);
 
+// "1 file", "2 files": the count and the thing, with an "s" for any count but one.
+std::string CountText(std::uint64_t count, std::string_view thing);
+
 // a + b, stopping at the ends of the 64-bit range instead of overflowing.
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b);
 

@@ -36,18 +36,20 @@ struct NamedFile {
 
 // The problems a text file's lines have as lines, whatever the file is for.
 void CheckLines(const std::string& name, const CheckedLines& text, std::vector<Finding>& findings) {
+  const std::string limit = DecimalText(kShortStringMax);
   for (const std::uint32_t line : text.longLines) {
     findings.push_back(
-        {name, line, "Line longer than 255 characters: only the first 255 are read"});
+        {name, line,
+         "Line longer than " + limit + " characters: only the first " + limit + " are read"});
   }
 }
 
 // A lone carriage return in a file with line-feed line ends; `ctrlZ` as the reader of that
-// file has it, and a note rather than a problem where it is `note` (in the query file, whose
+// file has it, and a note rather than a problem where `kind` says so (in the query file, whose
 // lines are the processor's, it is an ordinary character that a run keeps as it is). Returns
 // 0 or the error number of the failed read.
 int CheckLineEnds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
-                  std::vector<Finding>& findings, bool note = false) {
+                  std::vector<Finding>& findings, FindingKind kind = FindingKind::kProblem) {
   LoneCarriageReturns lone;
   const int error = FindLoneCarriageReturns(platform, name, ctrlZ, lone);
   if (error == 0 && lone.count > 0) {
@@ -55,7 +57,7 @@ int CheckLineEnds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
                         "Carriage return without a line feed in a file with LF line ends: it "
                         "does not end the line (" +
                             DecimalText(static_cast<std::int64_t>(lone.count)) + " in this file)",
-                        note});
+                        kind});
   }
   return error;
 }
@@ -102,14 +104,14 @@ void NoteLinesReadByWords(const std::string& name, const QueryFileFacts& facts,
     findings.push_back({name, line,
                         "Announce line read by words, not by its fields: the record codec "
                         "cannot read it back exactly",
-                        true});
+                        FindingKind::kNote});
   }
   if (facts.byWords > facts.linesByWords.size()) {
     findings.push_back(
         {name, 0,
          DecimalText(static_cast<std::int64_t>(facts.byWords - facts.linesByWords.size())) +
              " more Announce lines read by words",
-         true});
+         FindingKind::kNote});
   }
 }
 
@@ -126,7 +128,7 @@ void NoteMasksMatchingNoArea(const std::string& configurationName,
     findings.push_back({configurationName, mask.line,
                         std::string(mask.keyword) + " mask " + QuotedText(mask.mask) +
                             " matches no area of " + queryName + " as it is now",
-                        true});
+                        FindingKind::kNote});
   }
 }
 
@@ -182,7 +184,7 @@ void NoteCodesInCopiedHeader(const std::string& name, const CheckedLines& text,
                         QuotedText(codes.front()) +
                             " is written as it stands: without HEADERCODES YES the header is "
                             "copied unchanged",
-                        true});
+                        FindingKind::kNote});
   }
 }
 
@@ -192,7 +194,8 @@ int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
               std::vector<Finding>& findings) {
   // The query file's lines are the processor's: only what a run makes of them is told.
   if (file.role == FileRole::kQueryFile) {
-    return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings, true);
+    return CheckLineEnds(platform, file.name, CtrlZRule::kOnlyAsLastByte, findings,
+                         FindingKind::kNote);
   }
   CheckedLines text;
   if (const int error = ReadForCheck(platform, file.name, text); error != 0) return error;

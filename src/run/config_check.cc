@@ -214,7 +214,8 @@ ConfigurationCheck CheckConfiguration(const std::string& fileName,
       }
       if (std::string punctuation = MaskPunctuationText(std::string(line.keyword), lineText);
           !punctuation.empty()) {
-        check.findings.push_back(Finding{fileName, lineNumber, std::move(punctuation), true});
+        check.findings.push_back(
+            Finding{fileName, lineNumber, std::move(punctuation), FindingKind::kNote});
       }
     }
     // Masks add up over as many lines as needed.

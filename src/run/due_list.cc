@@ -15,11 +15,6 @@ constexpr std::array kStates = {DueState::kAnnounce, DueState::kBad,
                                 DueState::kNewArea,  DueState::kNewAreaDropped,
                                 DueState::kNoRoom,   DueState::kNotSelected};
 
-std::string Count(std::uint64_t count, std::string_view thing) {
-  return DecimalText(static_cast<std::int64_t>(count)) + " " + std::string(thing) +
-         (count == 1 ? "" : "s");
-}
-
 }  // namespace
 
 std::string_view DueStateText(DueState state) {
@@ -67,7 +62,7 @@ std::string DueList::Text() const {
     states +=
         DecimalText(static_cast<std::int64_t>(count)) + " " + std::string(DueStateText(state));
   }
-  std::string totals = "total\t" + Count(due, "due line");
+  std::string totals = "total\t" + CountText(due, "due line");
   if (!states.empty()) totals += ": " + states;
   return lines_ + totals + "\n";
 }

@@ -154,12 +154,6 @@ void WriteAnnouncementFile(Platform& platform, Console& console, const Announcem
   CheckIo(platform.SyncDirectoryOf(name), "syncing the directory of", name);
 }
 
-// "1 file" or "N files".
-std::string CountText(std::uint64_t count, std::string_view thing) {
-  return DecimalText(static_cast<std::int64_t>(count)) + " " + std::string(thing) +
-         (count == 1 ? "" : "s");
-}
-
 // The due lines that found no room in the table, which a later run announces.
 std::uint64_t LinesWithoutRoom(const QueryScan& scan) {
   std::uint64_t lines = 0;
@@ -184,7 +178,7 @@ std::string SummaryLine(const RunTotals& totals, std::uint64_t linesWithoutRoom)
 // " ? Deleting qiv.bsy failed after the marks were written: <error> (error 5)."
 std::string LateFailureLine(const Platform& platform, const LateFailure& failure) {
   std::string what = failure.operation + " " + failure.fileName;
-  what[0] = UpperCaseText(what.substr(0, 1))[0];
+  what[0] = UpperCaseLetter(what[0]);
   return " ? " + what +
          " failed after the marks were written: " + ErrorDescription(platform, failure.error) +
          " (error " + DecimalText(failure.error) + ").";
@@ -330,7 +324,7 @@ int ReportFindings(Console& console, const std::vector<Finding>& findings) {
   bool problem = false;
   for (const Finding& finding : findings) {
     console.Answer(FindingLine(finding));
-    problem = problem || !finding.note;
+    problem = problem || finding.kind == FindingKind::kProblem;
   }
   return problem ? kProblemsFoundStatus : 0;
 }
