@@ -196,14 +196,18 @@ ConfigurationRead ReadConfiguration(TextReader& file) {
   // Every line counts, comments and empty lines too, so the number is the line's own.
   std::uint32_t lineNumber = 0;
   std::string text;
-  while (file.ReadLine(text, kShortStringMax)) {
-    ++lineNumber;
-    const ConfigurationLine line = ReadConfigurationLine(text, read.settings);
-    if (line.kind == ConfigurationLine::Kind::kUnknownKeyword) {
-      read.warnings.push_back("? Unknown keyword on string " + DecimalText(lineNumber));
-    } else if (!line.warning.empty()) {
-      read.warnings.push_back(" ? " + line.warning);
+  try {
+    while (file.ReadLine(text, kShortStringMax)) {
+      ++lineNumber;
+      const ConfigurationLine line = ReadConfigurationLine(text, read.settings);
+      if (line.kind == ConfigurationLine::Kind::kUnknownKeyword) {
+        read.warnings.push_back("? Unknown keyword on string " + DecimalText(lineNumber));
+      } else if (!line.warning.empty()) {
+        read.warnings.push_back(" ? " + line.warning);
+      }
     }
+  } catch (const IoErrorStop& stop) {
+    read.stop = stop;
   }
   return read;
 }

@@ -1,10 +1,12 @@
 // Reading the configuration file: each recognised line overwrites one setting.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/text_file.h"
 #include "config/settings.h"
 
@@ -44,10 +46,14 @@ ConfigurationLine ReadConfigurationLine(std::string_view text, Settings& setting
 struct ConfigurationRead {
   Settings settings;
   std::vector<std::string> warnings;
+  // The failed read that ended the reading before the end of the file, if one did: the run
+  // shows the warnings of the lines before it, then stops with it.
+  std::optional<IoErrorStop> stop;
 };
 
 // Reads `file` (open) to its end over the defaults. No line ends the run, and nothing is
-// written anywhere. The caller closes the file.
+// written anywhere; a failed read ends the reading and is kept in `stop`. The caller closes
+// the file.
 ConfigurationRead ReadConfiguration(TextReader& file);
 
 // The methods that a kSortMethod or kRegisterMethod value names, in upper case; none for

@@ -57,8 +57,9 @@ Settings ReadSettings(Platform& platform, Console& console, const std::string& c
   if (file.OpenRegular(configurationName) != 0)
     throw FatalEnd{" ! Config not found.", ExitStatus::kRefused};
   ConfigurationRead read = ReadConfiguration(file);
-  file.Close();
   for (const std::string& warning : read.warnings) console.Warning(warning);
+  if (read.stop) throw *read.stop;
+  file.Close();
   return std::move(read.settings);
 }
 

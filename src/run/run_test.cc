@@ -131,6 +131,39 @@ TEST_F(RunTest, ConfigurationMessagesStandBeforeTheQueryFileLine) {
   EXPECT_FALSE(FileExists("my.bsy"));
 }
 
+// A configuration whose reading fails after its first block: the warnings of the lines read
+// before the failure are still shown, and then the run stops with the error.
+TEST(ConfigurationStopTest, WarningsOfTheLinesReadStandBeforeTheStop) {
+  class FailingSecondRead : public TestPlatform {
+   public:
+    int OpenRegularForReading(const std::string& name, FileHandle& file) override {
+      const int error = TestPlatform::OpenRegularForReading(name, file);
+      if (error == 0 && name == "kestrune.cfg") configuration_ = file;
+      return error;
+    }
+    int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+               std::size_t& got) override {
+      if (file == configuration_ && ++reads_ == 2) return 5;
+      return TestPlatform::ReadAt(file, offset, buffer, size, got);
+    }
+
+   private:
+    std::optional<FileHandle> configuration_;
+    int reads_ = 0;
+  };
+  ScratchDir dir;
+  std::string configuration = "NOSUCH\r\n";
+  while (configuration.size() <= (std::size_t{1} << 20)) configuration += "; a long comment\r\n";
+  WriteFile("kestrune.cfg", configuration);
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  FailingSecondRead platform;
+  EXPECT_EQ(RunKestrune(platform, platform, {"kestrune"}), 5);
+  EXPECT_EQ(platform.consoleLines, (Lines{StartUpLine(), "? Unknown keyword on string 1"}));
+  ASSERT_EQ(platform.errorLines.size(), 1u);
+  EXPECT_EQ(platform.errorLines[0].rfind("Run-time error 5: ", 0), 0u);
+  EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
+}
+
 TEST_F(RunTest, MissingOrEmptyArgumentReadsTheDefaultFile) {
   WriteFile("kestrune.cfg", "SRCFILENAME default.que\r\n");
   WriteFile("other.cfg", "SRCFILENAME other.que\r\n");
