@@ -11,23 +11,15 @@
 # Arguments: the kestrune binary, the source directory. KILLS overrides the number of kills.
 set -euo pipefail
 
-program=$(realpath "$1")
-source "$(dirname "$0")/query_marks.sh"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+cli_start "$@"
 kills=${KILLS:-150}
 # A sanitizer build runs some fifteen times slower; there a short series checks that the
 # kills are survived under the sanitizers too, while the normal build gives the full proof.
 if grep -qa __asan_report "$program"; then
   kills=${KILLS:-20}
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 printf 'TPLFILENAME kestrune.tpl\r\nHEADER header.txt\r\nFOOTER footer.txt\r\n' >kestrune.cfg
 printf 'New files\r\n' >header.txt
 printf '@a @t @T\r\n@l( @f,14 @s,10,r @d,50@n)\r\n' >kestrune.tpl
@@ -45,7 +37,7 @@ awk 'BEGIN {
       printf "Poll 2:240/%d 00 line %d\r\n", n % 50, n
   }
 }' >old.que
-[ "$(wc -l <old.que)" -eq 100000 ] || fail "generator wrote $(wc -l <old.que) lines"
+[ "$(wc -l <old.que)" -eq 100000 ] || fail_now "generator wrote $(wc -l <old.que) lines"
 
 # The file as generated with a last line that has no line end: marked in place, and, made
 # read-only for a run that may replace it but not write into it, by the full rewrite.
@@ -67,16 +59,16 @@ kill_series() {
   rm -f qiv.bsy kestrune.out
   local start
   start=$(date +%s%N)
-  "${runner[@]}" "$program" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
+  "${runner[@]}" "$program" >/dev/null 2>&1 || fail_now "$path: clean run ended with status $?"
   local duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
   cp qiv.que new.que
   cp kestrune.out announcement.out
   local old_sum new_sum
   old_sum=$(sha256sum <"$old")
   new_sum=$(sha256sum <new.que)
-  [ "$old_sum" != "$new_sum" ] || fail "$path: the clean run did not mark the query file"
-  "${runner[@]}" "$program" >/dev/null 2>&1 || fail "$path: second clean run failed"
-  [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "$path: the marked query file is not a fixed point"
+  [ "$old_sum" != "$new_sum" ] || fail_now "$path: the clean run did not mark the query file"
+  "${runner[@]}" "$program" >/dev/null 2>&1 || fail_now "$path: second clean run failed"
+  [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail_now "$path: the marked query file is not a fixed point"
 
   local found_old=0 found_new=0 found_partly=0 flags_left=0 files_left=0
   for ((i = 1; i <= kills; i++)); do
@@ -91,7 +83,7 @@ kill_series() {
     wait "$pid" 2>/dev/null || true
 
     local sum
-    sum=$(sha256sum <qiv.que) || fail "$path, kill $i after ${delay_ms} ms: query file missing"
+    sum=$(sha256sum <qiv.que) || fail_now "$path, kill $i after ${delay_ms} ms: query file missing"
     if [ "$sum" = "$old_sum" ]; then
       found_old=$((found_old + 1))
     else
@@ -100,15 +92,15 @@ kill_series() {
       elif lines_old_or_marked qiv.que "$old" new.que; then
         found_partly=$((found_partly + 1))
       else
-        fail "$path, kill $i after ${delay_ms} ms: a line is neither as it was nor marked"
+        fail_now "$path, kill $i after ${delay_ms} ms: a line is neither as it was nor marked"
       fi
       # A marked line promises its announcement complete on disk.
       cmp -s kestrune.out announcement.out ||
-        fail "$path, kill $i after ${delay_ms} ms: lines marked, announcement incomplete"
+        fail_now "$path, kill $i after ${delay_ms} ms: lines marked, announcement incomplete"
     fi
     # Whole or not there, whatever the moment.
     [ ! -e kestrune.out ] || cmp -s kestrune.out announcement.out ||
-      fail "$path, kill $i after ${delay_ms} ms: the announcement is incomplete"
+      fail_now "$path, kill $i after ${delay_ms} ms: the announcement is incomplete"
 
     # The killed run may have left its busy flag and its new file; the operator removes them.
     if [ -e qiv.bsy ]; then
@@ -122,11 +114,11 @@ kill_series() {
     done
     local status=0
     "${runner[@]}" "$program" >/dev/null 2>err.txt || status=$?
-    [ "$status" -eq 0 ] || fail "$path, kill $i: following run ended with status $status: $(cat err.txt)"
-    [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "$path, kill $i: following run left other content"
-    [ ! -e qiv.bsy ] || fail "$path, kill $i: following run left its busy flag"
+    [ "$status" -eq 0 ] || fail_now "$path, kill $i: following run ended with status $status: $(cat err.txt)"
+    [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail_now "$path, kill $i: following run left other content"
+    [ ! -e qiv.bsy ] || fail_now "$path, kill $i: following run left its busy flag"
     [ -z "$(ls qiv.que.kestrune-* kestrune.out.kestrune-* 2>/dev/null)" ] ||
-      fail "$path, kill $i: following run left a new file"
+      fail_now "$path, kill $i: following run left a new file"
   done
 
   echo "crash test, $path: $kills kills over ${duration_ms} ms runs: $found_old left the old" \
@@ -143,5 +135,6 @@ if find_rewriter; then
   read_only=yes
   kill_series old.que "rewritten"
 else
-  echo "crash test: the full rewrite is not tried (root without setpriv or nobody)"
+  skip "kills of the full rewrite" "setpriv and the user nobody, as root"
 fi
+cli_finish "crash test: all kills survived"
