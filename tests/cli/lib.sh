@@ -57,6 +57,13 @@ root_with_nobody() {
   [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1
 }
 
+# True when this process may make device nodes: root, on a system that lets it.
+can_make_devices() {
+  [ "$(id -u)" -eq 0 ] || return 1
+  mknod "$work/device-probe" c 1 3 2>/dev/null || return 1
+  rm -f "$work/device-probe"
+}
+
 # Ends the script: status 1 after any failure, else the closing line $1, with the checks
 # that were skipped.
 cli_finish() {

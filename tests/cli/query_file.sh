@@ -118,7 +118,9 @@ fi
 # The devices are made here (as root), so that a fault could only ever replace these copies.
 mkfifo pipe.que
 specials=(pipe.que)
-if [ "$(id -u)" -eq 0 ] && mknod null.que c 1 3 2>/dev/null && mknod zero.que c 1 5 2>/dev/null; then
+if can_make_devices; then
+  mknod null.que c 1 3
+  mknod zero.que c 1 5
   specials+=(null.que zero.que)
 else
   skip "a device as the query file" "root, and the right to make devices"

@@ -31,10 +31,10 @@ fresh_set() {
 
 # --- Input files that are no regular files.
 specials=(fifo directory)
-if [ "$(id -u)" -eq 0 ]; then
+if can_make_devices; then
   specials+=(device)
 else
-  skip "a device as an input file" "root, to make a device"
+  skip "a device as an input file" "root, and the right to make devices"
 fi
 make_special() {
   case $1 in
