@@ -3,7 +3,7 @@
 # SIGKILL, on both ways of marking it (in place, and the full rewrite of a file that the run
 # may not write into): first at random moments of the whole run, then while the marking is
 # under way, once the run has been seen to have begun it (a marked digit in the file, or the
-# rewrite's new file beside it), on a query file with some 37,000 lines to mark. The second
+# rewrite's new file beside it), on a query file with 36,000 lines to mark. The second
 # series requires kills that found the query file partly marked (in place) or its rewrite
 # unfinished.
 # After every kill each line of the query file must be as it was or marked and nothing else
@@ -35,7 +35,7 @@ printf '@A areas, @F files.\r\n' >footer.txt
 
 # 100,000 lines: due Announce lines in 40 areas (well within the table, so that the marked
 # file is a fixed point of the rewrite), lines announced before, and other lines; with
-# $1 = new, most of the other lines are "<NEW>" lines, which give the marking some 37,000
+# $1 = new, half of the other lines are "<NEW>" lines, which give the marking 36,000
 # digits to write.
 make_query() {
   awk -v new="$1" 'BEGIN {
@@ -65,6 +65,21 @@ place_query() {
   [ "$read_only" = no ] || chmod 444 qiv.que
 }
 
+# Starts a run in the background on a fresh copy of the query file $1, with neither busy flag
+# nor announcement; sets pid.
+start_run() {
+  place_query "$1"
+  rm -f qiv.bsy kestrune.out
+  "${runner[@]}" "$program" >/dev/null 2>&1 &
+  pid=$!
+}
+
+# Resets the counts of what the kills of a series found and left.
+reset_counts() {
+  found_count=([old]=0 [new]=0 [partly]=0)
+  flags_left=0 files_left=0 rewrites_left=0
+}
+
 # One complete run on the query file $1 gives the new content (new.que), the announcement
 # (announcement.out) and the run's duration; a second one checks that the marked file is a
 # fixed point. Sets old_sum, new_sum and duration_ms; $2 names the path for the report.
@@ -85,8 +100,8 @@ reference_run() {
   [ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail_now "$path: the marked query file is not a fixed point"
 }
 
-# Judges what the run killed on the query file $1 left ($2 names the kill), and sets `found`
-# to old, new or partly (some lines marked); the busy flag and the new files the kill left
+# Judges what the run killed on the query file $1 left ($2 names the kill), sets `found` to
+# old, new or partly (some lines marked) and counts it in `found_count`; the busy flag and the new files the kill left
 # are counted in flags_left and files_left (and rewrites_left for the query file's) and
 # removed, as the operator does; then a following run must complete and leave the new
 # content.
@@ -107,6 +122,7 @@ judge_kill() {
     # A marked line promises its announcement complete on disk.
     cmp -s kestrune.out announcement.out || fail_now "$what: lines marked, announcement incomplete"
   fi
+  found_count[$found]=$((found_count[$found] + 1))
   # Whole or not there, whatever the moment.
   [ ! -e kestrune.out ] || cmp -s kestrune.out announcement.out ||
     fail_now "$what: the announcement is incomplete"
@@ -135,30 +151,21 @@ judge_kill() {
 kill_series() {
   local old=$1 path=$2
   reference_run "$old" "$path"
-  local found_old=0 found_new=0 found_partly=0
-  flags_left=0 files_left=0 rewrites_left=0
+  reset_counts
   local i
   for ((i = 1; i <= kills; i++)); do
-    place_query "$old"
-    rm -f qiv.bsy kestrune.out
     local delay_ms
     delay_ms=$(random_ms "$duration_ms")
-    "${runner[@]}" "$program" >/dev/null 2>&1 &
-    local pid=$!
+    start_run "$old"
     pause "$delay_ms"
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     judge_kill "$old" "$path, kill $i after ${delay_ms} ms"
-    case $found in
-      old) found_old=$((found_old + 1)) ;;
-      new) found_new=$((found_new + 1)) ;;
-      partly) found_partly=$((found_partly + 1)) ;;
-    esac
   done
 
-  echo "crash test, $path: $kills kills over ${duration_ms} ms runs: $found_old left the old" \
-    "content, $found_new the new content, $found_partly some lines marked; $flags_left busy" \
-    "flags and $files_left new files removed by hand"
+  echo "crash test, $path: $kills kills over ${duration_ms} ms runs: ${found_count[old]} left" \
+    "the old content, ${found_count[new]} the new content, ${found_count[partly]} some lines" \
+    "marked; $flags_left busy flags and $files_left new files removed by hand"
 }
 
 # True once the run $1 has begun to mark the query file $2 as it was before the run: in
@@ -187,10 +194,7 @@ marking_begun() {
 marking_series() {
   local old=$1 path=$2
   reference_run "$old" "$path, marking"
-  place_query "$old"
-  rm -f kestrune.out
-  "${runner[@]}" "$program" >/dev/null 2>&1 &
-  local pid=$!
+  start_run "$old"
   marking_begun "$pid" "$old" || fail_now "$path, marking: the marking was never seen to begin"
   local begun
   begun=$(now_ms)
@@ -198,14 +202,11 @@ marking_series() {
   local marking_ms=$(($(now_ms) - begun + 1))
   cmp -s qiv.que new.que || fail_now "$path, marking: the clean run marked otherwise"
 
-  local found_new=0 found_partly=0 under_way=0 ended=0
-  flags_left=0 files_left=0 rewrites_left=0
+  local under_way=0 ended=0
+  reset_counts
   local i
   for ((i = 1; i <= marking_kills; i++)); do
-    place_query "$old"
-    rm -f qiv.bsy kestrune.out
-    "${runner[@]}" "$program" >/dev/null 2>&1 &
-    pid=$!
+    start_run "$old"
     local delay_ms=0
     [ $((i % 3)) -eq 1 ] || delay_ms=$(random_ms $((marking_ms / 2)))
     local what="$path, kill $i ${delay_ms} ms into the marking" seen=yes
@@ -221,29 +222,26 @@ marking_series() {
     judge_kill "$old" "$what"
     [ "$seen" = yes ] || [ "$found" = new ] ||
       fail_now "$what: the run ended, its marking never seen, without marking"
-    case $found in
-      old)
-        # Once begun, the marking is never undone: in place a marked digit stays, and the
-        # rewrite's new file is left until the rename.
-        [ "$read_only" = yes ] || fail_now "$what: the marked digits were lost"
-        [ "$rewrites_left" -gt "$rewrites_before" ] ||
-          fail_now "$what: the rewrite's new file was gone, the old content left"
-        under_way=$((under_way + 1))
-        ;;
-      new) found_new=$((found_new + 1)) ;;
-      partly) found_partly=$((found_partly + 1)) ;;
-    esac
+    if [ "$seen" = yes ] && [ "$found" = old ]; then
+      # Once begun, the marking is never undone: in place a marked digit stays, and the
+      # rewrite's new file is left until the rename.
+      [ "$read_only" = yes ] || fail_now "$what: the marked digits were lost"
+      [ "$rewrites_left" -gt "$rewrites_before" ] ||
+        fail_now "$what: the rewrite's new file was gone, the old content left"
+      under_way=$((under_way + 1))
+    fi
   done
 
-  echo "crash test, $path: $marking_kills kills within ${marking_ms} ms of marking: $found_partly" \
-    "found some lines marked, $under_way the rewrite under way, $found_new the new content," \
-    "$ended runs ended before the marking was seen; $flags_left busy flags and $files_left" \
-    "new files removed by hand"
-  [ $((found_partly + under_way)) -gt 0 ] ||
+  echo "crash test, $path: $marking_kills kills within ${marking_ms} ms of marking:" \
+    "${found_count[partly]} found some lines marked, $under_way the rewrite under way," \
+    "${found_count[new]} the new content, $ended runs ended before the marking was seen;" \
+    "$flags_left busy flags and $files_left new files removed by hand"
+  [ $((found_count[partly] + under_way)) -gt 0 ] ||
     fail_now "$path: no kill landed during the marking; the marking is too short for this test"
 }
 
 runner=()
+declare -A found_count
 kill_series old.que "marked in place"
 marking_series marks.que "marked in place"
 if find_rewriter; then
