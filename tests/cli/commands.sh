@@ -4,17 +4,11 @@
 # a run's own files change. Arguments: the kestrune binary, the source directory.
 set -euo pipefail
 
-program=$(realpath "$1")
-source_dir=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+cli_start "$@"
+# Every run works in the example set's copy ./set.
+run_dir=./set
 
 # A fresh copy of the example set in ./set, with an announcement still waiting for the poster.
 fresh_set() {
@@ -26,21 +20,10 @@ fresh_set() {
 # Every file of ./set with its checksum.
 snapshot() { (cd set && find . -type f -exec sha256sum {} + | sort -k 2); }
 
-# Runs the program in ./set; sets status, and leaves out.txt and err.txt beside ./set.
-run() {
-  status=0
-  (cd set && "$program" "$@") >out.txt 2>err.txt || status=$?
-}
-
-expect() {
-  local what=$1 want_status=$2
-  [ "$status" -eq "$want_status" ] || fail "$what: exit status $status, expected $want_status"
-}
-
 # The announcement and query file of a real run, for comparison.
 fresh_set
 run
-expect "real run" 0
+expect_status 0 "real run"
 cp set/kestrune.out real.out
 cp set/qiv.que real.que
 
@@ -50,7 +33,7 @@ for arguments in "-h" "--help" "-n --help" "-V" "--version" "-q -V" "my.cfg --he
   before=$(snapshot)
   # shellcheck disable=SC2086
   run $arguments
-  expect "$arguments" 0
+  expect_status 0 "$arguments"
   [ ! -s err.txt ] || fail "$arguments: standard error not empty"
   [ "$(snapshot)" = "$before" ] || fail "$arguments: files changed"
   case $arguments in
@@ -67,7 +50,7 @@ while IFS='|' read -r arguments message; do
   before=$(snapshot)
   # shellcheck disable=SC2086
   run $arguments
-  expect "$arguments" 1
+  expect_status 1 "$arguments"
   [ ! -s out.txt ] || fail "$arguments: standard output not empty"
   [ "$(head -n 1 err.txt)" = "kestrune: $message" ] || fail "$arguments: '$(head -n 1 err.txt)'"
   grep -qF 'Try "kestrune --help"' err.txt || fail "$arguments: no hint to --help"
@@ -87,7 +70,7 @@ EOF
 fresh_set
 before=$(snapshot)
 run -n -o -
-expect "preview to standard output" 0
+expect_status 0 "preview to standard output"
 cmp -s out.txt real.out || fail "preview to standard output: not the bytes of a real run"
 grep -qxF ' - Preview: nothing marked.' err.txt || fail "preview: no preview line"
 ! grep -qF 'Updating' err.txt || fail "preview: an updating line"
@@ -96,7 +79,7 @@ grep -qxF ' - Preview: nothing marked.' err.txt || fail "preview: no preview lin
 # The preview into a file, combined options in one group, quiet: only that file is new.
 fresh_set
 run -nqo preview.txt
-expect "quiet preview to a file" 0
+expect_status 0 "quiet preview to a file"
 [ ! -s out.txt ] && [ ! -s err.txt ] || fail "quiet preview: printed something"
 cmp -s set/preview.txt real.out || fail "preview to a file: not the bytes of a real run"
 rm set/preview.txt
@@ -118,7 +101,7 @@ cmp -s set/qiv.que big.que || fail "preview into a closed pipe: query file chang
 # A quiet run of the example set prints nothing, and marks as a run does.
 fresh_set
 run --quiet
-expect "quiet run" 0
+expect_status 0 "quiet run"
 [ ! -s out.txt ] && [ ! -s err.txt ] || fail "quiet run: printed '$(cat out.txt err.txt)'"
 cmp -s set/qiv.que real.que || fail "quiet run: query file not marked as by a run"
 
@@ -126,13 +109,13 @@ cmp -s set/qiv.que real.que || fail "quiet run: query file not marked as by a ru
 fresh_set
 before=$(snapshot)
 run --check
-expect "check of the example set" 0
+expect_status 0 "check of the example set"
 [ ! -s out.txt ] && [ ! -s err.txt ] || fail "check of the example set: '$(cat out.txt)'"
 [ "$(snapshot)" = "$before" ] || fail "check: files changed"
 printf '; typo\r\nOUTFILNAME typo.out\r\nTPLFILENAME kestrune.tpl\r\n' >set/broken.cfg
 printf '@a\r\n@l(@f @d30)\r\n' >set/kestrune.tpl
 run --check broken.cfg
-expect "check of a broken configuration" 1
+expect_status 1 "check of a broken configuration"
 [ "$(cat out.txt)" = 'broken.cfg:2: Unknown keyword "OUTFILNAME": did you mean OUTFILENAME?
 kestrune.tpl:2: "@d30": options need a comma ("@d,30"); "30" is written as text' ] ||
   fail "check of a broken configuration: '$(cat out.txt)'"
@@ -141,9 +124,10 @@ kestrune.tpl:2: "@d30": options need a comma ("@d,30"); "30" is written as text'
 fresh_set
 rm set/qiv.que
 mkfifo set/qiv.que
-status=0
-(cd set && timeout 20 "$program" --check) >out.txt 2>err.txt || status=$?
-expect "check with a pipe as the query file" 1
+runner=(timeout 20)
+run --check
+runner=()
+expect_status 1 "check with a pipe as the query file"
 grep -q '^kestrune.cfg:8: Cannot read the SRCFILENAME file qiv.que: ' out.txt ||
   fail "check with a pipe as the query file: '$(cat out.txt)'"
 
@@ -152,18 +136,14 @@ fresh_set
 cp set/kestrune.cfg set/-odd.cfg
 printf 'OUTFILENAME odd.out\r\n' >>set/-odd.cfg
 run -- -odd.cfg
-expect "-- -odd.cfg" 0
+expect_status 0 "-- -odd.cfg"
 [ -e set/odd.out ] || fail "-- -odd.cfg: the configuration was not read"
 fresh_set
 cp set/kestrune.cfg set/--help
 printf 'OUTFILENAME help.out\r\n' >>set/--help
 run -n -o help.out ./--help
-expect "./--help" 0
+expect_status 0 "./--help"
 [ -e set/help.out ] || fail "./--help: the configuration was not read"
 ! grep -qF 'Usage:' out.txt || fail "./--help: the usage text instead of a run"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "commands: all checks passed"
+cli_finish "commands: all checks passed"

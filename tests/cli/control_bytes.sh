@@ -6,16 +6,10 @@
 # Arguments: the kestrune binary, the source directory.
 set -euo pipefail
 
-program=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+cli_start "$@"
+run_dir=run
 
 # Runs the program in a fresh directory run/ that holds the files given as name=content
 # pairs (printf escapes expanded in both); leaves out.txt, err.txt and status.
@@ -28,8 +22,7 @@ run_with() {
     printf -v name '%b' "$name"
     printf '%b' "$content" >"run/$name"
   done
-  status=0
-  (cd run && "$program" >../out.txt 2>../err.txt) || status=$?
+  run
 }
 
 # The console or error file must hold no control byte but the line feeds between lines.
@@ -37,14 +30,6 @@ expect_clean() {
   if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$1" || [ "$(tr -d '\000' <"$1" | wc -c)" -ne "$(wc -c <"$1")" ]; then
     fail "$2: a control byte reached $1: $(od -c "$1" | head -5)"
   fi
-}
-
-expect_line() {
-  grep -qxF -- "$1" "$3" || fail "$2: no line '$1' in $3: $(cat "$3")"
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1"
 }
 
 template='@a @t\r\n@l( @f)\r\n'
@@ -99,8 +84,4 @@ expect_line " ! OUTFILENAME and CREATEFLAGIFNEW name the same file (a?[5m"$'\x9b
   "hostile name in two roles" out.txt
 [ "$(wc -l <out.txt)" -eq 3 ] || fail "hostile name in two roles: $(wc -l <out.txt) lines"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "control bytes: all checks passed"
+cli_finish "control bytes: all checks passed"

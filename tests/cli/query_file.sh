@@ -7,18 +7,10 @@
 # Arguments: the kestrune binary, the source directory. ROUNDS overrides the concurrent runs.
 set -euo pipefail
 
-program=$(realpath "$1")
-source "$(dirname "$0")/query_marks.sh"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+cli_start "$@"
 rounds=${ROUNDS:-50}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 printf 'TPLFILENAME kestrune.tpl\r\n' >kestrune.cfg
 printf '@a\r\n@l( @f)\r\n' >kestrune.tpl
@@ -28,12 +20,9 @@ marked='Announce FILE.ZIP AREA + 100 2:240/1 01 00 "    A file."'
 printf '%s\r\nPoll' "$due" >query.que
 printf '%s\r\nPoll' "$marked" >query.marked
 
-# Runs the program with configuration $1, started by the words of `runner`; sets status.
+# Every run names its configuration; the runs that rewrite are started by the words of
+# `runner`.
 runner=()
-run() {
-  status=0
-  "${runner[@]}" "$program" "$1" >out.txt 2>err.txt || status=$?
-}
 
 # The owner, group, permission bits and link count of $1, and its inode when $2 is "inode".
 attributes() {
@@ -42,7 +31,9 @@ attributes() {
 
 # Marked in place: owned by another user, as when the processor runs as its own user and
 # Kestrune as root, it keeps owner, group, permission bits and inode.
-if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+if ! root_with_nobody; then
+  skip "in place, a query file of another user" "root and the user nobody"
+else
   cp query.que owned.que
   chown nobody:"$(id -gn nobody)" owned.que
   chmod 660 owned.que
@@ -120,20 +111,25 @@ if find_rewriter; then
   cd ..
   runner=()
 else
-  echo "query file test: the full rewrite is not tried (root without setpriv or nobody)"
+  skip "the full rewrite" "setpriv and the user nobody, as root"
 fi
 
 # A pipe or a device is no query file: status 2 at once, nothing waits and nothing replaces it.
 # The devices are made here (as root), so that a fault could only ever replace these copies.
 mkfifo pipe.que
 specials=(pipe.que)
-if [ "$(id -u)" -eq 0 ] && mknod null.que c 1 3 2>/dev/null && mknod zero.que c 1 5 2>/dev/null; then
+if can_make_devices; then
+  mknod null.que c 1 3
+  mknod zero.que c 1 5
   specials+=(null.que zero.que)
+else
+  skip "a device as the query file" "root, and the right to make devices"
 fi
 for special in "${specials[@]}"; do
   printf 'SRCFILENAME %s\r\nTPLFILENAME kestrune.tpl\r\n' "$special" >special.cfg
-  status=0
-  timeout 20 "$program" special.cfg >out.txt 2>err.txt || status=$?
+  runner=(timeout 20)
+  run special.cfg
+  runner=()
   [ "$status" -eq 2 ] || fail "$special: status $status, expected 2"
   grep -qxF 'QIV/tz sourcefile not found' out.txt || fail "$special: no 'not found' line"
   [ ! -s err.txt ] || fail "$special: standard error: $(cat err.txt)"
@@ -175,5 +171,4 @@ for ((i = 1; i <= rounds; i++)); do
   [ -z "$(ls ./*.que.kestrune-* 2>/dev/null)" ] || fail "round $i: a new file was left"
 done
 
-[ "$failures" -eq 0 ] || exit 1
-echo "query file test: owner, links, special files and $rounds concurrent rounds passed"
+cli_finish "query file test: all checks passed, $rounds concurrent rounds"

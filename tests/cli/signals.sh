@@ -11,30 +11,21 @@
 # interrupted runs per signal and way of marking.
 set -euo pipefail
 
-program=$(realpath "$1")
-source "$(dirname "$0")/query_marks.sh"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+cli_start "$@"
 rounds=${ROUNDS:-25}
 # A sanitizer build runs some fifteen times slower; a short series suffices there.
 if grep -qa __asan_report "$program"; then
   rounds=${ROUNDS:-8}
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/ref"
 cd "$work/run"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # A shell starts background commands with SIGINT ignored, and an ignored signal stays
 # ignored in the program; every interrupted run is started with the three signals (and
 # SIGPIPE) at their default, as from a terminal or a service manager.
-if ! env --default-signal=INT true 2>/dev/null; then
-  echo "signals test skipped: env --default-signal is not available"
-  exit 0
-fi
+env --default-signal=INT true 2>/dev/null || skip_script "env --default-signal"
 # (env executes the program in its own place, so that $! is the program's process.)
 start_program=(env --default-signal=INT,TERM,HUP,PIPE "$program")
 
@@ -78,29 +69,15 @@ expect_files() {
   if [ -e kestrune.out ]; then names+=" kestrune.out"; fi
   local expected
   expected=$(echo $names | tr ' ' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
-  [ "$(names_here)" = "$expected" ] || fail "$what: the directory holds '$(names_here)', expected '$expected'"
+  [ "$(names_here)" = "$expected" ] || fail_now "$what: the directory holds '$(names_here)', expected '$expected'"
 }
 
 
-# Waits until the run writing to out.txt stands at its first waiting line, for at most a
-# minute (a loaded machine, a sanitizer build); the run then sleeps a minute before it looks
-# again.
+# Waits until the run writing to out.txt stands at its first waiting line; the run then
+# sleeps a minute before it looks again.
 await_waiting_line() {
-  local i
-  for ((i = 0; i < 6000; i++)); do
-    grep -qxF " - .bsy flag found, waiting ... (remain 5 min)." "$work/out.txt" && return 0
-    sleep 0.01
-  done
-  fail "$1: the run never reached the waiting line: $(cat "$work/out.txt")"
-}
-
-random_ms() {
-  local limit=$1
-  echo $(((RANDOM * 32768 + RANDOM) % (limit + 1)))
-}
-
-pause() {
-  sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"
+  await_line " - .bsy flag found, waiting ... (remain 5 min)." "$work/out.txt" ||
+    fail_now "$1: the run never reached the waiting line: $(cat "$work/out.txt")"
 }
 
 signal_number() {
@@ -124,7 +101,7 @@ interrupt_series() {
     place_query "$old"
     rm -f kestrune.out
     start=$(date +%s%N)
-    "${start_program[@]}" >/dev/null 2>&1 || fail "$path: clean run ended with status $?"
+    "${start_program[@]}" >/dev/null 2>&1 || fail_now "$path: clean run ended with status $?"
     duration_ms=$((($(date +%s%N) - start) / 1000000 + 1))
   done
   cp qiv.que "$work/ref/new.que"
@@ -132,7 +109,7 @@ interrupt_series() {
   local old_sum new_sum
   old_sum=$(sha256sum <"$old")
   new_sum=$(sha256sum <"$work/ref/new.que")
-  [ "$old_sum" != "$new_sum" ] || fail "$path: the clean run did not mark the query file"
+  [ "$old_sum" != "$new_sum" ] || fail_now "$path: the clean run did not mark the query file"
 
   local signal i
   for signal in INT TERM HUP; do
@@ -150,22 +127,22 @@ interrupt_series() {
       wait "$pid" 2>/dev/null || status=$?
 
       local sum
-      sum=$(sha256sum <qiv.que) || fail "$what: query file missing"
+      sum=$(sha256sum <qiv.que) || fail_now "$what: query file missing"
       if [ "$status" -eq 0 ]; then
         # The run was over before the signal came.
-        [ "$sum" = "$new_sum" ] || fail "$what: status 0 without the marked query file"
+        [ "$sum" = "$new_sum" ] || fail_now "$what: status 0 without the marked query file"
         [ "$(tail -n 1 "$work/out.txt")" = "Kestrune end its not easy work." ] ||
-          fail "$what: status 0 without the closing line"
+          fail_now "$what: status 0 without the closing line"
         finished=$((finished + 1))
       else
-        [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail "$what: exit status $status"
-        [ ! -s "$work/err.txt" ] || fail "$what: standard error: $(cat "$work/err.txt")"
+        [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail_now "$what: exit status $status"
+        [ ! -s "$work/err.txt" ] || fail_now "$what: standard error: $(cat "$work/err.txt")"
         if [ "$sum" != "$old_sum" ]; then
           [ "$sum" = "$new_sum" ] || lines_old_or_marked qiv.que "$old" "$work/ref/new.que" ||
-            fail "$what: a line of the query file is neither as it was nor marked"
+            fail_now "$what: a line of the query file is neither as it was nor marked"
           # A marked line promises its announcement complete on disk.
           cmp -s kestrune.out "$work/ref/announcement.out" ||
-            fail "$what: lines marked, announcement incomplete"
+            fail_now "$what: lines marked, announcement incomplete"
         fi
         interrupted=$((interrupted + 1))
       fi
@@ -187,13 +164,13 @@ if find_rewriter; then
   start_program=(env --default-signal=INT,TERM,HUP,PIPE "$program")
   cd "$work/run"
 else
-  echo "signals test: the full rewrite is not tried (root without setpriv or nobody)"
+  skip "interrupts of the full rewrite" "setpriv and the user nobody, as root"
 fi
-[ "$interrupted" -gt 0 ] || fail "no run was interrupted; the runs are too short for this test"
+[ "$interrupted" -gt 0 ] || fail_now "no run was interrupted; the runs are too short for this test"
 # The old and the new content of the query file that the remaining runs work on.
 old_sum=$(sha256sum <"$work/ref/old.que")
 cp "$work/ref/old.que" qiv.que
-"${start_program[@]}" >/dev/null 2>&1 || fail "clean run ended with status $?"
+"${start_program[@]}" >/dev/null 2>&1 || fail_now "clean run ended with status $?"
 new_sum=$(sha256sum <qiv.que)
 
 # Interrupts while the run waits for the processor's flag: the processor's flag stays as it
@@ -213,10 +190,10 @@ for signal in INT TERM HUP; do
     kill -"$signal" "$pid"
     status=0
     wait "$pid" 2>/dev/null || status=$?
-    [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail "$what: exit status $status"
-    [ "$(cat qiv.bsy)" = processor ] || fail "$what: the processor's flag was touched"
-    [ "$(sha256sum <qiv.que)" = "$old_sum" ] || fail "$what: the query file changed"
-    [ ! -e kestrune.out ] || fail "$what: an announcement was written"
+    [ "$status" -eq $((128 + $(signal_number "$signal"))) ] || fail_now "$what: exit status $status"
+    [ "$(cat qiv.bsy)" = processor ] || fail_now "$what: the processor's flag was touched"
+    [ "$(sha256sum <qiv.que)" = "$old_sum" ] || fail_now "$what: the query file changed"
+    [ ! -e kestrune.out ] || fail_now "$what: an announcement was written"
     expect_files "$what" qiv.bsy
   done
 done
@@ -231,12 +208,12 @@ pid=$!
 await_waiting_line "ignored SIGINT"
 kill -INT "$pid"
 sleep 0.2
-kill -0 "$pid" 2>/dev/null || fail "ignored SIGINT: the run ended on it"
+kill -0 "$pid" 2>/dev/null || fail_now "ignored SIGINT: the run ended on it"
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
-[ "$status" -eq 143 ] || fail "ignored SIGINT, then SIGTERM: exit status $status"
-[ "$(cat qiv.bsy)" = processor ] || fail "ignored SIGINT: the processor's flag was touched"
+[ "$status" -eq 143 ] || fail_now "ignored SIGINT, then SIGTERM: exit status $status"
+[ "$(cat qiv.bsy)" = processor ] || fail_now "ignored SIGINT: the processor's flag was touched"
 rm qiv.bsy
 expect_files "ignored SIGINT"
 
@@ -248,22 +225,21 @@ set +e
 status=${PIPESTATUS[0]}
 set -e
 first=$(cat "$work/first.txt")
-[ "$status" -eq 0 ] || fail "console closed by head: exit status $status"
+[ "$status" -eq 0 ] || fail_now "console closed by head: exit status $status"
 case $first in
   Kestrune*) ;;
-  *) fail "console closed by head: first line '$first'" ;;
+  *) fail_now "console closed by head: first line '$first'" ;;
 esac
-[ ! -s "$work/err.txt" ] || fail "console closed by head: standard error: $(cat "$work/err.txt")"
-[ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "console closed by head: query file not marked"
+[ ! -s "$work/err.txt" ] || fail_now "console closed by head: standard error: $(cat "$work/err.txt")"
+[ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail_now "console closed by head: query file not marked"
 expect_files "console closed by head"
 
 # No console at all: standard output and standard error closed.
 cp "$work/ref/old.que" qiv.que
 status=0
 "${start_program[@]}" >&- 2>&- || status=$?
-[ "$status" -eq 0 ] || fail "closed console: exit status $status"
-[ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail "closed console: query file not marked"
+[ "$status" -eq 0 ] || fail_now "closed console: exit status $status"
+[ "$(sha256sum <qiv.que)" = "$new_sum" ] || fail_now "closed console: query file not marked"
 expect_files "closed console"
 
-echo "signals test: $interrupted signals interrupted a run, $finished came after its end;" \
-  "12 interrupted the wait"
+cli_finish "signals test: $interrupted signals interrupted a run, $finished came after its end; 12 interrupted the wait"

@@ -8,16 +8,12 @@
 # Arguments: the kestrune binary, the source directory.
 set -euo pipefail
 
-program=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+cli_start "$@"
+# Every run works in ./set; a run that waits is cut short after 20 seconds, with status 124.
+run_dir=./set
+runner=(timeout 20)
 
 due='Announce FILE.ZIP AREA + 100 2:240/1 00 00 "    A file."'
 new_area='Announce NEW.ZIP <NEW> + 10 2:240/1 00 00 "    A new area."'
@@ -33,16 +29,13 @@ fresh_set() {
   printf '@F files.\r\n' >set/footer.txt
 }
 
-# Runs the program in ./set with the arguments given; sets status. A run that waits is cut
-# short after 20 seconds, with status 124.
-run() {
-  status=0
-  (cd set && timeout 20 "$program" "$@" >../out.txt 2>../err.txt) || status=$?
-}
-
 # --- Input files that are no regular files.
 specials=(fifo directory)
-[ "$(id -u)" -eq 0 ] && specials+=(device)
+if can_make_devices; then
+  specials+=(device)
+else
+  skip "a device as an input file" "root, and the right to make devices"
+fi
 make_special() {
   case $1 in
     fifo) mkfifo "$2" ;;
@@ -83,19 +76,16 @@ mkfifo set/qiv.bsy
 printf 'TPLFILENAME kestrune.tpl\r\n' >set/kestrune.cfg
 (cd set && exec "$program" >../out.txt 2>../err.txt) &
 pid=$!
-for ((i = 0; i < 2000; i++)); do
-  grep -qF 'bsy flag found, waiting' out.txt 2>/dev/null && break
-  sleep 0.01
-done
-grep -qF 'bsy flag found, waiting' out.txt || fail "pipe as the busy flag: no waiting line: $(cat out.txt)"
+await_line ' - .bsy flag found, waiting ... (remain 5 min).' out.txt ||
+  fail "pipe as the busy flag: no waiting line: $(cat out.txt)"
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 [ -p set/qiv.bsy ] || fail "pipe as the busy flag: the pipe was replaced"
 [ "$(cat set/qiv.que)" = "$query" ] || fail "pipe as the busy flag: the query file changed"
 
 # --- Links of another user.
-if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1; then
-  echo "special files test: links of another user skipped (needs root and the user nobody)"
+if ! root_with_nobody; then
+  skip "links of another user" "root and the user nobody"
 else
   nobody=$(id -u nobody)
   # role, the configuration, the link to plant (link name:target, owned by nobody), the
@@ -138,5 +128,4 @@ run
 [ -L set/ann.txt ] || fail "an own link: the link was replaced"
 grep -qF 'FILE.ZIP' set/spool/real.txt || fail "an own link: the announcement is missing"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "special files test: pipes, directories and devices as input files, own links, and links of other users"
+cli_finish "special files test: all checks passed"

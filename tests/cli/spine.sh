@@ -4,30 +4,9 @@
 # Arguments: the kestrune binary, the source directory.
 set -euo pipefail
 
-program=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Runs the program with the given arguments; sets status, and leaves out.txt and err.txt.
-run() {
-  status=0
-  "$program" "$@" >out.txt 2>err.txt || status=$?
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1"
-}
-
-expect_line() {
-  grep -qxF -- "$1" out.txt || fail "$2: no console line '$1'"
-}
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+cli_start "$@"
 
 printf 'Received qiv.que\r\nSomething else\r\n' >qiv.que
 
@@ -84,8 +63,4 @@ run
 expect_status 0 "run after the I/O error"
 ! grep -qF "waiting" out.txt || fail "run after the I/O error: it waited for a flag"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "spine: all checks passed"
+cli_finish "spine: all checks passed"
