@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const auto wrapWidth = input.ConsumeIntegral<std::uint8_t>();
   const auto column = input.ConsumeIntegral<std::uint8_t>();
-  const bool badEntry = input.ConsumeBool();
+  const auto form = input.ConsumeBool() ? kestrune::DescriptionForm::kAreaField
+                                        : kestrune::DescriptionForm::kDescription;
   const bool atBlanks = input.ConsumeBool();
   const auto lineNumber = input.ConsumeIntegralInRange<std::uint32_t>(0, 8);
 
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   kestrune::TextWriter out(platform);
   Require(out.Create("kestrune.out") == 0, "output created");
-  kestrune::WriteDescription(out, store, lineNumber, badEntry, {wrapWidth, column, atBlanks});
+  kestrune::WriteDescription(out, store, lineNumber, form, {wrapWidth, column, atBlanks});
   out.Close();
 
   const std::string& written = platform.files["kestrune.out"];
