@@ -33,6 +33,7 @@ namespace {
 using kestrune::CheckIo;
 using kestrune::FileHandle;
 using kestrune::Platform;
+using kestrune::bench::ForEachBlock;
 using kestrune::bench::OpenFile;
 
 constexpr int kDefaultRepetitions = 7;
@@ -71,24 +72,10 @@ FileHandle OpenToRead(Platform& platform, const std::string& name) {
   return file;
 }
 
-// Calls `block` with every block of the file `name`, in order.
-template <typename Block>
-void ForEachBlock(Platform& platform, const std::string& name, Block block) {
-  OpenFile file(platform, OpenToRead(platform, name));
-  std::vector<char> buffer(kBlockSize);
-  for (std::uint64_t offset = 0;;) {
-    std::size_t got = 0;
-    CheckIo(platform.ReadAt(file.handle(), offset, buffer.data(), buffer.size(), got), "reading",
-            name);
-    if (got == 0) return;
-    block(std::string_view(buffer.data(), got));
-    offset += got;
-  }
-}
-
 std::size_t CountLines(Platform& platform, const std::string& name) {
   std::size_t lines = 0;
-  ForEachBlock(platform, name, [&](std::string_view block) {
+  std::vector<char> buffer(kBlockSize);
+  ForEachBlock(platform, name, buffer, [&](std::string_view block) {
     lines += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
   });
   return lines;
@@ -100,7 +87,8 @@ void CopySynced(Platform& platform, const std::string& from, const std::string& 
   FileHandle handle = 0;
   CheckIo(platform.CreateOrReplace(to, handle), "creating", to);
   OpenFile copy(platform, handle);
-  ForEachBlock(platform, from, [&](std::string_view block) {
+  std::vector<char> buffer(kBlockSize);
+  ForEachBlock(platform, from, buffer, [&](std::string_view block) {
     CheckIo(platform.Write(copy.handle(), block.data(), block.size()), "writing", to);
   });
   CheckIo(platform.Sync(copy.handle()), "syncing", to);
@@ -110,21 +98,22 @@ void CopySynced(Platform& platform, const std::string& from, const std::string& 
 std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const std::string& b) {
   OpenFile other(platform, OpenToRead(platform, b));
   std::vector<char> buffer(kBlockSize);
+  std::vector<char> otherBuffer(kBlockSize);
   std::uint64_t offset = 0;
   std::size_t differing = 0;
   bool sizesDiffer = false;
-  ForEachBlock(platform, a, [&](std::string_view block) {
+  ForEachBlock(platform, a, buffer, [&](std::string_view block) {
     std::size_t got = 0;
-    CheckIo(platform.ReadAt(other.handle(), offset, buffer.data(), block.size(), got), "reading",
-            b);
+    CheckIo(platform.ReadAt(other.handle(), offset, otherBuffer.data(), block.size(), got),
+            "reading", b);
     if (got != block.size()) sizesDiffer = true;
     for (std::size_t i = 0; i < std::min(got, block.size()); ++i) {
-      if (block[i] != buffer[i]) ++differing;
+      if (block[i] != otherBuffer[i]) ++differing;
     }
     offset += block.size();
   });
   std::size_t got = 0;
-  CheckIo(platform.ReadAt(other.handle(), offset, buffer.data(), 1, got), "reading", b);
+  CheckIo(platform.ReadAt(other.handle(), offset, otherBuffer.data(), 1, got), "reading", b);
   return sizesDiffer || got != 0 ? kDifferent : differing;
 }
 

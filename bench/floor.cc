@@ -28,6 +28,7 @@ namespace {
 using kestrune::CheckIo;
 using kestrune::FileHandle;
 using kestrune::Platform;
+using kestrune::bench::ForEachBlock;
 using kestrune::bench::OpenFile;
 
 // The block size of every read and write, the same as a run's.
@@ -37,23 +38,6 @@ struct ByteChange {
   std::uint64_t offset = 0;  // from 0
   char byte = 0;             // the new value
 };
-
-// Calls `block` with every block of the file `name`, read into `buffer`, in order.
-template <typename Block>
-void ForEachBlock(Platform& platform, const std::string& name, std::vector<char>& buffer,
-                  Block block) {
-  FileHandle handle = 0;
-  CheckIo(platform.OpenForReading(name, handle), "opening", name);
-  OpenFile file(platform, handle);
-  for (std::uint64_t offset = 0;;) {
-    std::size_t got = 0;
-    CheckIo(platform.ReadAt(file.handle(), offset, buffer.data(), buffer.size(), got), "reading",
-            name);
-    if (got == 0) return;
-    block(std::string_view(buffer.data(), got));
-    offset += got;
-  }
-}
 
 std::string ReadWholeFile(Platform& platform, const std::string& name) {
   std::vector<char> buffer(kBlockSize);
