@@ -207,11 +207,12 @@ env --ignore-signal=INT --default-signal=TERM,HUP,PIPE "$program" >"$work/out.tx
 pid=$!
 await_waiting_line "ignored SIGINT"
 kill -INT "$pid"
-sleep 0.2
-kill -0 "$pid" 2>/dev/null || fail_now "ignored SIGINT: the run ended on it"
+# A SIGINT that the run takes ends it before the SIGTERM does, also when both are pending at
+# once (the lower-numbered signal is delivered first): status 130 tells it ended on SIGINT.
 kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
+[ "$status" -ne 130 ] || fail_now "ignored SIGINT: the run ended on it"
 [ "$status" -eq 143 ] || fail_now "ignored SIGINT, then SIGTERM: exit status $status"
 [ "$(cat qiv.bsy)" = processor ] || fail_now "ignored SIGINT: the processor's flag was touched"
 rm qiv.bsy
