@@ -102,8 +102,7 @@ void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
 // What the announcement is written from, and what the run's closing summary counts.
 struct AnnouncementInput {
   const Settings& settings;
-  const AreaTable& areas;  // ordered
-  const LineStore& store;
+  AnnouncedAreas areas;  // the table ordered
   const RunTotals& totals;
   std::uint64_t linesWithoutRoom = 0;  // the due lines left for a later run
 };
@@ -122,7 +121,7 @@ void WriteAnnouncement(Platform& platform, Console& console, const AnnouncementI
   console.Progress(" - Writing header.");
   ShowWarning(console, WriteHeader(platform, settings, input.totals, dateText, out));
   console.Progress(" - Writing announce.");
-  WriteBody(platform, settings, {input.areas, input.store}, dateText, out);
+  WriteBody(platform, settings, input.areas, dateText, out);
   console.Progress(" - Writing footer.");
   ShowWarning(console, WriteFooter(platform, settings, input.totals, dateText, out));
 }
@@ -228,6 +227,17 @@ void AnnounceAndMark(Platform& platform, Console& console, const AnnouncementInp
          busyFlag);
 }
 
+// Hands `write` the standard output as a text file, and closes it once written.
+template <typename Write>
+void WriteToStandardOutput(Platform& platform, Write write) {
+  TextWriter out(platform);
+  FileHandle output = 0;
+  CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
+  out.Adopt(output, kStandardOutputText);
+  write(out);
+  out.Close();
+}
+
 // A preview's second half. The query file has been read, so the busy flag goes back before
 // anything is written: a preview read slowly through a pipe never holds up the processor.
 // Then the announcement is written where the command line says (to a file whole or not at
@@ -238,12 +248,8 @@ void Preview(Platform& platform, Console& console, const AnnouncementInput& inpu
   const std::string flag = std::exchange(busyFlag, {});
   CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
   if (previewOutput == kStandardOutputName) {
-    TextWriter out(platform);
-    FileHandle output = 0;
-    CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
-    out.Adopt(output, kStandardOutputText);
-    WriteAnnouncement(platform, console, input, out);
-    out.Close();
+    WriteToStandardOutput(
+        platform, [&](TextWriter& out) { WriteAnnouncement(platform, console, input, out); });
   } else {
     WriteAnnouncementFile(platform, console, input, Announcement::kPutInPlace);
   }
@@ -260,12 +266,7 @@ void ListDueLines(Platform& platform, Console& console, const DueList& list,
   const std::string flag = std::exchange(busyFlag, {});
   CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
   console.Progress(" - Listing due lines: nothing marked.");
-  TextWriter out(platform);
-  FileHandle output = 0;
-  CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
-  out.Adopt(output, kStandardOutputText);
-  out.Write(list.Text());
-  out.Close();
+  WriteToStandardOutput(platform, [&](TextWriter& out) { out.Write(list.Text()); });
   console.Progress(kClosingLine);
 }
 
@@ -306,7 +307,7 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
   console.Progress(" - Compiling .que file into memory.");
 
-  const AnnouncementInput input{settings, areas, scan.lineStore, totals, LinesWithoutRoom(scan)};
+  const AnnouncementInput input{settings, {areas, scan.lineStore}, totals, LinesWithoutRoom(scan)};
   switch (request.mode) {
     case RunMode::kNormal:
       AnnounceAndMark(platform, console, input, scan, busyFlag);
