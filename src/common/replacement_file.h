@@ -15,10 +15,11 @@ namespace kestrune {
 // and by an interrupt; target stays as it was.
 class ReplacementFile {
  public:
-  // Creates the new file in target's directory, under a name no other file has; a failure
-  // stops the run as `creating` target (by default named after the file that the new one is
-  // to become). `target` is the name the file is to take, its links already followed: a
-  // rename replaces a link itself, not the file it leads to.
+  // Creates the new file in target's directory, under a name no other file has. A failure
+  // stops the run, its report naming the operation `creating` and then target: "creating
+  // kestrune.out" for the announcement, "creating a file beside qiv.que" for the query file's
+  // rewrite. `target` is the name the file is to take, its links already followed: a rename
+  // replaces a link itself, not the file it leads to.
   ReplacementFile(Platform& platform, const std::string& target, const char* creating = "creating");
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
