@@ -40,7 +40,7 @@ inline constexpr std::array<ExitStatusRow, 7> kExitStatusRows = {{
      "user in the way, or --check found problems"},
     {"2", "query file not found"},
     {"3", "template file not found while there is an area to write"},
-    {"4", "the processor's busy flag was still there at the last look (see --wait)"},
+    {"4", "the processor's busy flag was still there at the last look (--wait)"},
     {"128+n", "interrupted by signal n (130 Ctrl-C, 143 a stop, 129 a hang-up)"},
     {"other", "a file operation failed; the status is the system's error number"},
 }};

@@ -175,8 +175,8 @@ std::string ReadWaitMinutes(const std::string& text, unsigned& minutes) {
   const char* const end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, minutes);
   if (text.empty() || error != std::errc() || stop != end || minutes > kMaxWaitMinutes) {
-    return "option \"--wait\" takes a number of minutes from 0 to " +
-           DecimalText(kMaxWaitMinutes) + ", not " + QuotedText(text);
+    return "option \"--wait\" takes a number of minutes from 0 to " + DecimalText(kMaxWaitMinutes) +
+           ", not " + QuotedText(text);
   }
   return "";
 }
@@ -334,13 +334,13 @@ std::vector<std::string> UsageText() {
     line.resize(2 + column + 2, ' ');
     lines.push_back(line + std::string(option.help));
   }
-  const std::string defaultWait = DecimalText(kDefaultWaitMinutes);
   const std::vector<std::string> wait = {
       "",
-      "The busy flag: a run, a preview and --due look for it at once and again after",
-      "each minute of the wait, MINUTES + 1 looks (default " + defaultWait + " minutes, " +
-          DecimalText(kDefaultWaitMinutes + 1) + " looks); a flag",
-      "still there at the last look ends the run with status 4. --wait 0 looks once.",
+      "A run, a preview and --due look for the processor's busy flag at once and after",
+      "each minute of --wait MINUTES (0 to " + DecimalText(kMaxWaitMinutes) + ", default " +
+          DecimalText(kDefaultWaitMinutes) + "): MINUTES + 1 looks. A",
+      "flag still there at the last look ends the run with status 4; --wait 0 looks",
+      "once and deletes nothing.",
   };
   lines.insert(lines.end(), wait.begin(), wait.end());
   lines.push_back("");
