@@ -303,7 +303,11 @@ TEST(StandardOutputTest, AReaderThatGoesAwayEndsTheOutputQuietly) {
        EPIPE,
        0,
        {" - Announced 10 files in 6 areas (4702288869 bytes).", "Kestrune end its not easy work."}},
-      {{"kestrune", "--due"}, EIO, EIO, {" - Listing due lines: nothing marked.", "Run-time error 5: error 5 (writing standard output)"}},
+      {{"kestrune", "--due"},
+       EIO,
+       EIO,
+       {" - Listing due lines: nothing marked.",
+        "Run-time error 5: error 5 (writing standard output)"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.arguments.back() + " " + std::to_string(row.writeError));
@@ -315,7 +319,8 @@ TEST(StandardOutputTest, AReaderThatGoesAwayEndsTheOutputQuietly) {
     EXPECT_EQ(RunKestrune(platform, platform, row.arguments), row.status);
     const Lines& log = platform.errorLines;
     ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(Lines(log.end() - 2, log.end()), Lines(std::begin(row.lastLines), std::end(row.lastLines)));
+    EXPECT_EQ(Lines(log.end() - 2, log.end()),
+              Lines(std::begin(row.lastLines), std::end(row.lastLines)));
     EXPECT_EQ(std::count(log.begin(), log.end(), cut), row.writeError == EPIPE ? 1 : 0);
     EXPECT_TRUE(platform.consoleLines.empty());
     EXPECT_EQ(memory.files, original);

@@ -266,9 +266,18 @@ TEST(TextReaderTest, SkipsAByteOrderMarkAtTheStartOfAnOperatorsFile) {
       {"the mark alone", mark, CtrlZRule::kEndsText, {}, true},
       {"an empty first line", mark + "\r\nx", CtrlZRule::kEndsText, {"", "x"}, true},
       {"a second mark is text", mark + mark + "a", CtrlZRule::kEndsText, {mark + "a"}, true},
-      {"a mark on the second line is text", "a\n" + mark + "b", CtrlZRule::kEndsText,
-       {"a", mark + "b"}, false},
-      {"part of a mark", "\xEF\xBB" "a\n", CtrlZRule::kEndsText, {"\xEF\xBB" "a"}, false},
+      {"a mark on the second line is text",
+       "a\n" + mark + "b",
+       CtrlZRule::kEndsText,
+       {"a", mark + "b"},
+       false},
+      {"part of a mark",
+       "\xEF\xBB"
+       "a\n",
+       CtrlZRule::kEndsText,
+       {"\xEF\xBB"
+        "a"},
+       false},
       {"two bytes of a mark", "\xEF\xBB", CtrlZRule::kEndsText, {"\xEF\xBB"}, false},
       {"the query file keeps it", mark + "a\r\n", kQueryRule, {mark + "a"}, false},
   };
@@ -277,7 +286,8 @@ TEST(TextReaderTest, SkipsAByteOrderMarkAtTheStartOfAnOperatorsFile) {
     MemoryPlatform files;
     files.files["in.txt"] = c.content;
     ShortReads shortReads(files);
-    for (Platform* platform : {static_cast<Platform*>(&files), static_cast<Platform*>(&shortReads)}) {
+    for (Platform* platform :
+         {static_cast<Platform*>(&files), static_cast<Platform*>(&shortReads)}) {
       TextReader reader(*platform, c.rule);
       ASSERT_EQ(reader.Open("in.txt"), 0);
       EXPECT_EQ(reader.ByteOrderMarkSkipped(), c.skipped);

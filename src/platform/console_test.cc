@@ -165,8 +165,14 @@ TEST(MaskControlBytesTest, C1ControlsInUtf8AndAsBytes) {
     std::string text;
     std::string shown;
   } rows[] = {
-      {"CSI as a byte", "a\x9B" "2Jb", "a?2Jb"},
-      {"CSI in UTF-8", "a\xC2\x9B" "2Jb", "a?2Jb"},
+      {"CSI as a byte",
+       "a\x9B"
+       "2Jb",
+       "a?2Jb"},
+      {"CSI in UTF-8",
+       "a\xC2\x9B"
+       "2Jb",
+       "a?2Jb"},
       {"NEL in UTF-8", "x\xC2\x85y", "x?y"},
       {"U+0080 and U+009F", "\xC2\x80\xC2\x9F", "??"},
       {"no-break space U+00A0", "\xC2\xA0", "\xC2\xA0"},
@@ -174,7 +180,10 @@ TEST(MaskControlBytesTest, C1ControlsInUtf8AndAsBytes) {
       {"euro sign, 0x82 inside", "\xE2\x82\xAC", "\xE2\x82\xAC"},
       {"Cyrillic", "\xD0\x96\xD1\x83\xD0\xBA", "\xD0\x96\xD1\x83\xD0\xBA"},
       {"four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"a cut sequence", "\xE2\x82" "a", "\xE2?a"},
+      {"a cut sequence",
+       "\xE2\x82"
+       "a",
+       "\xE2?a"},
       {"a lead byte at the end", "a\xC2", "a\xC2"},
       {"overlong", "\xC0\x80\xE0\x80\x80", "\xC0?\xE0??"},
       {"a surrogate", "\xED\xA0\x80", "\xED\xA0?"},

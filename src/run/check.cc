@@ -39,7 +39,8 @@ struct NamedFile {
 // byte-order mark, which a run skips as well.
 void CheckLines(const std::string& name, const CheckedLines& text, std::vector<Finding>& findings) {
   if (text.byteOrderMark) {
-    findings.push_back({name, 1, "The file begins with a UTF-8 byte-order mark (EF BB BF): it is skipped",
+    findings.push_back({name, 1,
+                        "The file begins with a UTF-8 byte-order mark (EF BB BF): it is skipped",
                         FindingKind::kNote});
   }
   const std::string limit = DecimalText(kShortStringMax);

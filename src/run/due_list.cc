@@ -18,8 +18,8 @@ constexpr std::array kStates = {DueState::kAnnounce, DueState::kBad,
 
 // "#total\t3 lines\t\t120000\tannounce".
 std::string TotalLine(std::string_view lines, std::int64_t bytes, std::string_view state) {
-  return "#total\t" + std::string(lines) + "\t\t" + DecimalText(bytes) + "\t" +
-         std::string(state) + "\n";
+  return "#total\t" + std::string(lines) + "\t\t" + DecimalText(bytes) + "\t" + std::string(state) +
+         "\n";
 }
 
 }  // namespace
@@ -41,7 +41,6 @@ std::string_view DueStateText(DueState state) {
   }
   return "";
 }
-
 
 DueList::DueList() : lines_("#line\tarea\tfile\tsize\tstate\n") {}
 
