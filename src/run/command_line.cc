@@ -109,9 +109,12 @@ void Take(const OptionSpec& option, std::string_view spelling, std::string value
   }
 }
 
+// "option "-o" needs a file name", "option "--wait" needs a number of minutes".
 std::string NeedsValue(std::string_view spelling, const OptionSpec& option) {
-  return "option " + QuotedText(spelling) + " needs a " +
-         (option.argument == "FILE" ? std::string("file name") : std::string("number of minutes"));
+  const std::string_view what = option.argument == "FILE"      ? "file name"
+                                : option.argument == "MINUTES" ? "number of minutes"
+                                                               : option.argument;
+  return "option " + QuotedText(spelling) + " needs a " + std::string(what);
 }
 
 // "--name" or "--name=value". The value of an option that takes one may also be the next

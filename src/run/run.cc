@@ -5,7 +5,6 @@
 
 #include "run/run.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
