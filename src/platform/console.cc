@@ -3,6 +3,7 @@
 
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace kestrune {
@@ -43,9 +44,14 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::string MaskControlBytes(std::string_view text) {
-  std::string result;
+  // Most text is printable ASCII throughout, and is taken whole.
+  const auto printable = [](char c) { return c >= 32 && c < 127; };
+  const std::size_t first = static_cast<std::size_t>(
+      std::find_if_not(text.begin(), text.end(), printable) - text.begin());
+  std::string result(text.substr(0, first));
+  if (first == text.size()) return result;
   result.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
+  for (std::size_t at = first; at < text.size();) {
     const unsigned char byte = ByteAt(text, at);
     if (byte < 0x80) {
       result += byte < 32 || byte == 127 ? '?' : text[at];
