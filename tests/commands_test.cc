@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -244,8 +245,9 @@ TEST(DueTest, ListsEveryDueLineWithItsState) {
   ASSERT_EQ(due.Run({"kestrune", "--due"}), 0);
   EXPECT_EQ(due.memory.files, original);
   const std::vector<std::string> lines = SplitLines(due.platform.standardOutput);
-  ASSERT_EQ(lines.size(), 1u + 151 + 4 + 1);  // the header, the due lines, the totals
-  EXPECT_EQ(lines.front(), "line\tarea\tfile\tsize\tstate");
+  // The header, the due lines, a total for each of the five states and one for all.
+  ASSERT_EQ(lines.size(), 1u + 155 + 5 + 1);
+  EXPECT_EQ(lines.front(), "#line\tarea\tfile\tsize\tstate");
   EXPECT_EQ(lines[1], "2\tBIG\tf1.zip\t1\tannounce");
   EXPECT_EQ(lines[150], "151\tBIG\tf150.zip\t150\tannounce");
   EXPECT_EQ(lines[151], "152\tBIG\tf151.zip\t151\tno room");
@@ -254,9 +256,11 @@ TEST(DueTest, ListsEveryDueLineWithItsState) {
   EXPECT_EQ(lines[154], "156\tOLD\tskip.zip\t9\tnot selected");
   // No room, since BIG is full: a tab of a name is shown as "?", so that fields stay apart.
   EXPECT_EQ(lines[155], "157\tBIG\t\"tab?here.zip\"\t10\tno room");
-  EXPECT_EQ(lines.back(),
-            "total\t155 due lines: 150 announce, 1 bad, 1 new area, dropped, 2 no room, 1 not "
-            "selected");
+  // The totals keep the columns: the lines in the area column, their bytes in the size column.
+  EXPECT_EQ(Lines(lines.end() - 6, lines.end()),
+            (Lines{"#total\t150 lines\t\t11325\tannounce", "#total\t1 line\t\t7\tbad",
+                   "#total\t1 line\t\t8\tnew area, dropped", "#total\t2 lines\t\t161\tno room",
+                   "#total\t1 line\t\t9\tnot selected", "#total\t155 due lines\t\t11510\tall"}));
   // The log goes to standard error; the warning of the lines without room stands in it.
   EXPECT_TRUE(due.platform.consoleLines.empty());
   const Lines& log = due.platform.errorLines;
@@ -266,6 +270,61 @@ TEST(DueTest, ListsEveryDueLineWithItsState) {
             log.end());
   EXPECT_EQ(log.back(), "Kestrune end its not easy work.");
   EXPECT_EQ(due.memory.files.count("qiv.bsy"), 0u);
+}
+
+// A reader of the standard output that goes away (`kestrune --due | head -1`) ends the output
+// quietly: no error line, status 0, the busy flag given back and nothing changed; the log on
+// standard error says that the output was cut short. Any other failure of the standard
+// output still stops the run with its error number.
+TEST(StandardOutputTest, AReaderThatGoesAwayEndsTheOutputQuietly) {
+  class ClosedOutput : public TestPlatform {
+   public:
+    using TestPlatform::TestPlatform;
+    int OpenStandardOutput(FileHandle& file) override {
+      const int error = TestPlatform::OpenStandardOutput(file);
+      output = file;
+      return error;
+    }
+    int Write(FileHandle file, const char* data, std::size_t size) override {
+      return file == output ? writeError : TestPlatform::Write(file, data, size);
+    }
+    FileHandle output = 0;
+    int writeError = 0;
+  };
+  const std::string cut = " - Standard output closed by its reader: the rest is not written.";
+  const struct {
+    Lines arguments;
+    int writeError;
+    int status;
+    std::string lastLines[2];
+  } rows[] = {
+      {{"kestrune", "--due"}, EPIPE, 0, {cut, "Kestrune end its not easy work."}},
+      {{"kestrune", "-n"},
+       EPIPE,
+       0,
+       {" - Announced 10 files in 6 areas (4702288869 bytes).", "Kestrune end its not easy work."}},
+      {{"kestrune", "--due"},
+       EIO,
+       EIO,
+       {" - Listing due lines: nothing marked.",
+        "Run-time error 5: error 5 (writing standard output)"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.back() + " " + std::to_string(row.writeError));
+    const Files original = ExampleSet();
+    MemoryPlatform memory;
+    memory.files = original;
+    ClosedOutput platform(memory);
+    platform.writeError = row.writeError;
+    EXPECT_EQ(RunKestrune(platform, platform, row.arguments), row.status);
+    const Lines& log = platform.errorLines;
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(Lines(log.end() - 2, log.end()),
+              Lines(std::begin(row.lastLines), std::end(row.lastLines)));
+    EXPECT_EQ(std::count(log.begin(), log.end(), cut), row.writeError == EPIPE ? 1 : 0);
+    EXPECT_TRUE(platform.consoleLines.empty());
+    EXPECT_EQ(memory.files, original);
+  }
 }
 
 // The number of lines of the example's configuration file.
@@ -284,7 +343,11 @@ TEST(QuietTest, ExampleSetPrintsNothing) {
   EXPECT_EQ(run.memory.files.count("newarea.flg"), 1u);
 }
 
+// A quiet run that keeps a line first says where it is: the configuration, and the query file
+// once it is known.
 TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
+  const std::string kConfigurationWhere = " - Working with configuration file kestrune.cfg";
+  const std::string kQueryFileWhere = " - Working with query file qiv.que";
   constexpr std::size_t kNameLimit = 100;
   const struct {
     std::string configurationLines;
@@ -297,26 +360,31 @@ TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
       {"NOSUCH\r\nHEADER missing.txt\r\nSORTAREASBY date\r\n",
        true,
        0,
-       {"? Unknown keyword on string " + std::to_string(ExampleConfigurationLines() + 1),
-        " ? Unknown method date on keyword \"SortAreasBy\"", " ? Header not found."},
+       {kConfigurationWhere,
+        "? Unknown keyword on string " + std::to_string(ExampleConfigurationLines() + 1),
+        " ? Unknown method date on keyword \"SortAreasBy\"", kQueryFileWhere,
+        " ? Header not found."},
        0},
       // The completion flag's name is longer than the file system takes (kNameLimit).
       {"FOOTER missing.txt\r\nCREATEFLAGIFNEW " + std::string(kNameLimit + 1, 'f') + "\r\n",
        false,
        0,
-       {" ? Footer not found.", " ? Unable to create flag."},
+       {kConfigurationWhere, kQueryFileWhere, " ? Footer not found.", " ? Unable to create flag."},
        0},
       {"SRCFILENAME missing.que\r\n",
        false,
        2,
-       {"QIV/tz sourcefile not found", "Exiting with errorlevel 2"},
+       {kConfigurationWhere, " - Working with query file missing.que",
+        "QIV/tz sourcefile not found", "Exiting with errorlevel 2"},
        0},
       {"TPLFILENAME missing.tpl\r\n",
        false,
        3,
-       {" ! Template file not found. Exiting", "Exiting with errorlevel 3"},
+       {kConfigurationWhere, kQueryFileWhere, " ! Template file not found. Exiting",
+        "Exiting with errorlevel 3"},
        0},
-      {"OUTFILENAME \r\n", false, 2, {}, 1},  // no name: an I/O error stop
+      // No name: an I/O error stop, on standard error after the lines that say where.
+      {"OUTFILENAME \r\n", false, 2, {}, 3},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.configurationLines);
@@ -329,12 +397,17 @@ TEST(QuietTest, ShowsWarningsFatalEndsAndStandardError) {
     run.platform.onSleep = [&] { run.memory.files.erase("qiv.bsy"); };
     EXPECT_EQ(run.Run({"kestrune", "--quiet"}), row.status);
     EXPECT_EQ(run.platform.consoleLines, row.console);
-    EXPECT_EQ(run.platform.errorLines.size(), row.errorLines);
+    ASSERT_EQ(run.platform.errorLines.size(), row.errorLines);
+    if (row.errorLines > 1) {
+      EXPECT_EQ(Lines(run.platform.errorLines.begin(), run.platform.errorLines.begin() + 2),
+                (Lines{kConfigurationWhere, kQueryFileWhere}));
+    }
   }
   MemoryRun missing(Files{});
-  EXPECT_EQ(missing.Run({"kestrune", "-q"}), 1);
+  EXPECT_EQ(missing.Run({"kestrune", "-q", "-c", "night.cfg"}), 1);
   EXPECT_EQ(missing.platform.consoleLines,
-            (Lines{" ! Config not found.", "Exiting with errorlevel 1"}));
+            (Lines{" - Working with configuration file night.cfg", " ! Config not found.",
+                   "Exiting with errorlevel 1"}));
 }
 
 // A command line that cannot be understood reads and touches nothing: two lines on standard
@@ -349,6 +422,10 @@ TEST(CommandLineRunTest, WrongCommandLineTouchesNothing) {
       {{"kestrune", "kestrune.cfg", "-n"},
        "kestrune: option \"-n\" stands after the configuration file name; options go first"},
       {{"kestrune", "-o", "x.txt"}, "kestrune: option \"-o\" works only with --dry-run"},
+      {{"kestrune", "-c", "kestrune.cfg", "kestrune.cfg"},
+       "kestrune: option \"-c\" and \"kestrune.cfg\" both name the configuration file"},
+      {{"kestrune", "--wait", "soon"},
+       "kestrune: option \"--wait\" takes a number of minutes from 0 to 1440, not \"soon\""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.error);
@@ -377,9 +454,15 @@ TEST(CommandLineRunTest, HelpAndVersionTouchNothing) {
 }
 
 // A configuration file named like an option is reached as "./--help" or after "--".
+// The configuration named by CONFIGFILE, -c or --config; one named like an option is
+// reached as "./--help", after "--", or joined to -c ("--help" apart from it asks for help,
+// as everywhere before "--").
 TEST(CommandLineRunTest, ConfigurationNamedLikeAnOption) {
   for (const Lines& arguments :
-       {Lines{"kestrune", "./--help"}, Lines{"kestrune", "--", "--help"}}) {
+       {Lines{"kestrune", "./--help"}, Lines{"kestrune", "--", "--help"},
+        Lines{"kestrune", "--config=--help"}, Lines{"kestrune", "-c--help"},
+        Lines{"kestrune", "-c", "./--help"}}) {
+    SCOPED_TRACE(arguments.back());
     Files files = ExampleSet();
     files["--help"] = files["kestrune.cfg"] + "SRCFILENAME other.que\r\n";
     files["other.que"] = files["qiv.que"];
@@ -471,9 +554,15 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
       {"missing files",
        {{"kestrune.cfg", "HEADER none.txt\r\nFOOTER footer.txt\r\nTPLFILENAME gone.tpl\r\n"},
         {"qiv.que", ""}},
-       {"kestrune.cfg: Cannot read the SRCFILENAME file qiv.que (the default): error 2",
-        "kestrune.cfg:1: Cannot read the HEADER file none.txt: error 2",
-        "kestrune.cfg:3: Cannot read the TPLFILENAME file gone.tpl: error 2"}},
+       // What concerns the whole file comes after the lines of that file.
+       {"kestrune.cfg:1: Cannot read the HEADER file none.txt: error 2",
+        "kestrune.cfg:3: Cannot read the TPLFILENAME file gone.tpl: error 2",
+        "kestrune.cfg: Cannot read the SRCFILENAME file qiv.que (the default): error 2"}},
+      {"file name keywords without a file name",
+       {{"kestrune.cfg", "TPLFILENAME kestrune.tpl\r\nHEADER\r\nFOOTER\r\nCREATEFLAGIFNEW\r\n"}},
+       {"kestrune.cfg:2: HEADER names no file, so none is used",
+        "kestrune.cfg:3: FOOTER names no file, so none is used",
+        "kestrune.cfg:4: CREATEFLAGIFNEW names no file, so none is used"}},
       {"a setting given twice",
        {{"kestrune.cfg",
          "TPLFILENAME kestrune.tpl\r\nSEPARATOR .\r\nTPLFILENAME kestrune.tpl\r\n"}},
@@ -579,6 +668,30 @@ TEST(CheckTest, NotesLeaveTheStatusAtZero) {
   CheckRun rendered(files);
   EXPECT_EQ(rendered.Run(), 0);
   EXPECT_EQ(rendered.platform.consoleLines, Lines{});
+}
+
+// A byte-order mark at the start of an operator's file (as some editors save UTF-8) is
+// skipped: a run reads and writes as without it, and the check notes it.
+TEST(ByteOrderMarkTest, SkippedInEachOperatorFileAndNoted) {
+  const Files original = ExampleSet();
+  MemoryRun plain(original);
+  ASSERT_EQ(plain.Run({"kestrune"}), 0);
+  for (const char* name : {"kestrune.cfg", "kestrune.tpl", "header.txt", "footer.txt"}) {
+    SCOPED_TRACE(name);
+    Files files = original;
+    files[name] = "\xEF\xBB\xBF" + files[name];
+    MemoryRun run(files);
+    ASSERT_EQ(run.Run({"kestrune"}), 0);
+    EXPECT_EQ(run.platform.consoleLines, plain.platform.consoleLines);
+    EXPECT_EQ(run.memory.files.at("kestrune.out"), plain.memory.files.at("kestrune.out"));
+    EXPECT_EQ(run.memory.files.at("qiv.que"), plain.memory.files.at("qiv.que"));
+    CheckRun check(files);
+    EXPECT_EQ(check.Run(), 0);
+    EXPECT_EQ(check.platform.consoleLines,
+              Lines{std::string(name) +
+                    ":1: note: The file begins with a UTF-8 byte-order mark (EF BB BF): it is "
+                    "skipped"});
+  }
 }
 
 // A file that fails while it is read is one problem; the check goes on with the others.

@@ -321,8 +321,9 @@ EndState RunOnExampleSet(const std::vector<std::string>& arguments,
   TestPlatform platform;
   const EndState state = StateAfter(RunKestrune(platform, platform, arguments));
   if (processorBusy) {
-    // Six looks one minute apart, as the documents say: a pause after each.
-    EXPECT_EQ(platform.sleeps, std::vector<unsigned>(kBusyFlagLooks, kBusyFlagPauseMilliseconds));
+    // Six looks one minute apart, as the documents say: a pause between each two.
+    EXPECT_EQ(platform.sleeps,
+              std::vector<unsigned>(kDefaultWaitMinutes, kBusyFlagPauseMilliseconds));
   }
   return state;
 }
@@ -457,14 +458,15 @@ void ExpectOnly(const std::string& text, const std::string& pattern,
   }
 }
 
-// The document states the wait in the words of the code's constants: "six looks, one minute
-// apart", with "sixth look" and "status 4" in the same paragraph, and gives no other count of
-// looks or length of the wait anywhere.
+// The document states the default wait in the words of the code's constants: "six looks, one
+// minute apart", with "sixth look" and "status 4" in the same paragraph, and gives no other
+// count of looks or length of the wait in words anywhere.
 void ExpectWaitAsTheCodeHasIt(const std::vector<std::string>& paragraphs,
                               const std::string& document) {
+  const unsigned looks = kDefaultWaitMinutes + 1;
   const std::string phrase =
-      NumberWord(kBusyFlagLooks) + " looks, " + Minutes(kBusyFlagPauseMilliseconds) + " apart";
-  const std::string lastLook = OrdinalWord(kBusyFlagLooks) + " look";
+      NumberWord(looks) + " looks, " + Minutes(kBusyFlagPauseMilliseconds) + " apart";
+  const std::string lastLook = OrdinalWord(looks) + " look";
   const std::string status = "status " + std::to_string(StatusNumber(ExitStatus::kProcessorBusy));
   int stated = 0;
   std::string text;
@@ -480,13 +482,12 @@ void ExpectWaitAsTheCodeHasIt(const std::vector<std::string>& paragraphs,
   const std::string numbers = "(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve)";
   const std::string ordinals =
       "(first|second|third|fourth|fifth|sixth|seventh|eighth|ninth|tenth|eleventh|twelfth)";
-  ExpectOnly(text, "\\b" + numbers + " looks?\\b", {NumberWord(kBusyFlagLooks) + " looks"},
-             document);
+  ExpectOnly(text, "\\b" + numbers + " looks?\\b", {NumberWord(looks) + " looks"}, document);
   ExpectOnly(text, "\\b" + ordinals + " look\\b", {"first look", lastLook}, document);
-  ExpectOnly(
-      text, "\\b" + numbers + " minutes?\\b",
-      {Minutes(kBusyFlagPauseMilliseconds), Minutes(kBusyFlagLooks * kBusyFlagPauseMilliseconds)},
-      document);
+  ExpectOnly(text, "\\b" + numbers + " minutes?\\b",
+             {Minutes(kBusyFlagPauseMilliseconds),
+              Minutes(kDefaultWaitMinutes * kBusyFlagPauseMilliseconds)},
+             document);
 }
 
 TEST(DocumentedBusyFlag, ReadmeGuideAndManualPageStateTheWaitAsTheCodeHasIt) {

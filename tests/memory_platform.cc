@@ -275,6 +275,7 @@ void MemoryPlatform::HoldInterrupts() {}
 void MemoryPlatform::ResumeInterrupts() {}
 bool MemoryPlatform::IsAlreadyExists(int error) const { return error == EEXIST; }
 bool MemoryPlatform::IsNotFound(int error) const { return error == ENOENT; }
+bool MemoryPlatform::IsBrokenPipe(int error) const { return error == EPIPE; }
 std::string MemoryPlatform::ErrorText(int error) const { return "error " + std::to_string(error); }
 void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }

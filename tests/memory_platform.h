@@ -54,6 +54,7 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
   void ResumeInterrupts() override;
   bool IsAlreadyExists(int error) const override;
   bool IsNotFound(int error) const override;
+  bool IsBrokenPipe(int error) const override;
   std::string ErrorText(int error) const override;
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;

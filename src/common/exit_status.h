@@ -20,8 +20,11 @@ enum class ExitStatus : int {
   kProcessorBusy = 4,
 };
 
-// How often and how far apart the busy flag is looked at before a run gives up.
-inline constexpr unsigned kBusyFlagLooks = 6;
+// How long a run waits for the processor's busy flag: a wait of N minutes looks at the flag
+// N + 1 times, at once and after each pause of a minute, and gives up at the last look. The
+// default gives six looks; --wait sets another from 0 (one look) to kMaxWaitMinutes.
+inline constexpr unsigned kDefaultWaitMinutes = 5;
+inline constexpr unsigned kMaxWaitMinutes = 1440;
 inline constexpr unsigned kBusyFlagPauseMilliseconds = 60000;
 
 // One row of the exit-status table: the status as documents write it, and what it means.
@@ -37,7 +40,7 @@ inline constexpr std::array<ExitStatusRow, 7> kExitStatusRows = {{
      "user in the way, or --check found problems"},
     {"2", "query file not found"},
     {"3", "template file not found while there is an area to write"},
-    {"4", "the processor's busy flag stayed through six looks one minute apart"},
+    {"4", "the processor's busy flag was still there at the last look (--wait)"},
     {"128+n", "interrupted by signal n (130 Ctrl-C, 143 a stop, 129 a hang-up)"},
     {"other", "a file operation failed; the status is the system's error number"},
 }};

@@ -55,6 +55,7 @@ class LineEndScanner {
 
 CheckedLines ReadLinesForCheck(TextReader& file) {
   CheckedLines result;
+  result.byteOrderMark = file.ByteOrderMarkSkipped();
   std::string line;
   // One character beyond the limit tells a line that the limit cuts.
   while (file.ReadLine(line, kShortStringMax + 1)) {

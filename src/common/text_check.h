@@ -16,6 +16,7 @@ namespace kestrune {
 struct CheckedLines {
   std::vector<std::string> lines;        // each cut to its first 255 characters
   std::vector<std::uint32_t> longLines;  // the numbers (from 1) of the lines that were longer
+  bool byteOrderMark = false;            // the file began with a byte-order mark, skipped
 };
 
 // Reads every line of `file` (open). A read failure stops with IoErrorStop.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "common/errors.h"
 
@@ -18,6 +19,7 @@ constexpr std::size_t kBlockSize = KESTRUNE_TEXT_BLOCK_SIZE;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCtrlZ = '\x1a';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The first `c` in [begin, stop), or stop when there is none.
 const char* Find(const char* begin, const char* stop, char c) {
@@ -49,7 +51,9 @@ int TextReader::Opened(int error) {
   pos_ = end_ = textEnd_ = 0;
   textEnded_ = false;
   form_ = LineEndForm::kLineFeed;
+  byteOrderMarkSkipped_ = false;
   if (open_) DecideLineEnds();
+  if (open_ && byteOrderMark_ == ByteOrderMarkRule::kSkipped) SkipByteOrderMark();
   lineEndCharacter_ = form_ == LineEndForm::kLineFeed ? kLineFeed : kCarriageReturn;
   return error;
 }
@@ -129,6 +133,34 @@ void TextReader::DecideLineEnds() {
   if (FindAhead(firstEnd + 1, LineEndsSought::kLineFeed, lineFeed) == 0) {
     form_ = LineEndForm::kCarriageReturn;
   }
+}
+
+// The first block holds the mark whole unless it is shorter than the mark while the text goes
+// on (a short read, or the fuzz build's blocks of a few bytes): the mark's bytes are then read
+// on their own, and the reading starts again behind them. The mark holds no line end and no
+// Ctrl-Z, so the line ends told from the first block stand.
+void TextReader::SkipByteOrderMark() {
+  const std::string_view text(buffer_.data(), textEnd_);
+  if (text.size() >= kByteOrderMark.size()) {
+    if (!text.starts_with(kByteOrderMark)) return;
+    pos_ = kByteOrderMark.size();
+    byteOrderMarkSkipped_ = true;
+    return;
+  }
+  if (textEnded_ || !kByteOrderMark.starts_with(text)) return;
+  char start[kByteOrderMark.size()];
+  std::size_t have = 0;
+  while (have < sizeof start) {
+    std::size_t got = 0;
+    CheckIo(platform_.ReadAt(file_, have, start + have, sizeof start - have, got), "reading",
+            name_);
+    if (got == 0) return;
+    have += got;
+  }
+  if (std::string_view(start, sizeof start) != kByteOrderMark) return;
+  nextRead_ = kByteOrderMark.size();
+  ReadBlock();
+  byteOrderMarkSkipped_ = true;
 }
 
 bool TextReader::Fill() {

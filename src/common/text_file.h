@@ -1,6 +1,8 @@
 // Text files as the program reads and writes them.
 //
-// Reading. A line feed (LF) ends a line, and a carriage return (CR) right before it belongs to
+// Reading. A UTF-8 byte-order mark (EF BB BF, as some editors save) at the very start of an
+// operator's file is skipped; the query file's bytes are the processor's and all read. A line
+// feed (LF) ends a line, and a carriage return (CR) right before it belongs to
 // the line end. A CR that no LF follows ends a line only in a file that holds no LF at all
 // (the CR-only form); in any other file it is an ordinary character. So CR LF, LF and mixed
 // files read alike, and a stray CR inside a line of such a file hides no line. A Ctrl-Z ends
@@ -45,12 +47,24 @@ enum class CtrlZRule {
   kOnlyAsLastByte,  // the query file: only a Ctrl-Z that is the file's last byte
 };
 
+// What a byte-order mark (EF BB BF) at the very start of a file is.
+enum class ByteOrderMarkRule {
+  kSkipped,  // the operator's files: no part of the first line
+  kKept,     // the query file: the first three bytes of its first line
+};
+
 // Reads one text file line by line. Read and close failures stop the run (IoErrorStop);
 // the open is left to the caller to test, since some missing files are only warnings.
 class TextReader {
  public:
+  // The query file's rule for Ctrl-Z keeps a byte-order mark too, unless told otherwise: both
+  // are the rules of the processor's file.
   explicit TextReader(Platform& platform, CtrlZRule ctrlZ = CtrlZRule::kEndsText)
-      : platform_(platform), ctrlZ_(ctrlZ) {}
+      : TextReader(platform, ctrlZ,
+                   ctrlZ == CtrlZRule::kEndsText ? ByteOrderMarkRule::kSkipped
+                                                 : ByteOrderMarkRule::kKept) {}
+  TextReader(Platform& platform, CtrlZRule ctrlZ, ByteOrderMarkRule byteOrderMark)
+      : platform_(platform), ctrlZ_(ctrlZ), byteOrderMark_(byteOrderMark) {}
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
   ~TextReader();  // closes a file still open, ignoring errors
@@ -89,6 +103,9 @@ class TextReader {
   // Closes the file; a failure stops the run.
   void Close();
 
+  // True when the file opened last began with a byte-order mark that was skipped.
+  bool ByteOrderMarkSkipped() const { return byteOrderMarkSkipped_; }
+
  private:
   // What ends the file's lines: LF (with a CR right before it), or CR in the CR-only form.
   enum class LineEndForm : std::uint8_t { kLineFeed, kCarriageReturn };
@@ -98,6 +115,8 @@ class TextReader {
   // does it read on: to the end of a first line longer than the block, and, when a CR that
   // no LF follows comes before any LF, to the file's first LF or the end of its text.
   void DecideLineEnds();
+  // Moves past a byte-order mark at the start of the text, once the line ends are told.
+  void SkipByteOrderMark();
   // What FindAhead looks for: an LF, or an LF or a CR.
   enum class LineEndsSought { kLineFeed, kAnyLineEnd };
   // Reads the text from `offset` on, without keeping it, for its first character of `sought`;
@@ -132,6 +151,8 @@ class TextReader {
 
   Platform& platform_;
   CtrlZRule ctrlZ_;
+  ByteOrderMarkRule byteOrderMark_;
+  bool byteOrderMarkSkipped_ = false;
   std::string name_;
   FileHandle file_ = 0;
   bool open_ = false;

@@ -239,6 +239,81 @@ TEST(TextReaderTest, ManyShortLinesOverSeveralBlocks) {
   }
 }
 
+// Reads a byte or two at a time, as a system may: the reader must not lean on full blocks.
+class ShortReads : public TestPlatform {
+ public:
+  using TestPlatform::TestPlatform;
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override {
+    return TestPlatform::ReadAt(file, offset, buffer, std::min<std::size_t>(size, 1 + offset % 2),
+                                got);
+  }
+};
+
+// A byte-order mark at the very start of an operator's file is no part of its first line;
+// the query file keeps it. Anywhere else, or incomplete, it is text.
+TEST(TextReaderTest, SkipsAByteOrderMarkAtTheStartOfAnOperatorsFile) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string content;
+    CtrlZRule rule;
+    Lines lines;
+    bool skipped;
+  } cases[] = {
+      {"CR LF lines", mark + "a\r\nb\r\n", CtrlZRule::kEndsText, {"a", "b"}, true},
+      {"CR-only lines", mark + "a\rb\r", CtrlZRule::kEndsText, {"a", "b"}, true},
+      {"the mark alone", mark, CtrlZRule::kEndsText, {}, true},
+      {"an empty first line", mark + "\r\nx", CtrlZRule::kEndsText, {"", "x"}, true},
+      {"a second mark is text", mark + mark + "a", CtrlZRule::kEndsText, {mark + "a"}, true},
+      {"a mark on the second line is text",
+       "a\n" + mark + "b",
+       CtrlZRule::kEndsText,
+       {"a", mark + "b"},
+       false},
+      {"part of a mark",
+       "\xEF\xBB"
+       "a\n",
+       CtrlZRule::kEndsText,
+       {"\xEF\xBB"
+        "a"},
+       false},
+      {"two bytes of a mark", "\xEF\xBB", CtrlZRule::kEndsText, {"\xEF\xBB"}, false},
+      {"the query file keeps it", mark + "a\r\n", kQueryRule, {mark + "a"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPlatform files;
+    files.files["in.txt"] = c.content;
+    ShortReads shortReads(files);
+    for (Platform* platform :
+         {static_cast<Platform*>(&files), static_cast<Platform*>(&shortReads)}) {
+      TextReader reader(*platform, c.rule);
+      ASSERT_EQ(reader.Open("in.txt"), 0);
+      EXPECT_EQ(reader.ByteOrderMarkSkipped(), c.skipped);
+      Lines lines;
+      std::string_view line;
+      LineExtent extent;
+      for (bool first = true; reader.ReadLineView(line, 255, &extent); first = false) {
+        if (first) {
+          EXPECT_EQ(extent.start, c.skipped ? 3u : 0u);
+        }
+        lines.emplace_back(line);
+      }
+      EXPECT_EQ(lines, c.lines);
+      reader.Close();
+    }
+  }
+  // The query file's rule with the mark skipped on request.
+  MemoryPlatform files;
+  files.files["in.txt"] = mark + "a\r\n";
+  TextReader reader(files, kQueryRule, ByteOrderMarkRule::kSkipped);
+  ASSERT_EQ(reader.Open("in.txt"), 0);
+  std::string line;
+  EXPECT_TRUE(reader.ReadLine(line, 255));
+  EXPECT_EQ(line, "a");
+}
+
 // The line ends are told from the file as it is read: a file that holds an LF is read once.
 // Only a CR that no LF follows, before any LF, makes the reader look further ahead.
 TEST(TextReaderTest, ReadsAFileOnceUnlessALoneCarriageReturnComesFirst) {

@@ -1,35 +1,103 @@
-// The console: the severity, quiet mode, the log's stream and the masking of control bytes.
+// The console: the severity, quiet mode and where it is about, the log's stream and the
+// masking of control characters.
 
 #include "platform/console.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace kestrune {
+namespace {
+
+unsigned char ByteAt(std::string_view text, std::size_t at) {
+  return static_cast<unsigned char>(text[at]);
+}
+
+// The length of the valid UTF-8 sequence of two to four bytes at `at`, or 0 when none starts
+// there (overlong forms, surrogates and code points beyond U+10FFFF are none).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+  const unsigned char lead = ByteAt(text, at);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte; the others are 80 to BF
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char next = ByteAt(text, at + i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+}  // namespace
 
 std::string MaskControlBytes(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
+  // Most text is printable ASCII throughout, and is taken whole.
+  const auto printable = [](char c) { return c >= 32 && c < 127; };
+  const std::size_t first = static_cast<std::size_t>(
+      std::find_if_not(text.begin(), text.end(), printable) - text.begin());
+  std::string result(text.substr(0, first));
+  if (first == text.size()) return result;
+  result.reserve(text.size());
+  for (std::size_t at = first; at < text.size();) {
+    const unsigned char byte = ByteAt(text, at);
+    if (byte < 0x80) {
+      result += byte < 32 || byte == 127 ? '?' : text[at];
+      ++at;
+      continue;
+    }
+    const std::size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) {
+      result += byte <= 0x9F ? '?' : text[at];  // a C1 control byte, or another character set's
+      ++at;
+    } else if (byte == 0xC2 && ByteAt(text, at + 1) <= 0x9F) {
+      result += '?';  // U+0080 to U+009F
+      at += length;
+    } else {
+      result.append(text.substr(at, length));
+      at += length;
+    }
   }
   return result;
 }
 
 void Console::Progress(std::string_view line) {
-  if (!mode_.quiet) Log(line);
+  if (!mode_.quiet) Write(line, mode_.toStandardError);
 }
 
-void Console::Warning(std::string_view line) { Log(line); }
+void Console::Warning(std::string_view line) { Keep(line, mode_.toStandardError); }
 
-void Console::Fatal(std::string_view line) { Log(line); }
+void Console::Fatal(std::string_view line) { Keep(line, mode_.toStandardError); }
 
-void Console::ErrorReport(std::string_view line) {
-  streams_.WriteErrorLine(MaskControlBytes(line));
+void Console::ErrorReport(std::string_view line) { Keep(line, true); }
+
+void Console::Answer(std::string_view line) { Write(line, false); }
+
+void Console::Where(std::string_view line) {
+  if (mode_.quiet) where_.emplace_back(line);
 }
 
-void Console::Answer(std::string_view line) { streams_.WriteConsoleLine(MaskControlBytes(line)); }
+void Console::Keep(std::string_view line, bool onStandardError) {
+  for (const std::string& where : where_) Write(where, onStandardError);
+  where_.clear();
+  Write(line, onStandardError);
+}
 
-void Console::Log(std::string_view line) {
+void Console::Write(std::string_view line, bool onStandardError) {
   const std::string masked = MaskControlBytes(line);
-  if (mode_.toStandardError) {
+  if (onStandardError) {
     streams_.WriteErrorLine(masked);
   } else {
     streams_.WriteConsoleLine(masked);

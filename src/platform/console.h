@@ -6,12 +6,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
-// `text` with every control byte (below 32, and 127) shown as "?"; every other byte unchanged.
-// Console and error lines carry names and values from files; masked, each stays one line and
-// no escape sequence reaches the terminal.
+// `text` with every control character shown as "?": the C0 controls (bytes below 32) and 127,
+// and the C1 controls U+0080 to U+009F, both in UTF-8 (C2 80 to C2 9F, one "?" for the two
+// bytes) and as bytes 0x80 to 0x9F that are no part of valid UTF-8. Every other byte is
+// unchanged: valid UTF-8 of any other character, and bytes 0xA0 to 0xFF of another character
+// set. Console and error lines, the findings of a check and the fields of the due list carry
+// names and values from files; masked, each stays one line and no escape sequence (ESC, or
+// the C1 CSI that many terminals take as one) reaches the terminal.
 std::string MaskControlBytes(std::string_view text);
 
 // The process's two streams, a line at a time: each call writes the whole line and the
@@ -57,13 +62,23 @@ class Console {
   // The answer of a command (the usage text, the version, a check's findings): standard
   // output, in full.
   void Answer(std::string_view line);
+  // Names what the run works on (" - Working with configuration file a.cfg", then " - Working
+  // with query file qiv.que"). A quiet run shows the lines named and not shown yet, in order,
+  // right before the next line it keeps (a warning, a fatal line, an error report) and on
+  // that line's stream, so that whatever a scheduler mails says which configuration and
+  // query file it is about. A run that is not quiet shows none of them: its progress log
+  // says where it is.
+  void Where(std::string_view line);
 
  private:
-  // A line of the log, on the stream the mode gives it.
-  void Log(std::string_view line);
+  // A line that every mode shows, after the lines named by Where and not shown yet.
+  void Keep(std::string_view line, bool onStandardError);
+  // One line, masked, on standard error or standard output.
+  void Write(std::string_view line, bool onStandardError);
 
   ConsoleStreams& streams_;
   ConsoleMode mode_;
+  std::vector<std::string> where_;  // named by Where, not shown yet
 };
 
 }  // namespace kestrune

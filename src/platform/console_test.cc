@@ -78,6 +78,57 @@ TEST(ConsoleTest, SeverityComesFromTheCallNotTheText) {
   EXPECT_EQ(streams.output, (Lines{"a warning as it stands", "Exiting with errorlevel 2"}));
 }
 
+// A quiet run shows the lines that say where it is once, right before the first line it
+// keeps, on that line's stream; a later one before the next line kept. Without quiet they are
+// not shown: the progress log says as much.
+TEST(ConsoleTest, QuietRunSaysWhereBeforeItsFirstKeptLine) {
+  const auto writeRun = [](Console& console) {
+    console.Where(" - Working with configuration file a.cfg");
+    console.Progress(" - Working with query file qiv.que");
+    console.Where(" - Working with query file qiv.que");
+    console.Progress(" - Reading .que file.");
+    console.ErrorReport("Run-time error 5: Input/output error");
+    console.Warning(" ? Footer not found.");
+  };
+  const struct {
+    ConsoleMode mode;
+    Lines output;
+    Lines error;
+  } rows[] = {
+      {{false, false},
+       {" - Working with query file qiv.que", " - Reading .que file.", " ? Footer not found."},
+       {"Run-time error 5: Input/output error"}},
+      {{true, false},
+       {" ? Footer not found."},
+       {" - Working with configuration file a.cfg", " - Working with query file qiv.que",
+        "Run-time error 5: Input/output error"}},
+      {{true, true},
+       {},
+       {" - Working with configuration file a.cfg", " - Working with query file qiv.que",
+        "Run-time error 5: Input/output error", " ? Footer not found."}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.mode.quiet << row.mode.toStandardError);
+    CapturedStreams streams;
+    Console console(streams, row.mode);
+    writeRun(console);
+    EXPECT_EQ(streams.output, row.output);
+    EXPECT_EQ(streams.error, row.error);
+  }
+  // Named after a line was kept: shown before the next one.
+  CapturedStreams streams;
+  Console console(streams, ConsoleMode{true, false});
+  console.Where(" - Working with configuration file a.cfg");
+  console.Warning("? Unknown keyword on string 3");
+  console.Where(" - Working with query file qiv.que");
+  console.Fatal(" ! Template file not found. Exiting");
+  console.Fatal("Exiting with errorlevel 3");
+  EXPECT_EQ(streams.output,
+            (Lines{" - Working with configuration file a.cfg", "? Unknown keyword on string 3",
+                   " - Working with query file qiv.que", " ! Template file not found. Exiting",
+                   "Exiting with errorlevel 3"}));
+}
+
 // Every kind of line is masked: text from files never breaks a line or reaches the terminal
 // as an escape sequence.
 TEST(ConsoleTest, EveryKindIsMasked) {
@@ -94,16 +145,52 @@ TEST(ConsoleTest, EveryKindIsMasked) {
   EXPECT_EQ(streams.error, Lines{"Run-time error 5: I/O (reading q?.que)"});
 }
 
+// Each byte alone: no byte from 0x80 on is valid UTF-8 by itself, so 0x80 to 0x9F are C1
+// controls, and 0xA0 to 0xFF another character set's letters, which pass.
 TEST(MaskControlBytesTest, ShowsEveryControlByteAsAQuestionMark) {
-  std::string everyByte;
-  std::string expected;
   for (int byte = 0; byte < 256; ++byte) {
-    everyByte += static_cast<char>(byte);
-    expected += byte < 32 || byte == 127 ? '?' : static_cast<char>(byte);
+    const std::string alone(1, static_cast<char>(byte));
+    const bool control = byte < 32 || byte == 127 || (byte >= 0x80 && byte <= 0x9F);
+    EXPECT_EQ(MaskControlBytes("a" + alone + "b"), control ? "a?b" : "a" + alone + "b") << byte;
   }
-  EXPECT_EQ(MaskControlBytes(everyByte), expected);
   EXPECT_EQ(MaskControlBytes("AREA\x1b[2J\x1b]0;x\x07\r\nNEXT"), "AREA?[2J?]0;x???NEXT");
   EXPECT_EQ(MaskControlBytes(""), "");
+}
+
+// C1 controls in UTF-8 are one character, shown as one "?"; every other valid UTF-8 character
+// passes whole, also where its bytes lie in 0x80 to 0x9F.
+TEST(MaskControlBytesTest, C1ControlsInUtf8AndAsBytes) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string shown;
+  } rows[] = {
+      {"CSI as a byte",
+       "a\x9B"
+       "2Jb",
+       "a?2Jb"},
+      {"CSI in UTF-8",
+       "a\xC2\x9B"
+       "2Jb",
+       "a?2Jb"},
+      {"NEL in UTF-8", "x\xC2\x85y", "x?y"},
+      {"U+0080 and U+009F", "\xC2\x80\xC2\x9F", "??"},
+      {"no-break space U+00A0", "\xC2\xA0", "\xC2\xA0"},
+      {"e acute", "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"euro sign, 0x82 inside", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {"Cyrillic", "\xD0\x96\xD1\x83\xD0\xBA", "\xD0\x96\xD1\x83\xD0\xBA"},
+      {"four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"a cut sequence",
+       "\xE2\x82"
+       "a",
+       "\xE2?a"},
+      {"a lead byte at the end", "a\xC2", "a\xC2"},
+      {"overlong", "\xC0\x80\xE0\x80\x80", "\xC0?\xE0??"},
+      {"a surrogate", "\xED\xA0\x80", "\xED\xA0?"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xF4???"},
+      {"CP437 letters", "\x82t\x82 \xE9t\xE9", "?t? \xE9t\xE9"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(MaskControlBytes(row.text), row.shown) << row.what;
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ class Platform {
   virtual bool IsAlreadyExists(int error) const = 0;
   // True for "no such file", also when a directory on the way is missing.
   virtual bool IsNotFound(int error) const = 0;
+  // True for a write to a pipe whose reader has gone.
+  virtual bool IsBrokenPipe(int error) const = 0;
   // A short human-readable text for an error number.
   virtual std::string ErrorText(int error) const = 0;
 

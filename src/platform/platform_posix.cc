@@ -416,6 +416,7 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
 
   bool IsAlreadyExists(int error) const override { return error == EEXIST; }
   bool IsNotFound(int error) const override { return error == ENOENT; }
+  bool IsBrokenPipe(int error) const override { return error == EPIPE; }
   std::string ErrorText(int error) const override { return std::strerror(error); }
 
   void RemoveOnInterrupt(const std::string& name) override {

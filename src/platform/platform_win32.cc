@@ -536,6 +536,12 @@ class Win32Platform final : public Platform, public ConsoleStreams {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   }
 
+  // A write to a pipe whose reading end is closed fails with ERROR_NO_DATA ("The pipe is
+  // being closed"), or with ERROR_BROKEN_PIPE once it is gone.
+  bool IsBrokenPipe(int error) const override {
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+  }
+
   // The system's message for the code, on one line without the closing full stop.
   std::string ErrorText(int error) const override {
     char buffer[512];

@@ -79,6 +79,7 @@ std::string PlatformWrapper::ComparableName(const std::string& name) const {
 }
 bool PlatformWrapper::IsAlreadyExists(int error) const { return wrapped_.IsAlreadyExists(error); }
 bool PlatformWrapper::IsNotFound(int error) const { return wrapped_.IsNotFound(error); }
+bool PlatformWrapper::IsBrokenPipe(int error) const { return wrapped_.IsBrokenPipe(error); }
 std::string PlatformWrapper::ErrorText(int error) const { return wrapped_.ErrorText(error); }
 void PlatformWrapper::RemoveOnInterrupt(const std::string& name) {
   wrapped_.RemoveOnInterrupt(name);

@@ -53,6 +53,7 @@ class PlatformWrapper : public Platform {
   std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;
   bool IsNotFound(int error) const override;
+  bool IsBrokenPipe(int error) const override;
   std::string ErrorText(int error) const override;
   void RemoveOnInterrupt(const std::string& name) override;
   void KeepOnInterrupt(const std::string& name) override;

@@ -56,19 +56,21 @@ std::optional<FileStamp> StampNow(Platform& platform, const std::string& name) {
   return stamp;
 }
 
-// After the last pause: the flag goes only when it is still the file that the first look
-// found, unchanged. It is looked at here, right before the deletion, and not judged by what
-// the sixth look saw a minute earlier, since a flag renewed during the last pause is live. A
-// failed deletion changes nothing: the run ends with status 4 in any case.
+// At the last look, which found the flag: it goes only when it is still the file that the
+// first look found, unchanged. It is looked at here, right before the deletion, since a flag
+// renewed meanwhile is live. A failed deletion changes nothing: the run ends with status 4 in
+// any case.
 void RemoveStaleFlag(Platform& platform, const std::string& name,
                      const std::optional<FileStamp>& firstFound) {
   if (!firstFound || StampNow(platform, name) != firstFound) return;
   platform.Delete(name);
 }
 
-void WriteWaitingLine(Console& console, unsigned looks) {
-  console.Progress(" - .bsy flag found, waiting ... (remain " +
-                   DecimalText(kBusyFlagLooks - 1 - looks) + " min).");
+// " - .bsy flag found, waiting ... (remain 3 min).": the minutes that the wait may still
+// take, the pause that follows included.
+void WriteWaitingLine(Console& console, unsigned remainingMinutes) {
+  console.Progress(" - .bsy flag found, waiting ... (remain " + DecimalText(remainingMinutes) +
+                   " min).");
 }
 
 }  // namespace
@@ -81,17 +83,20 @@ std::string BusyFlagName(std::string_view sourceFileName) {
   return CutTo(name, kShortStringMax);
 }
 
-void TakeBusyFlag(Platform& platform, Console& console, const std::string& busyFlagName) {
+void TakeBusyFlag(Platform& platform, Console& console, const std::string& busyFlagName,
+                  unsigned waitMinutes) {
   std::optional<FileStamp> firstFound;
-  for (unsigned looks = 0;;) {
+  for (unsigned pauses = 0;; ++pauses) {
     if (!FlagFound(platform, busyFlagName) && CreateFlag(platform, busyFlagName)) return;
-    if (looks == 0) firstFound = StampNow(platform, busyFlagName);
-    WriteWaitingLine(console, looks);
-    platform.Sleep(kBusyFlagPauseMilliseconds);
-    if (++looks == kBusyFlagLooks) {
-      RemoveStaleFlag(platform, busyFlagName, firstFound);
-      throw FatalEnd{" ! .que file was busy in 5 min. Exiting.", ExitStatus::kProcessorBusy};
+    if (pauses == waitMinutes) {
+      // A wait of no minutes deletes nothing: no earlier look found the flag stale.
+      if (waitMinutes > 0) RemoveStaleFlag(platform, busyFlagName, firstFound);
+      throw FatalEnd{" ! .que file was busy in " + DecimalText(waitMinutes) + " min. Exiting.",
+                     ExitStatus::kProcessorBusy};
     }
+    if (pauses == 0) firstFound = StampNow(platform, busyFlagName);
+    WriteWaitingLine(console, waitMinutes - pauses);
+    platform.Sleep(kBusyFlagPauseMilliseconds);
   }
 }
 

@@ -104,26 +104,63 @@ TEST(BusyFlagInterruptTest, AFlagThatIsNotTheRunsIsNeverRegistered) {
   EXPECT_EQ(platform.interruptsHeld, 0);
 }
 
-TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAfterSixLooks) {
-  WriteFile("qiv.bsy", "");
-  try {
-    TakeBusyFlag(platform, platform.console, "qiv.bsy");
-    FAIL() << "no fatal end";
-  } catch (const FatalEnd& end) {
-    EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
-    EXPECT_EQ(end.message, " ! .que file was busy in 5 min. Exiting.");
+// A wait of N minutes: N + 1 looks, a waiting line and a pause of a minute between each two,
+// then status 4. The flag that was found, unchanged since the first look, is stale and goes,
+// but a wait of no minutes deletes nothing.
+TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAtTheLastLook) {
+  const struct {
+    unsigned minutes;
+    std::vector<std::string> lines;
+    bool flagStays;
+  } rows[] = {
+      {0, {}, true},
+      {1, {WaitingLine(1)}, false},
+      {2, {WaitingLine(2), WaitingLine(1)}, false},
+      {kDefaultWaitMinutes,
+       {WaitingLine(5), WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1)},
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.minutes);
+    WriteFile("qiv.bsy", "");
+    TestPlatform run;
+    try {
+      TakeBusyFlag(run, run.console, "qiv.bsy", row.minutes);
+      ADD_FAILURE() << "no fatal end";
+    } catch (const FatalEnd& end) {
+      EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
+      EXPECT_EQ(end.message,
+                " ! .que file was busy in " + std::to_string(row.minutes) + " min. Exiting.");
+    }
+    EXPECT_EQ(run.consoleLines, row.lines);
+    EXPECT_EQ(run.sleeps, std::vector<unsigned>(row.minutes, 60000));
+    EXPECT_EQ(FileExists("qiv.bsy"), row.flagStays);
   }
-  EXPECT_EQ(platform.consoleLines,
-            (std::vector<std::string>{WaitingLine(5), WaitingLine(4), WaitingLine(3),
-                                      WaitingLine(2), WaitingLine(1), WaitingLine(0)}));
-  EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
-  // The flag that was found, unchanged since the first look, is stale and goes.
-  EXPECT_FALSE(FileExists("qiv.bsy"));
+  // Without a wait given, five minutes.
+  WriteFile("qiv.bsy", "");
+  EXPECT_THROW(TakeBusyFlag(platform, platform.console, "qiv.bsy"), FatalEnd);
+  EXPECT_EQ(platform.sleeps.size(), 5u);
 }
 
-// At the end of the wait the flag goes only when it is the very file that the first look
-// found, unchanged: a flag that the processor renewed or made anew in the meantime, also
-// during the last pause, is live and stays. The run ends with status 4 in every case.
+// A flag that goes during a wait of two minutes is taken at the look after its pause.
+TEST_F(BusyFlagTest, FlagGoneDuringTheWaitIsTakenAtTheNextLook) {
+  for (const std::size_t gone : {1u, 2u}) {
+    SCOPED_TRACE(gone);
+    WriteFile("qiv.bsy", "theirs");
+    TestPlatform run;
+    run.onSleep = [&] {
+      if (run.sleeps.size() == gone) std::filesystem::remove("qiv.bsy");
+    };
+    TakeBusyFlag(run, run.console, "qiv.bsy", 2);
+    EXPECT_EQ(run.sleeps.size(), gone);
+    EXPECT_EQ(ReadFile("qiv.bsy"), "");
+    std::filesystem::remove("qiv.bsy");
+  }
+}
+
+// At the last look the flag goes only when it is the very file that the first look found,
+// unchanged: a flag that the processor renewed or made anew in the meantime, also during the
+// last pause, is live and stays. The run ends with status 4 in every case.
 TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
   namespace fs = std::filesystem;
   const auto renew = [] { WriteFile("qiv.bsy", "renewed"); };
@@ -133,14 +170,14 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
   };
   const struct {
     const char* label;
-    std::size_t atPause;  // the pause (1 to 6) after which the processor acts; 0: never
+    std::size_t atPause;  // the pause (1 to 5) after which the processor acts; 0: never
     std::function<void()> processor;
     bool flagStays;
   } cases[] = {
       {"untouched", 0, nullptr, false},
       {"renewed", 3, renew, true},
       {"made anew", 2, makeAnew, true},
-      {"renewed during the last pause", 6, renew, true},
+      {"renewed during the last pause", 5, renew, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -157,7 +194,7 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
     } catch (const FatalEnd& end) {
       EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
     }
-    EXPECT_EQ(run.sleeps.size(), 6u);
+    EXPECT_EQ(run.sleeps.size(), 5u);
     EXPECT_EQ(FileExists("qiv.bsy"), c.flagStays);
     EXPECT_TRUE(run.interruptLog.empty());  // never the run's: never registered
   }

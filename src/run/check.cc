@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,14 @@ struct NamedFile {
   const std::string& name;
 };
 
-// The problems a text file's lines have as lines, whatever the file is for.
+// The problems a text file's lines have as lines, whatever the file is for, and a note of a
+// byte-order mark, which a run skips as well.
 void CheckLines(const std::string& name, const CheckedLines& text, std::vector<Finding>& findings) {
+  if (text.byteOrderMark) {
+    findings.push_back({name, 1,
+                        "The file begins with a UTF-8 byte-order mark (EF BB BF): it is skipped",
+                        FindingKind::kNote});
+  }
   const std::string limit = DecimalText(kShortStringMax);
   for (const std::uint32_t line : text.longLines) {
     findings.push_back(
@@ -231,7 +238,8 @@ Finding UnreadableFile(const Platform& platform, const std::string& configuratio
 }
 
 // Orders the findings by file, each file where its first finding stood (the configuration
-// file first), and within a file by line, findings of one line in the order found.
+// file first), and within a file by line, the findings about the whole file (line 0) after
+// the numbered ones; findings of one line stay in the order found.
 void SortByFileAndLine(std::vector<Finding>& findings) {
   std::vector<std::string> files;
   for (const Finding& finding : findings) {
@@ -243,7 +251,10 @@ void SortByFileAndLine(std::vector<Finding>& findings) {
     return std::find(files.begin(), files.end(), finding.fileName) - files.begin();
   };
   std::stable_sort(findings.begin(), findings.end(), [&](const Finding& a, const Finding& b) {
-    return std::pair(rank(a), a.line) < std::pair(rank(b), b.line);
+    const auto place = [&](const Finding& finding) {
+      return std::tuple(rank(finding), finding.line == 0, finding.line);
+    };
+    return place(a) < place(b);
   });
 }
 

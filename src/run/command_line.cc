@@ -5,18 +5,21 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "common/exit_status.h"
+#include "common/numbers.h"
 #include "common/text.h"
 namespace kestrune {
 namespace {
 
-enum class OptionId { kDryRun, kOutput, kCheck, kDue, kQuiet, kHelp, kVersion };
+enum class OptionId { kConfig, kDryRun, kOutput, kCheck, kDue, kWait, kQuiet, kHelp, kVersion };
 
 struct OptionSpec {
   OptionId id;
@@ -27,6 +30,8 @@ struct OptionSpec {
 };
 
 constexpr std::array kOptions = {
+    OptionSpec{OptionId::kConfig, 'c', "config", "FILE",
+               "read the configuration from FILE, as CONFIGFILE does"},
     OptionSpec{OptionId::kDryRun, 'n', "dry-run", "",
                "preview: the announcement on standard output, no marks"},
     OptionSpec{OptionId::kOutput, 'o', "output", "FILE",
@@ -34,6 +39,8 @@ constexpr std::array kOptions = {
     OptionSpec{OptionId::kCheck, '\0', "check", "",
                "check the configuration and the files it names"},
     OptionSpec{OptionId::kDue, '\0', "due", "", "list the due lines and what a run does with each"},
+    OptionSpec{OptionId::kWait, '\0', "wait", "MINUTES",
+               "wait up to MINUTES for the processor's busy flag"},
     OptionSpec{OptionId::kQuiet, 'q', "quiet", "", "show only warnings and fatal ends"},
     OptionSpec{OptionId::kHelp, 'h', "help", "", "show this help"},
     OptionSpec{OptionId::kVersion, 'V', "version", "", "show the version and the platform"},
@@ -41,12 +48,15 @@ constexpr std::array kOptions = {
 
 // The options that a command line gave, before they are judged together.
 struct GivenOptions {
+  std::string configuration;   // the value of the last -c
+  std::string configSpelling;  // "-c" or "--config" as it was written; empty: no -c
   bool dryRun = false;
   bool due = false;
   bool check = false;
   bool quiet = false;
   std::string output;          // the value of the last -o
   std::string outputSpelling;  // "-o" or "--output" as it was written; empty: no -o
+  std::string wait;            // the value of the last --wait, as written; empty: no --wait
 };
 
 // An argument that the parser reads as options: "-" alone and "" are names.
@@ -70,6 +80,10 @@ const OptionSpec* FindLong(std::string_view name) {
 void Take(const OptionSpec& option, std::string_view spelling, std::string value,
           GivenOptions& given) {
   switch (option.id) {
+    case OptionId::kConfig:
+      given.configuration = std::move(value);
+      given.configSpelling = spelling;
+      break;
     case OptionId::kDryRun:
       given.dryRun = true;
       break;
@@ -83,6 +97,9 @@ void Take(const OptionSpec& option, std::string_view spelling, std::string value
     case OptionId::kDue:
       given.due = true;
       break;
+    case OptionId::kWait:
+      given.wait = std::move(value);
+      break;
     case OptionId::kQuiet:
       given.quiet = true;
       break;
@@ -92,9 +109,12 @@ void Take(const OptionSpec& option, std::string_view spelling, std::string value
   }
 }
 
+// "option "-o" needs a file name", "option "--wait" needs a number of minutes".
 std::string NeedsValue(std::string_view spelling, const OptionSpec& option) {
-  return "option " + QuotedText(spelling) + " needs a " +
-         (option.argument == "FILE" ? std::string("file name") : std::string(option.argument));
+  const std::string_view what = option.argument == "FILE"      ? "file name"
+                                : option.argument == "MINUTES" ? "number of minutes"
+                                                               : option.argument;
+  return "option " + QuotedText(spelling) + " needs a " + std::string(what);
 }
 
 // "--name" or "--name=value". The value of an option that takes one may also be the next
@@ -152,17 +172,45 @@ CommandLine UsageError(std::string error) {
   return command;
 }
 
-// Judges the options together: the modes must fit each other.
-CommandLine Decide(const GivenOptions& given, std::string configurationName) {
+// The minutes of "--wait MINUTES": decimal digits alone, from 0 to kMaxWaitMinutes. Returns an
+// error text, empty when all is well.
+std::string ReadWaitMinutes(const std::string& text, unsigned& minutes) {
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, minutes);
+  if (text.empty() || error != std::errc() || stop != end || minutes > kMaxWaitMinutes) {
+    return "option \"--wait\" takes a number of minutes from 0 to " + DecimalText(kMaxWaitMinutes) +
+           ", not " + QuotedText(text);
+  }
+  return "";
+}
+
+// Judges the options together: the modes must fit each other, and the configuration file is
+// named once at most. `positional` is the name given as CONFIGFILE, empty for none.
+CommandLine Decide(const GivenOptions& given, const std::string& positional) {
   CommandLine command;
-  command.run.configurationName = std::move(configurationName);
+  if (!given.configSpelling.empty() && !positional.empty()) {
+    return UsageError("option " + QuotedText(given.configSpelling) + " and " +
+                      QuotedText(positional) + " both name the configuration file");
+  }
+  if (!given.configSpelling.empty()) {
+    command.run.configurationName = given.configuration;
+  } else if (!positional.empty()) {
+    command.run.configurationName = positional;
+  }
   if (given.check && given.dryRun) return UsageError("--check and --dry-run do not go together");
   if (given.due && (given.check || given.dryRun)) {
     return UsageError(std::string("--due and ") + (given.check ? "--check" : "--dry-run") +
                       " do not go together");
   }
+  if (given.check && !given.wait.empty()) {
+    return UsageError("--check and --wait do not go together");
+  }
   if (!given.outputSpelling.empty() && !given.dryRun) {
     return UsageError("option " + QuotedText(given.outputSpelling) + " works only with --dry-run");
+  }
+  if (!given.wait.empty()) {
+    if (std::string error = ReadWaitMinutes(given.wait, command.run.waitMinutes); !error.empty())
+      return UsageError(std::move(error));
   }
   command.action = given.check ? CommandAction::kCheck : CommandAction::kRun;
   command.run.mode = given.dryRun ? RunMode::kPreview
@@ -257,10 +305,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!error.empty()) return UsageError(error);
   }
 
-  std::string configurationName = RunRequest{}.configurationName;
+  // The name is taken whole: a shortened name could open some other file.
+  std::string positional;
   if (next < arguments.size()) {
-    // The name is taken whole: a shortened name could open some other file.
-    if (!arguments[next].empty()) configurationName = arguments[next];
+    positional = arguments[next];
     for (std::size_t later = next + 1; later < arguments.size(); ++later) {
       if (LooksLikeOption(arguments[later])) {
         return UsageError("option " + QuotedText(arguments[later]) +
@@ -268,7 +316,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       }
     }
   }
-  return Decide(given, std::move(configurationName));
+  return Decide(given, positional);
 }
 
 std::vector<std::string> UsageText() {
@@ -278,8 +326,9 @@ std::vector<std::string> UsageText() {
       "Usage: kestrune [OPTION]... [CONFIGFILE]",
       "Announce the newly arrived files of the query file, then mark them as announced.",
       "",
-      "CONFIGFILE is the configuration file, kestrune.cfg when it is left out. Give a",
-      "name that begins with \"-\" as ./-name, or after the option --.",
+      "CONFIGFILE (or -c FILE, not both) is the configuration file, kestrune.cfg when",
+      "it is left out. Give a name that begins with \"-\" as ./-name, or after the",
+      "option --.",
       "",
       "Options:",
   };
@@ -288,6 +337,15 @@ std::vector<std::string> UsageText() {
     line.resize(2 + column + 2, ' ');
     lines.push_back(line + std::string(option.help));
   }
+  const std::vector<std::string> wait = {
+      "",
+      "A run, a preview and --due look for the processor's busy flag at once and after",
+      "each minute of --wait MINUTES (0 to " + DecimalText(kMaxWaitMinutes) + ", default " +
+          DecimalText(kDefaultWaitMinutes) + "): MINUTES + 1 looks. A",
+      "flag still there at the last look ends the run with status 4; --wait 0 looks",
+      "once and deletes nothing.",
+  };
+  lines.insert(lines.end(), wait.begin(), wait.end());
   lines.push_back("");
   lines.push_back("Exit status:");
   for (const ExitStatusRow& row : kExitStatusRows) AppendStatusRow(row, lines);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/exit_status.h"
+
 namespace kestrune {
 
 // What a command line asks for.
@@ -37,6 +39,8 @@ struct RunRequest {
   std::string previewOutput;
   // The progress log keeps only warnings and fatal ends.
   bool quiet = false;
+  // How long a run waits for the processor's busy flag (--wait), in minutes.
+  unsigned waitMinutes = kDefaultWaitMinutes;
 };
 
 struct CommandLine {
@@ -47,9 +51,10 @@ struct CommandLine {
 };
 
 // Reads the arguments (the program's name first). A first argument that is not an option
-// ends the options and names the configuration file (an empty one counts as none); plain
-// arguments after it are ignored, while an option after it is an error, so that an option
-// given too late never turns into a normal run. After "--" every argument is a name.
+// ends the options and names the configuration file (an empty one counts as none), which -c
+// names too, but never both; plain arguments after it are ignored, while an option after it
+// is an error, so that an option given too late never turns into a normal run. After "--"
+// every argument is a name.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The lines of the usage text that --help shows.

@@ -19,6 +19,7 @@ struct Row {
   std::string configurationName = "kestrune.cfg";
   std::string previewOutput = "";
   bool quiet = false;
+  unsigned waitMinutes = kDefaultWaitMinutes;
 };
 
 std::string Shown(const Arguments& arguments) {
@@ -126,6 +127,53 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
        RunMode::kPreview,
        "kestrune.cfg",
        "help.txt"},
+      // The configuration named by -c, as CONFIGFILE names it.
+      {{"kestrune", "-c", "night.cfg"}, CommandAction::kRun, RunMode::kNormal, "night.cfg"},
+      {{"kestrune", "-cnight.cfg"}, CommandAction::kRun, RunMode::kNormal, "night.cfg"},
+      {{"kestrune", "--config", "night.cfg"}, CommandAction::kRun, RunMode::kNormal, "night.cfg"},
+      {{"kestrune", "--config=night.cfg", "--check"},
+       CommandAction::kCheck,
+       RunMode::kNormal,
+       "night.cfg"},
+      {{"kestrune", "-qc", "night.cfg", "--due"},
+       CommandAction::kRun,
+       RunMode::kDue,
+       "night.cfg",
+       "",
+       true},
+      {{"kestrune", "-c", "-odd.cfg"}, CommandAction::kRun, RunMode::kNormal, "-odd.cfg"},
+      {{"kestrune", "-c", "a.cfg", "-c", "b.cfg"}, CommandAction::kRun, RunMode::kNormal, "b.cfg"},
+      // An empty CONFIGFILE counts as none.
+      {{"kestrune", "-c", "night.cfg", ""}, CommandAction::kRun, RunMode::kNormal, "night.cfg"},
+      // The wait, for a run, a preview and --due.
+      {{"kestrune", "--wait", "0"},
+       CommandAction::kRun,
+       RunMode::kNormal,
+       "kestrune.cfg",
+       "",
+       false,
+       0},
+      {{"kestrune", "--wait=2", "-n"},
+       CommandAction::kRun,
+       RunMode::kPreview,
+       "kestrune.cfg",
+       "-",
+       false,
+       2},
+      {{"kestrune", "--due", "--wait", "1440"},
+       CommandAction::kRun,
+       RunMode::kDue,
+       "kestrune.cfg",
+       "",
+       false,
+       1440},
+      {{"kestrune", "--wait", "007", "--wait", "3"},
+       CommandAction::kRun,
+       RunMode::kNormal,
+       "kestrune.cfg",
+       "",
+       false,
+       3},
       // Names that begin with "-".
       {{"kestrune", "--", "-odd.cfg"}, CommandAction::kRun, RunMode::kNormal, "-odd.cfg"},
       {{"kestrune", "-n", "--", "--help"}, CommandAction::kRun, RunMode::kPreview, "--help", "-"},
@@ -142,6 +190,7 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
     EXPECT_EQ(command.run.mode, row.mode);
     EXPECT_EQ(command.run.previewOutput, row.previewOutput);
     EXPECT_EQ(command.run.quiet, row.quiet);
+    EXPECT_EQ(command.run.waitMinutes, row.waitMinutes);
   }
 }
 
@@ -167,6 +216,32 @@ TEST(CommandLineTest, ErrorsNameWhatIsWrong) {
       {{"kestrune", "--check", "-n"}, "--check and --dry-run do not go together"},
       {{"kestrune", "--due", "--check"}, "--due and --check do not go together"},
       {{"kestrune", "-n", "--due"}, "--due and --dry-run do not go together"},
+      // The configuration named twice.
+      {{"kestrune", "-c", "a.cfg", "b.cfg"},
+       "option \"-c\" and \"b.cfg\" both name the configuration file"},
+      {{"kestrune", "--config=a.cfg", "--", "b.cfg"},
+       "option \"--config\" and \"b.cfg\" both name the configuration file"},
+      {{"kestrune", "-c"}, "option \"-c\" needs a file name"},
+      {{"kestrune", "--config="}, "option \"--config\" needs a file name"},
+      // The wait: whole minutes from 0 to 1440, written as digits alone.
+      {{"kestrune", "--wait"}, "option \"--wait\" needs a number of minutes"},
+      {{"kestrune", "--wait="}, "option \"--wait\" needs a number of minutes"},
+      {{"kestrune", "--wait", "-1"},
+       "option \"--wait\" takes a number of minutes from 0 to 1440, not \"-1\""},
+      {{"kestrune", "--wait", "+2"},
+       "option \"--wait\" takes a number of minutes from 0 to 1440, not \"+2\""},
+      {{"kestrune", "--wait", "2m"},
+       "option \"--wait\" takes a number of minutes from 0 to 1440, not \"2m\""},
+      {{"kestrune", "--wait", "1.5"},
+       "option \"--wait\" takes a number of minutes from 0 to 1440, not \"1.5\""},
+      {{"kestrune", "--wait", " 2"},
+       "option \"--wait\" takes a number of minutes from 0 to 1440, not \" 2\""},
+      {{"kestrune", "--wait", "1441"},
+       "option \"--wait\" takes a number of minutes from 0 to 1440, not \"1441\""},
+      {{"kestrune", "--wait", "99999999999999999999"},
+       "option \"--wait\" takes a number of minutes from 0 to 1440, not "
+       "\"99999999999999999999\""},
+      {{"kestrune", "--check", "--wait", "2"}, "--check and --wait do not go together"},
       // An option after the name would otherwise be ignored, and a preview would mark.
       {{"kestrune", "my.cfg", "--dry-run"},
        "option \"--dry-run\" stands after the configuration file name; options go first"},

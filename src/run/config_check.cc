@@ -132,6 +132,8 @@ std::string ValueText(const ConfigurationLine& line, std::string_view text,
   switch (line.form) {
     case ValueForm::kFileName:
       return value.empty() ? keyword + " names no file" : "";
+    case ValueForm::kOptionalFileName:
+      return value.empty() ? keyword + " names no file, so none is used" : "";
     case ValueForm::kSwitch: {
       const std::string upper = UpperCaseText(value);
       if (upper == "YES" || upper == "NO") return "";
@@ -150,7 +152,6 @@ std::string ValueText(const ConfigurationLine& line, std::string_view text,
     case ValueForm::kDateFormat:
       if (value.empty()) return keyword + " without a value leaves the date format as it is";
       return DateFormatText(keyword, settings.dateFormat);
-    case ValueForm::kOptionalFileName:
     case ValueForm::kRestOfLine:
     case ValueForm::kSortMethod:
     case ValueForm::kRegisterMethod:

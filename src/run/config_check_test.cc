@@ -88,16 +88,38 @@ TEST(ConfigCheckTest, EachProblemWithItsLine) {
       {{"ANNOUNCEAREAS GAMES*", "ANNOUNCEAREAS <NEW>", "SKIPAREAS GAMES.OLD",
         "DATEFORMAT %d.%m.%Y %H:%M", "HEADERCODES YES"},
        {}},
-      // Sound lines: letter case of keywords and values, extra words, empty optional files.
-      {{"srcfilename  NEW.QUE  extra", "SHOWNEWAREA yes", "WRITEEMPTYANNOUNCES No", "HEADER",
-        "FOOTER", "CREATEFLAGIFNEW", "BADAREANAME", "BADAREANAME Bad files", "SORTAREASBY -size",
-        "FILENAMEREGISTER down", "SEPARATOR ."},
-       {"k.cfg:8: BADAREANAME is set again (also on line 7): the last line wins"}},
+      // Sound lines: letter case of keywords and values, extra words.
+      {{"srcfilename  NEW.QUE  extra", "SHOWNEWAREA yes", "WRITEEMPTYANNOUNCES No", "BADAREANAME",
+        "BADAREANAME Bad files", "SORTAREASBY -size", "FILENAMEREGISTER down", "SEPARATOR ."},
+       {"k.cfg:5: BADAREANAME is set again (also on line 4): the last line wins"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.configuration.front());
     EXPECT_EQ(FindingLines("k.cfg", row.configuration), row.findings);
   }
+}
+
+// Every keyword that takes a file name is reported without one, also those whose file is
+// optional: a line "HEADER" alone turns the header off, which is rarely what was meant.
+TEST(ConfigCheckTest, EveryFileNameKeywordWithoutAName) {
+  std::size_t fileNameKeywords = 0;
+  for (const std::string_view keyword : ConfigurationKeywords()) {
+    SCOPED_TRACE(keyword);
+    Settings scratch;
+    const ValueForm form = ReadConfigurationLine(keyword, scratch).form;
+    if (form != ValueForm::kFileName && form != ValueForm::kOptionalFileName) continue;
+    ++fileNameKeywords;
+    const std::string name(keyword);
+    const Lines found = FindingLines("k.cfg", {name + " \t "});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found.front().starts_with("k.cfg:1: " + name + " names no file")) << found.front();
+  }
+  // SRCFILENAME, OUTFILENAME, TPLFILENAME, HEADER, FOOTER, CREATEFLAGIFNEW at least.
+  EXPECT_GE(fileNameKeywords, 6u);
+  EXPECT_EQ(FindingLines("k.cfg", {"HEADER", "FOOTER", "CREATEFLAGIFNEW"}),
+            (Lines{"k.cfg:1: HEADER names no file, so none is used",
+                   "k.cfg:2: FOOTER names no file, so none is used",
+                   "k.cfg:3: CREATEFLAGIFNEW names no file, so none is used"}));
 }
 
 // The check reads the settings through the reader's own rules: what it hands on to the

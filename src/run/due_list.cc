@@ -3,6 +3,7 @@
 #include "run/due_list.h"
 
 #include <cstddef>
+#include <string>
 
 #include "common/numbers.h"
 #include "platform/console.h"
@@ -10,10 +11,16 @@
 namespace kestrune {
 namespace {
 
-// The states in the order of the totals line.
+// The states in the order of the totals lines.
 constexpr std::array kStates = {DueState::kAnnounce, DueState::kBad,
                                 DueState::kNewArea,  DueState::kNewAreaDropped,
                                 DueState::kNoRoom,   DueState::kNotSelected};
+
+// "#total\t3 lines\t\t120000\tannounce".
+std::string TotalLine(std::string_view lines, std::int64_t bytes, std::string_view state) {
+  return "#total\t" + std::string(lines) + "\t\t" + DecimalText(bytes) + "\t" + std::string(state) +
+         "\n";
+}
 
 }  // namespace
 
@@ -35,7 +42,7 @@ std::string_view DueStateText(DueState state) {
   return "";
 }
 
-DueList::DueList() : lines_("line\tarea\tfile\tsize\tstate\n") {}
+DueList::DueList() : lines_("#line\tarea\tfile\tsize\tstate\n") {}
 
 void DueList::Due(const DueLine& line) {
   lines_.append(DecimalText(line.lineNumber))
@@ -48,23 +55,22 @@ void DueList::Due(const DueLine& line) {
       .append("\t")
       .append(DueStateText(line.state))
       .append("\n");
-  ++counts_[static_cast<std::size_t>(line.state)];
+  StateTotal& total = totals_[static_cast<std::size_t>(line.state)];
+  ++total.lines;
+  total.bytes = SaturatingAdd(total.bytes, line.size);
 }
 
 std::string DueList::Text() const {
-  std::uint64_t due = 0;
-  std::string states;
+  StateTotal all;
+  std::string totals;
   for (const DueState state : kStates) {
-    const std::uint64_t count = counts_[static_cast<std::size_t>(state)];
-    due += count;
-    if (count == 0) continue;
-    if (!states.empty()) states += ", ";
-    states +=
-        DecimalText(static_cast<std::int64_t>(count)) + " " + std::string(DueStateText(state));
+    const StateTotal& total = totals_[static_cast<std::size_t>(state)];
+    if (total.lines == 0) continue;
+    all.lines += total.lines;
+    all.bytes = SaturatingAdd(all.bytes, total.bytes);
+    totals += TotalLine(CountText(total.lines, "line"), total.bytes, DueStateText(state));
   }
-  std::string totals = "total\t" + CountText(due, "due line");
-  if (!states.empty()) totals += ": " + states;
-  return lines_ + totals + "\n";
+  return lines_ + totals + TotalLine(CountText(all.lines, "due line"), all.bytes, "all");
 }
 
 }  // namespace kestrune

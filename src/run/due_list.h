@@ -15,18 +15,29 @@ namespace kestrune {
 std::string_view DueStateText(DueState state);
 
 // Gathers the list while the query file is read: a header line, one line per due line
-// ("line", "area", "file", "size", "state", separated by tabs), and a totals line. Control
-// bytes of names are shown as "?", so that a field never holds a tab or a line end.
+// ("line", "area", "file", "size", "state", separated by tabs), and the totals lines. The
+// header and the totals begin with "#", so that a script that passes over such lines sees
+// the due lines alone; the totals keep the columns, with the lines counted in the area
+// column and their bytes in the size column: one line per state that occurs, then one for
+// every due line ("#total\t3 lines\t\t120000\tannounce", "#total\t5 due lines\t\t... \tall").
+// Control characters of names are shown as "?", so that a field never holds a tab or a line
+// end.
 class DueList final : public DueLineSink {
  public:
   DueList();
   void Due(const DueLine& line) override;
-  // The whole list, its totals line included; every line ends with a line feed.
+  // The whole list, its totals lines included; every line ends with a line feed.
   std::string Text() const;
 
  private:
+  // What the list holds of one state.
+  struct StateTotal {
+    std::uint64_t lines = 0;
+    std::int64_t bytes = 0;  // held at the ends of the 64-bit range
+  };
+
   std::string lines_;
-  std::array<std::uint64_t, 6> counts_{};
+  std::array<StateTotal, 6> totals_{};
 };
 
 }  // namespace kestrune

@@ -5,7 +5,6 @@
 
 #include "run/run.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -162,13 +161,13 @@ std::uint64_t LinesWithoutRoom(const QueryScan& scan) {
 }
 
 // " - Announced 6 files in 3 areas (2123456 bytes)." and, when due lines found no room,
-// "; 4 due lines left for a later run" before the full stop. The figures are the footer's.
+// "; 4 due lines left for a later run" before the full stop. The figures are the footer's, a
+// negative byte total (of negative sizes in the query file) included.
 std::string SummaryLine(const RunTotals& totals, std::uint64_t linesWithoutRoom) {
-  std::string line =
-      " - Announced " + CountText(totals.totalFiles, "file") + " in " +
-      CountText(totals.areaCount, "area") + " (" +
-      CountText(static_cast<std::uint64_t>(std::max<std::int64_t>(0, totals.totalBytes)), "byte") +
-      ")";
+  const std::int64_t bytes = totals.totalBytes;
+  std::string line = " - Announced " + CountText(totals.totalFiles, "file") + " in " +
+                     CountText(totals.areaCount, "area") + " (" + DecimalText(bytes) +
+                     (bytes == 1 ? " byte)" : " bytes)");
   if (linesWithoutRoom > 0) {
     line += "; " + CountText(linesWithoutRoom, "due line") + " left for a later run";
   }
@@ -227,15 +226,23 @@ void AnnounceAndMark(Platform& platform, Console& console, const AnnouncementInp
          busyFlag);
 }
 
-// Hands `write` the standard output as a text file, and closes it once written.
+// Hands `write` the standard output as a text file, and closes it once written. A reader that
+// goes away (`head`, a pager left early) ends the writing and is no failure: the rest is not
+// written, and the console says so with a progress line; any other failure stops the run.
 template <typename Write>
-void WriteToStandardOutput(Platform& platform, Write write) {
+void WriteToStandardOutput(Platform& platform, Console& console, Write write) {
   TextWriter out(platform);
   FileHandle output = 0;
   CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
   out.Adopt(output, kStandardOutputText);
-  write(out);
-  out.Close();
+  try {
+    write(out);
+    out.Close();
+  } catch (const IoErrorStop& stop) {
+    if (stop.fileName != kStandardOutputText || !platform.IsBrokenPipe(stop.error)) throw;
+    out.Discard();
+    console.Progress(" - Standard output closed by its reader: the rest is not written.");
+  }
 }
 
 // A preview's second half. The query file has been read, so the busy flag goes back before
@@ -248,8 +255,9 @@ void Preview(Platform& platform, Console& console, const AnnouncementInput& inpu
   const std::string flag = std::exchange(busyFlag, {});
   CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
   if (previewOutput == kStandardOutputName) {
-    WriteToStandardOutput(
-        platform, [&](TextWriter& out) { WriteAnnouncement(platform, console, input, out); });
+    WriteToStandardOutput(platform, console, [&](TextWriter& out) {
+      WriteAnnouncement(platform, console, input, out);
+    });
   } else {
     WriteAnnouncementFile(platform, console, input, Announcement::kPutInPlace);
   }
@@ -266,7 +274,7 @@ void ListDueLines(Platform& platform, Console& console, const DueList& list,
   const std::string flag = std::exchange(busyFlag, {});
   CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
   console.Progress(" - Listing due lines: nothing marked.");
-  WriteToStandardOutput(platform, [&](TextWriter& out) { out.Write(list.Text()); });
+  WriteToStandardOutput(platform, console, [&](TextWriter& out) { out.Write(list.Text()); });
   console.Progress(kClosingLine);
 }
 
@@ -276,15 +284,18 @@ void ListDueLines(Platform& platform, Console& console, const DueList& list,
 void RunSequence(Platform& platform, Console& console, const RunRequest& request,
                  std::string& busyFlag) {
   console.Progress(StartUpLine(platform));
+  console.Where(" - Working with configuration file " + request.configurationName);
   const Settings settings =
       SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
   RequireOneRolePerFile(platform, settings, request.configurationName);
   RequireOwnLinks(platform, settings);
   const std::string& queryName = settings.sourceFileName;
 
-  console.Progress(" - Working with query file " + queryName);
+  const std::string workingWith = " - Working with query file " + queryName;
+  console.Progress(workingWith);
+  console.Where(workingWith);
   const std::string flag = BusyFlagName(queryName);
-  TakeBusyFlag(platform, console, flag);
+  TakeBusyFlag(platform, console, flag, request.waitMinutes);
   busyFlag = flag;
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.

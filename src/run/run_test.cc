@@ -224,14 +224,78 @@ TEST_F(RunTest, FlagThatStaysEndsWithStatusFourAndIsRemoved) {
   EXPECT_EQ(Run(), 4);
   EXPECT_EQ(platform.consoleLines,
             (Lines{StartUpLine(), " - Working with query file qiv.que", WaitingLine(5),
-                   WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1), WaitingLine(0),
+                   WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1),
                    " ! .que file was busy in 5 min. Exiting.", "Exiting with errorlevel 4"}));
-  EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
+  EXPECT_EQ(platform.sleeps, std::vector<unsigned>(5, 60000));
   EXPECT_FALSE(FileExists("qiv.bsy"));
   // The flag was the processor's: an interrupt would never have removed it.
   EXPECT_TRUE(platform.interruptLog.empty());
   EXPECT_FALSE(FileExists("kestrune.out"));
   EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
+}
+
+// --wait sets the wait of a run, a preview and --due alike: MINUTES pauses between MINUTES + 1
+// looks; 0 looks once and ends at once, deleting nothing.
+TEST_F(RunTest, WaitOptionSetsTheLooksOfEveryMode) {
+  WriteFile("kestrune.cfg", "");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  const struct {
+    Lines arguments;
+    Lines waiting;
+    bool flagStays;
+  } rows[] = {
+      {{"kestrune", "--wait", "0"}, {}, true},
+      {{"kestrune", "--wait=0", "-n"}, {}, true},
+      {{"kestrune", "--wait", "0", "--due"}, {}, true},
+      {{"kestrune", "--wait", "2"}, {WaitingLine(2), WaitingLine(1)}, false},
+      {{"kestrune", "-n", "--wait=2"}, {WaitingLine(2), WaitingLine(1)}, false},
+      {{"kestrune", "--due", "--wait", "2"}, {WaitingLine(2), WaitingLine(1)}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments.back());
+    WriteFile("qiv.bsy", "");
+    TestPlatform run;
+    EXPECT_EQ(RunKestrune(run, run, row.arguments), 4);
+    Lines log = run.consoleLines;
+    log.insert(log.end(), run.errorLines.begin(), run.errorLines.end());
+    Lines expected = {StartUpLine(), " - Working with query file qiv.que"};
+    expected.insert(expected.end(), row.waiting.begin(), row.waiting.end());
+    const std::string minutes = std::to_string(row.waiting.size());
+    expected.push_back(" ! .que file was busy in " + minutes + " min. Exiting.");
+    expected.push_back("Exiting with errorlevel 4");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(run.sleeps, std::vector<unsigned>(row.waiting.size(), 60000));
+    EXPECT_EQ(FileExists("qiv.bsy"), row.flagStays);
+    EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
+    EXPECT_FALSE(FileExists("kestrune.out"));
+  }
+}
+
+// The summary's bytes are the footer's, also a negative total of negative sizes.
+TEST_F(RunTest, SummaryGivesTheFootersBytes) {
+  WriteFile("kestrune.tpl", "@a\r\n");
+  WriteFile("footer.txt", "@s bytes\r\n");
+  const struct {
+    const char* sizes[2];
+    std::string footer;
+    std::string summary;
+  } rows[] = {
+      {{"-10", "5"}, "-5 bytes\r\n", " - Announced 2 files in 1 area (-5 bytes)."},
+      {{"-1", "2"}, "1 bytes\r\n", " - Announced 2 files in 1 area (1 byte)."},
+      {{"1200", "34"}, "1234 bytes\r\n", " - Announced 2 files in 1 area (1234 bytes)."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.summary);
+    WriteFile("kestrune.cfg", "FOOTER footer.txt\r\n");
+    WriteFile("qiv.que", std::string("Announce a.zip UTIL + ") + row.sizes[0] +
+                             " node 00 00 \"    A.\"\r\nAnnounce b.zip UTIL + " + row.sizes[1] +
+                             " node 00 00 \"    B.\"\r\n");
+    TestPlatform run;
+    ASSERT_EQ(RunKestrune(run, run, {"kestrune"}), 0);
+    EXPECT_TRUE(ReadFile("kestrune.out").ends_with(row.footer)) << ReadFile("kestrune.out");
+    ASSERT_GE(run.consoleLines.size(), 2u);
+    EXPECT_EQ(run.consoleLines[run.consoleLines.size() - 2], row.summary);
+  }
 }
 
 TEST_F(RunTest, FlagGoneAtTheSecondLookLetsTheRunGoOn) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Control bytes from files stay off the terminal: area names in a warning, file names from the
 # configuration in progress lines, fatal messages and the standard-error report reach the
-# console with every byte below 32 (and 127) shown as "?", so that each message stays one line
-# and no escape sequence is sent. Every run is a whole run of the real program.
+# console with every byte below 32 (and 127) and every C1 control (0x80 to 0x9F as a byte, or
+# in UTF-8) shown as "?", so that each message stays one line and no escape sequence is sent. Every run is a whole run of the real program.
 # Arguments: the kestrune binary, the source directory.
 set -euo pipefail
 
@@ -75,12 +75,13 @@ expect_clean err.txt "hostile name in the error report"
 grep -qF '(creating no-such-dir/?]0;owned??.out)' err.txt ||
   fail "hostile name in the error report: $(cat err.txt)"
 
-# A file in two roles, named with control bytes: the fatal message names it masked.
-run_with "kestrune.cfg=OUTFILENAME a\x1b[5m\x9bb\r\nCREATEFLAGIFNEW a\x1b[5m\x9bb\r\n" \
+# A file in two roles, named with control bytes (a CSI as a byte, a NEL in UTF-8, and an "e"
+# with an acute accent, which stays): the fatal message names it masked.
+run_with "kestrune.cfg=OUTFILENAME a\x1b[5m\x9bb\xc2\x85\xc3\xa9\r\nCREATEFLAGIFNEW a\x1b[5m\x9bb\xc2\x85\xc3\xa9\r\n" \
   'qiv.que=Received\r\n'
 expect_status 1 "hostile name in two roles"
 expect_clean out.txt "hostile name in two roles"
-expect_line " ! OUTFILENAME and CREATEFLAGIFNEW name the same file (a?[5m"$'\x9b'"b)." \
+expect_line " ! OUTFILENAME and CREATEFLAGIFNEW name the same file (a?[5m?b?"$'\xc3\xa9'")." \
   "hostile name in two roles" out.txt
 [ "$(wc -l <out.txt)" -eq 3 ] || fail "hostile name in two roles: $(wc -l <out.txt) lines"
 
