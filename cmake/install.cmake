@@ -61,9 +61,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Kestrune reads the query file of a file-distribution processor, files the\n"
     "newly arrived files by area and orders the areas, and writes an announcement\n"
     "text from a header, a body template rendered once for every area, and a\n"
-    "footer. It then marks the announced files in the query file, which it\n"
-    "replaces in one atomic step, and keeps out of the processor's way through\n"
-    "its busy flag file. One run does one pass; cron or a systemd timer runs it.")
+    "footer. It then marks the announced files in the query file itself, in\n"
+    "place, changing nothing else in it (a query file that it may read but not\n"
+    "write is written anew), and keeps out of the processor's way through its\n"
+    "busy flag file. One run does one pass; cron or a systemd timer runs it.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 # Packages carry stripped programs: the Release build's kestrune and kestrune.exe.
 set(CPACK_STRIP_FILES ON)

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <span>
@@ -24,6 +25,7 @@
 #include "common/version.h"
 #include "config/config_reader.h"
 #include "doc_text.h"
+#include "query/queue_record.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "scratch_dir.h"
@@ -506,6 +508,186 @@ TEST(DocumentedVersion, ComesFromTheBuild) {
         << heading;
     EXPECT_EQ(page.find(kVersion), std::string::npos) << "a version written by hand";
   }
+}
+
+// How a run reads one kind of text file: whether a Ctrl-Z inside it ends its text, and the
+// numbers of characters of a line that count (for the query file: the longest line read by
+// its fields, and the character up to which a description is written).
+struct TextFileRule {
+  std::string kind;  // as the documents name it
+  bool ctrlZEndsText = false;
+  std::set<std::size_t> lineCharacters;
+};
+
+bool operator==(const TextFileRule& a, const TextFileRule& b) {
+  return a.kind == b.kind && a.ctrlZEndsText == b.ctrlZEndsText &&
+         a.lineCharacters == b.lineCharacters;
+}
+
+std::ostream& operator<<(std::ostream& out, const TextFileRule& rule) {
+  out << rule.kind << ": Ctrl-Z " << (rule.ctrlZEndsText ? "ends" : "does not end") << " the text;";
+  for (const std::size_t characters : rule.lineCharacters) out << ' ' << characters;
+  return out << " characters";
+}
+
+// An Announce line of `length` characters by the usual form, with the file name `name` and a
+// description of 'D's that runs to its closing quote, the line's last character.
+std::string AnnounceLineOfLength(const std::string& name, std::size_t length) {
+  const std::string head = "Announce " + name + " AREA + 10 2:240/1 00 00 \"    ";
+  return head + std::string(length - head.size() - 1, 'D') + "\"";
+}
+
+// The length of the first line of `text` (CR LF lines) that begins with `start`, without its
+// line end; 0 when none does.
+std::size_t LengthOfLineStarting(const std::string& text, const std::string& start) {
+  for (const std::string& line : SplitLines(text)) {
+    if (line.starts_with(start)) return line.size() - (line.ends_with('\r') ? 1 : 0);
+  }
+  return 0;
+}
+
+// What one run makes of files that each hold a line of 300 characters and, behind it, a
+// Ctrl-Z with a line after it that would show if it were read.
+std::vector<TextFileRule> TextFileRulesOfARun() {
+  ScratchDir dir;
+  const std::string keyword = "OUTFILENAME ";
+  WriteFile("kestrune.cfg", "TPLFILENAME t.tpl\r\nHEADER h.txt\r\nFOOTER f.txt\r\n" + keyword +
+                                std::string(300, 'a') + "\r\n\x1a\r\nSRCFILENAME other.que\r\n");
+  WriteFile("t.tpl", "@l(@f=@d;)\r\n" + std::string(300, 'T') + "\r\n\x1a\r\nTemplate after\r\n");
+  WriteFile("h.txt", std::string(300, 'H') + "\r\n\x1aHeader after\r\n");
+  WriteFile("f.txt", std::string(300, 'F') +
+                         "\r\n\x1a"
+                         "Footer after\r\n");
+  // By its fields, a quoted name keeps its blank; by words it is cut at the blank.
+  const std::size_t byFields = kMaxRecordLine;
+  WriteFile("qiv.que", AnnounceLineOfLength("\"fields.zip\"", byFields) + "\r\n" +
+                           AnnounceLineOfLength("\"words .zip\"", byFields + 1) + "\r\n" +
+                           "Poll\x1a in the middle\r\n" +
+                           "Announce AFTER.ZIP AREA + 10 2:240/1 00 00 \"    after\"\r\n");
+  TestPlatform platform;
+  const int status = RunKestrune(platform, platform, {"kestrune"});
+  std::string announcementName;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("aaa")) announcementName = name;
+  }
+  const std::string announcement = ReadFile(announcementName);
+
+  std::set<std::size_t> query;
+  if (announcement.find("\"fields.zip\"=") != std::string::npos &&
+      announcement.find("\"words .zip\"=") == std::string::npos) {
+    query.insert(byFields);
+  }
+  // The written description of the "fields.zip" line ("@f=@d;") ends at this character of
+  // the line; its first written character is the first 'D'.
+  const std::size_t listed = LengthOfLineStarting(announcement, "\"fields.zip\"=");
+  if (listed > 0) {
+    const std::size_t firstWritten = AnnounceLineOfLength("\"fields.zip\"", byFields).find('D') + 1;
+    query.insert(firstWritten - 1 + listed - std::string_view("\"fields.zip\"=;").size());
+  }
+  return {
+      {"configuration file", status == 0, {keyword.size() + announcementName.size()}},
+      {"template",
+       announcement.find("Template after") == std::string::npos,
+       {LengthOfLineStarting(announcement, "TT")}},
+      {"header",
+       announcement.find("Header after") == std::string::npos,
+       {LengthOfLineStarting(announcement, "HH")}},
+      {"footer",
+       announcement.find("Footer after") == std::string::npos,
+       {LengthOfLineStarting(announcement, "FF")}},
+      {"query file", announcement.find("AFTER.ZIP") == std::string::npos, query},
+  };
+}
+
+// The sentences of `text`, each up to a full stop followed by a blank.
+std::vector<std::string> Sentences(const std::string& text) {
+  return SplitAt(testing::CollapseSpace(text), ". ");
+}
+
+// What `sentences` say of the kind of file `kind`: the first sentence that names it and a
+// Ctrl-Z tells whether a Ctrl-Z inside ends its text ("last byte": only the last byte does);
+// the first that names it and a number of characters ("255 characters", "2,999th
+// character") gives every such number.
+TextFileRule DocumentedRule(const std::vector<std::string>& sentences, const std::string& kind) {
+  TextFileRule rule{kind, false, {}};
+  bool ctrlZTold = false;
+  const std::regex characters("([0-9][0-9,]*)(th)? characters?");
+  for (const std::string& sentence : sentences) {
+    if (sentence.find(kind) == std::string::npos) continue;
+    if (!ctrlZTold && sentence.find("Ctrl-Z") != std::string::npos) {
+      ctrlZTold = true;
+      rule.ctrlZEndsText = sentence.find("ends the text") != std::string::npos &&
+                           sentence.find("last byte") == std::string::npos;
+    }
+    if (!rule.lineCharacters.empty()) continue;
+    for (std::sregex_iterator it(sentence.begin(), sentence.end(), characters), end; it != end;
+         ++it) {
+      std::string digits = (*it)[1];
+      std::erase(digits, ',');
+      rule.lineCharacters.insert(std::stoul(digits));
+    }
+  }
+  return rule;
+}
+
+// kestrune.cfg(5) and the guide state for each kind of file whether a Ctrl-Z ends its text
+// and how many characters of a line count, as a run reads them.
+TEST(DocumentedTextFiles, EachKindOfFileIsReadAsTheDocumentsSay) {
+  const std::vector<TextFileRule> read = TextFileRulesOfARun();
+  std::string pageParagraph;
+  for (const std::string& paragraph : testing::ManParagraphs(ConfigurationPage())) {
+    if (paragraph.find("Ctrl-Z") != std::string::npos) pageParagraph = paragraph;
+  }
+  const std::string guideSection = MarkdownSection(Guide(), "## Text files and line ends");
+  ASSERT_FALSE(pageParagraph.empty());
+  ASSERT_FALSE(guideSection.empty());
+  for (const TextFileRule& rule : read) {
+    EXPECT_EQ(DocumentedRule(Sentences(pageParagraph), rule.kind), rule) << "kestrune.cfg(5)";
+    EXPECT_EQ(DocumentedRule(Sentences(guideSection), rule.kind), rule) << "doc/guide.md";
+  }
+}
+
+// The Debian package's description (cmake/install.cmake), as the package tools show it.
+std::string PackageDescription() {
+  const std::string cmake = ReadSourceFile("cmake/install.cmake");
+  const std::size_t start = cmake.find("string(CONCAT CPACK_PACKAGE_DESCRIPTION");
+  if (start == std::string::npos) return {};
+  const std::size_t end = cmake.find(')', start);
+  std::string text;
+  const std::regex piece("\"((?:[^\"\\\\]|\\\\.)*)\"");
+  const std::string part = cmake.substr(start, end - start);
+  for (std::sregex_iterator it(part.begin(), part.end(), piece), stop; it != stop; ++it) {
+    std::string value = (*it)[1];
+    for (std::size_t at; (at = value.find("\\n")) != std::string::npos;) value.replace(at, 2, "\n");
+    text += value;
+  }
+  return text;
+}
+
+// The description's lines fit the 80 columns of Debian's package tools, and what it says of
+// the marking is what a run does: the marks are written into the query file in place, so
+// that a second link to it sees them (a rewrite would leave that link the old content).
+TEST(DocumentedPackage, DescriptionSaysHowTheQueryFileIsMarked) {
+  const std::string description = PackageDescription();
+  ASSERT_FALSE(description.empty());
+  for (const std::string& line : SplitLines(description)) EXPECT_LE(line.size(), 80u) << line;
+  const std::string text = testing::CollapseSpace(description);
+  EXPECT_NE(text.find("marks the announced files in the query file itself, in place"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("atomic"), std::string::npos) << text;
+
+  ScratchDir dir;
+  PlaceExampleSet();
+  std::error_code error;
+  std::filesystem::create_hard_link("qiv.que", "second-link.que", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  const std::string before = ReadFile("qiv.que");
+  TestPlatform platform;
+  ASSERT_EQ(RunKestrune(platform, platform, {"kestrune"}), 0);
+  EXPECT_NE(ReadFile("qiv.que"), before);
+  EXPECT_EQ(ReadFile("second-link.que"), ReadFile("qiv.que"));
 }
 
 TEST(DocumentLinks, ReachAFileAndAHeading) {
