@@ -1,16 +1,19 @@
-// Checks the documents against the program's own tables. Every configuration keyword,
-// template code (with the options it acts on), command-line option and exit status is in the
-// user guide and in the manual pages, and they name no other; README, guide and kestrune(1)
-// state the busy flag's wait as the code has it; guide and kestrune(1) say alike what each
-// exit status leaves behind, and whole runs that end with each status leave just that; the
-// change log's newest entry is the build's version; the links between the documents reach
-// a file and a heading.
+// Checks the documents against the program's own tables and runs. Every configuration
+// keyword, template code (with the options it acts on), command-line option and exit status
+// is in the user guide and in the manual pages, and they name no other; README, guide and
+// kestrune(1) state the busy flag's wait as the code has it; guide and kestrune(1) say alike
+// what each exit status leaves behind, and whole runs that end with each status leave just
+// that; guide and kestrune.cfg(5) say of each kind of text file what a run makes of a Ctrl-Z
+// and of a long line; the package's description says how a run marks the query file; the
+// change log is Debian's, dated, its newest entry the build's version; the links between the
+// documents reach a file and a heading.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -497,10 +500,73 @@ TEST(DocumentedBusyFlag, ReadmeGuideAndManualPageStateTheWaitAsTheCodeHasIt) {
   ExpectWaitAsTheCodeHasIt(testing::ManParagraphs(CommandPage()), "kestrune(1)");
 }
 
-TEST(DocumentedVersion, ComesFromTheBuild) {
+// The Maintainer field of the Debian package as cmake/install.cmake gives it.
+std::string PackageMaintainer() {
+  const std::string cmake = ReadSourceFile("cmake/install.cmake");
+  std::smatch match;
+  const std::regex maintainer("set\\(KESTRUNE_PACKAGE_MAINTAINER \"([^\"]+)\"");
+  return std::regex_search(cmake, match, maintainer) ? match[1].str() : std::string();
+}
+
+// The day of the week of a date, as the change log writes it.
+std::string WeekdayOf(int year, unsigned month, unsigned day) {
+  static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const std::chrono::weekday weekday{std::chrono::sys_days{
+      std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}}};
+  return std::string(kDays[weekday.c_encoding()]);
+}
+
+// The change log is in Debian's format, newest entry first: each entry opens with the
+// package, its version, a distribution and an urgency, and closes with the package's
+// maintainer, whose address the README names, and a date with its right day of the week.
+// The newest entry is the build's version.
+TEST(DocumentedVersion, ChangeLogIsDebiansWithDatedEntries) {
   const std::vector<std::string> changelog = SplitLines(ReadSourceFile("doc/changelog"));
   ASSERT_FALSE(changelog.empty());
-  EXPECT_EQ(changelog.front(), "Kestrune " + std::string(kVersion)) << "the newest entry";
+  const std::string maintainer = PackageMaintainer();
+  const std::size_t at = maintainer.find('<');
+  ASSERT_NE(at, std::string::npos) << "the package's Maintainer has no address: " << maintainer;
+  const std::string address = maintainer.substr(at + 1, maintainer.size() - at - 2);
+  EXPECT_NE(ReadSourceFile("README.md").find(address), std::string::npos)
+      << "the README does not name " << address;
+
+  const std::regex opening("kestrune \\(([0-9][0-9A-Za-z.+~-]*)\\) [a-z-]+; urgency=[a-z]+");
+  const std::regex closing(
+      " -- (.+ <[^>]+>)  (Mon|Tue|Wed|Thu|Fri|Sat|Sun), ([0-9]{2}) "
+      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ([0-9]{4}) [0-9]{2}:[0-9]{2}:[0-9]{2} "
+      "[+-][0-9]{4}");
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  std::vector<std::string> versions;
+  std::vector<int> dates;  // yyyymmdd
+  bool open = false;
+  for (const std::string& line : changelog) {
+    SCOPED_TRACE(line);
+    std::smatch match;
+    if (std::regex_match(line, match, opening)) {
+      EXPECT_FALSE(open) << "an entry opens inside another";
+      open = true;
+      versions.push_back(match[1]);
+    } else if (std::regex_match(line, match, closing)) {
+      EXPECT_TRUE(open) << "an entry closes that did not open";
+      open = false;
+      EXPECT_EQ(match[1], maintainer);
+      const int year = std::stoi(match[5]);
+      const auto month = static_cast<unsigned>(kMonths.find(match[4].str()) / 3 + 1);
+      const auto day = static_cast<unsigned>(std::stoi(match[3]));
+      EXPECT_EQ(match[2], WeekdayOf(year, month, day));
+      dates.push_back(year * 10000 + static_cast<int>(month * 100 + day));
+    } else if (!line.empty()) {
+      EXPECT_TRUE(open && line.starts_with("  ")) << "neither an entry's line nor its frame";
+    }
+  }
+  EXPECT_FALSE(open) << "the last entry does not close";
+  ASSERT_FALSE(versions.empty());
+  EXPECT_EQ(versions.front(), kVersion) << "the newest entry";
+  EXPECT_EQ(dates.size(), versions.size());
+  EXPECT_TRUE(std::is_sorted(dates.rbegin(), dates.rend())) << "newest entry first";
+}
+
+TEST(DocumentedVersion, ComesFromTheBuild) {
   for (const std::string& page : {CommandPage(), ConfigurationPage()}) {
     const std::string heading = SplitLines(page).at(2);
     EXPECT_NE(heading.find("\"@KESTRUNE_MAN_DATE@\" \"Kestrune @PROJECT_VERSION@\""),
@@ -550,14 +616,13 @@ std::size_t LengthOfLineStarting(const std::string& text, const std::string& sta
 // Ctrl-Z with a line after it that would show if it were read.
 std::vector<TextFileRule> TextFileRulesOfARun() {
   ScratchDir dir;
-  const std::string keyword = "OUTFILENAME ";
+  // The date pattern, which the footer's "@D" writes as it stands.
+  const std::string keyword = "DATEFORMAT ";
   WriteFile("kestrune.cfg", "TPLFILENAME t.tpl\r\nHEADER h.txt\r\nFOOTER f.txt\r\n" + keyword +
-                                std::string(300, 'a') + "\r\n\x1a\r\nSRCFILENAME other.que\r\n");
+                                std::string(300, 'x') + "\r\n\x1a\r\nSRCFILENAME other.que\r\n");
   WriteFile("t.tpl", "@l(@f=@d;)\r\n" + std::string(300, 'T') + "\r\n\x1a\r\nTemplate after\r\n");
   WriteFile("h.txt", std::string(300, 'H') + "\r\n\x1aHeader after\r\n");
-  WriteFile("f.txt", std::string(300, 'F') +
-                         "\r\n\x1a"
-                         "Footer after\r\n");
+  WriteFile("f.txt", std::string(300, 'F') + "\r\n@D\r\n\x1a" + "Footer after\r\n");
   // By its fields, a quoted name keeps its blank; by words it is cut at the blank.
   const std::size_t byFields = kMaxRecordLine;
   WriteFile("qiv.que", AnnounceLineOfLength("\"fields.zip\"", byFields) + "\r\n" +
@@ -566,12 +631,7 @@ std::vector<TextFileRule> TextFileRulesOfARun() {
                            "Announce AFTER.ZIP AREA + 10 2:240/1 00 00 \"    after\"\r\n");
   TestPlatform platform;
   const int status = RunKestrune(platform, platform, {"kestrune"});
-  std::string announcementName;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("aaa")) announcementName = name;
-  }
-  const std::string announcement = ReadFile(announcementName);
+  const std::string announcement = ReadFile("kestrune.out");
 
   std::set<std::size_t> query;
   if (announcement.find("\"fields.zip\"=") != std::string::npos &&
@@ -586,7 +646,9 @@ std::vector<TextFileRule> TextFileRulesOfARun() {
     query.insert(firstWritten - 1 + listed - std::string_view("\"fields.zip\"=;").size());
   }
   return {
-      {"configuration file", status == 0, {keyword.size() + announcementName.size()}},
+      {"configuration file",
+       status == 0,
+       {keyword.size() + LengthOfLineStarting(announcement, "xxx")}},
       {"template",
        announcement.find("Template after") == std::string::npos,
        {LengthOfLineStarting(announcement, "TT")}},
