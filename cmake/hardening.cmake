@@ -3,8 +3,9 @@
 # at start-up (-z relro -z now), the checked variants of the C library's buffer functions
 # (_FORTIFY_SOURCE), the stack protector, and, where the compiler has them, stack clash and
 # control-flow protection. Every target that links kestrune_core gets it. A Debug build
-# (unoptimised: _FORTIFY_SOURCE needs optimisation) and the Windows build (no ELF; its
-# linker's defaults give address randomisation) go without.
+# (unoptimised: _FORTIFY_SOURCE needs optimisation) gets only the position-independent
+# executable, and the Windows build (no ELF; its linker's defaults give address
+# randomisation) none of it.
 option(KESTRUNE_HARDENING "Build with the distributions' usual hardening (PIE, RELRO, _FORTIFY_SOURCE, stack protector)" ON)
 
 add_library(kestrune_hardening INTERFACE)
