@@ -720,9 +720,13 @@ std::string PackageDescription() {
   const std::regex piece("\"((?:[^\"\\\\]|\\\\.)*)\"");
   const std::string part = cmake.substr(start, end - start);
   for (std::sregex_iterator it(part.begin(), part.end(), piece), stop; it != stop; ++it) {
-    std::string value = (*it)[1];
-    for (std::size_t at; (at = value.find("\\n")) != std::string::npos;) value.replace(at, 2, "\n");
-    text += value;
+    // A backslash and an n in the CMake string stand for a line end.
+    const std::string value = (*it)[1];
+    for (std::size_t at = 0; at < value.size(); ++at) {
+      const bool lineEnd = value[at] == '\\' && at + 1 < value.size() && value[at + 1] == 'n';
+      text += lineEnd ? '\n' : value[at];
+      at += lineEnd ? 1 : 0;
+    }
   }
   return text;
 }

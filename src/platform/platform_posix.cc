@@ -184,9 +184,10 @@ void IgnoreWriteSignals() {
   ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-// Catches the interrupt signals, each blocking the others while its handler runs. A signal
-// that was ignored when the program started (nohup, a background job of a script) stays
-// ignored.
+// Catches the interrupt signals, each blocking the others while its handler runs. Only a
+// signal at its default action is caught: one that was ignored when the program started
+// (nohup, a background job of a script) stays ignored, and one that code in the process
+// took before (a profiler's SIGPROF) keeps its handler.
 void CatchInterrupts() {
   IgnoreWriteSignals();
   struct sigaction action = {};
@@ -194,7 +195,8 @@ void CatchInterrupts() {
   action.sa_mask = InterruptSignals();
   ForEachInterruptSignal([&](int number) {
     struct sigaction previous = {};
-    if (::sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+    if (::sigaction(number, nullptr, &previous) != 0) return;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
     ::sigaction(number, &action, nullptr);
   });
 }
