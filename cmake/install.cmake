@@ -29,6 +29,17 @@ endif()
 
 install(TARGETS kestrune RUNTIME DESTINATION ${kestrune_bin_dir}
         COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
+if(NOT WIN32 AND CMAKE_STRIP)
+  # A stripped program (the packages') also loses its .comment section, the compilers'
+  # names and versions, as Debian's packaging tools strip programs.
+  install(CODE "
+    set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${kestrune_bin_dir}/kestrune\")
+    if(CMAKE_INSTALL_DO_STRIP AND EXISTS \"\${program}\" AND NOT IS_SYMLINK \"\${program}\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment \"\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()"
+    COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
+endif()
 # The user guide; the README and the developers' documents are for the source tree.
 install(FILES doc/guide.md DESTINATION ${kestrune_doc_dir} COMPONENT ${KESTRUNE_INSTALL_COMPONENT})
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
@@ -45,10 +56,18 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/examples)
           PATTERN .gitattributes EXCLUDE ${kestrune_examples_skip})
 endif()
 
-# The maintainer named in the Debian package. The project has no mail address of its own;
-# whoever builds packages for others gives theirs, as "Name <address>".
-set(KESTRUNE_PACKAGE_MAINTAINER "Kestrune developers"
+# The maintainer named in the Debian package: the developers' list that the README names.
+# Whoever builds packages for others gives their own, as "Name <address>".
+set(KESTRUNE_PACKAGE_MAINTAINER "Kestrune developers <kestrune-dev@kestrune.org>"
     CACHE STRING "Maintainer field of the Debian package")
+
+# What the Debian package holds beyond the installed set: lintian's overrides, a component
+# that only the package installs.
+set(KESTRUNE_DEBIAN_COMPONENT kestrune-debian)
+if(NOT WIN32)
+  install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME kestrune COMPONENT ${KESTRUNE_DEBIAN_COMPONENT} EXCLUDE_FROM_ALL)
+endif()
 
 set(CPACK_PACKAGE_NAME kestrune)
 set(CPACK_PACKAGE_VENDOR "Kestrune developers")
@@ -61,14 +80,19 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Kestrune reads the query file of a file-distribution processor, files the\n"
     "newly arrived files by area and orders the areas, and writes an announcement\n"
     "text from a header, a body template rendered once for every area, and a\n"
-    "footer. It then marks the announced files in the query file, which it\n"
-    "replaces in one atomic step, and keeps out of the processor's way through\n"
-    "its busy flag file. One run does one pass; cron or a systemd timer runs it.")
+    "footer. It then marks the announced files in the query file itself, in\n"
+    "place, changing nothing else in it (a query file that it may read but not\n"
+    "write is written anew), and keeps out of the processor's way through its\n"
+    "busy flag file. One run does one pass; cron or a systemd timer runs it.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
 # Packages carry stripped programs: the Release build's kestrune and kestrune.exe.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${CMAKE_BINARY_DIR};${PROJECT_NAME};${KESTRUNE_INSTALL_COMPONENT};/")
+if(NOT WIN32)
+  list(APPEND CPACK_INSTALL_CMAKE_PROJECTS
+       "${CMAKE_BINARY_DIR};${PROJECT_NAME};${KESTRUNE_DEBIAN_COMPONENT};/")
+endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KESTRUNE_PACKAGE_MAINTAINER})

@@ -1,18 +1,22 @@
-// Checks the documents against the program's own tables. Every configuration keyword,
-// template code (with the options it acts on), command-line option and exit status is in the
-// user guide and in the manual pages, and they name no other; README, guide and kestrune(1)
-// state the busy flag's wait as the code has it; guide and kestrune(1) say alike what each
-// exit status leaves behind, and whole runs that end with each status leave just that; the
-// change log's newest entry is the build's version; the links between the documents reach
-// a file and a heading.
+// Checks the documents against the program's own tables and runs. Every configuration
+// keyword, template code (with the options it acts on), command-line option and exit status
+// is in the user guide and in the manual pages, and they name no other; README, guide and
+// kestrune(1) state the busy flag's wait as the code has it; guide and kestrune(1) say alike
+// what each exit status leaves behind, and whole runs that end with each status leave just
+// that; guide and kestrune.cfg(5) say of each kind of text file what a run makes of a Ctrl-Z
+// and of a long line; the package's description says how a run marks the query file; the
+// change log is Debian's, dated, its newest entry the build's version; the links between the
+// documents reach a file and a heading.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <span>
@@ -24,6 +28,7 @@
 #include "common/version.h"
 #include "config/config_reader.h"
 #include "doc_text.h"
+#include "query/queue_record.h"
 #include "run/command_line.h"
 #include "run/run.h"
 #include "scratch_dir.h"
@@ -496,10 +501,73 @@ TEST(DocumentedBusyFlag, ReadmeGuideAndManualPageStateTheWaitAsTheCodeHasIt) {
   ExpectWaitAsTheCodeHasIt(testing::ManParagraphs(CommandPage()), "kestrune(1)");
 }
 
-TEST(DocumentedVersion, ComesFromTheBuild) {
+// The Maintainer field of the Debian package as cmake/install.cmake gives it.
+std::string PackageMaintainer() {
+  const std::string cmake = ReadSourceFile("cmake/install.cmake");
+  std::smatch match;
+  const std::regex maintainer("set\\(KESTRUNE_PACKAGE_MAINTAINER \"([^\"]+)\"");
+  return std::regex_search(cmake, match, maintainer) ? match[1].str() : std::string();
+}
+
+// The day of the week of a date, as the change log writes it.
+std::string WeekdayOf(int year, unsigned month, unsigned day) {
+  static constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const std::chrono::weekday weekday{std::chrono::sys_days{
+      std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}}};
+  return std::string(kDays[weekday.c_encoding()]);
+}
+
+// The change log is in Debian's format, newest entry first: each entry opens with the
+// package, its version, a distribution and an urgency, and closes with the package's
+// maintainer, whose address the README names, and a date with its right day of the week.
+// The newest entry is the build's version.
+TEST(DocumentedVersion, ChangeLogIsDebiansWithDatedEntries) {
   const std::vector<std::string> changelog = SplitLines(ReadSourceFile("doc/changelog"));
   ASSERT_FALSE(changelog.empty());
-  EXPECT_EQ(changelog.front(), "Kestrune " + std::string(kVersion)) << "the newest entry";
+  const std::string maintainer = PackageMaintainer();
+  const std::size_t at = maintainer.find('<');
+  ASSERT_NE(at, std::string::npos) << "the package's Maintainer has no address: " << maintainer;
+  const std::string address = maintainer.substr(at + 1, maintainer.size() - at - 2);
+  EXPECT_NE(ReadSourceFile("README.md").find(address), std::string::npos)
+      << "the README does not name " << address;
+
+  const std::regex opening("kestrune \\(([0-9][0-9A-Za-z.+~-]*)\\) [a-z-]+; urgency=[a-z]+");
+  const std::regex closing(
+      " -- (.+ <[^>]+>)  (Mon|Tue|Wed|Thu|Fri|Sat|Sun), ([0-9]{2}) "
+      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) ([0-9]{4}) [0-9]{2}:[0-9]{2}:[0-9]{2} "
+      "[+-][0-9]{4}");
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  std::vector<std::string> versions;
+  std::vector<int> dates;  // yyyymmdd
+  bool open = false;
+  for (const std::string& line : changelog) {
+    SCOPED_TRACE(line);
+    std::smatch match;
+    if (std::regex_match(line, match, opening)) {
+      EXPECT_FALSE(open) << "an entry opens inside another";
+      open = true;
+      versions.push_back(match[1]);
+    } else if (std::regex_match(line, match, closing)) {
+      EXPECT_TRUE(open) << "an entry closes that did not open";
+      open = false;
+      EXPECT_EQ(match[1], maintainer);
+      const int year = std::stoi(match[5]);
+      const auto month = static_cast<unsigned>(kMonths.find(match[4].str()) / 3 + 1);
+      const auto day = static_cast<unsigned>(std::stoi(match[3]));
+      EXPECT_EQ(match[2], WeekdayOf(year, month, day));
+      dates.push_back(year * 10000 + static_cast<int>(month * 100 + day));
+    } else if (!line.empty()) {
+      EXPECT_TRUE(open && line.starts_with("  ")) << "neither an entry's line nor its frame";
+    }
+  }
+  EXPECT_FALSE(open) << "the last entry does not close";
+  ASSERT_FALSE(versions.empty());
+  EXPECT_EQ(versions.front(), kVersion) << "the newest entry";
+  EXPECT_EQ(dates.size(), versions.size());
+  EXPECT_TRUE(std::is_sorted(dates.rbegin(), dates.rend())) << "newest entry first";
+}
+
+TEST(DocumentedVersion, ComesFromTheBuild) {
   for (const std::string& page : {CommandPage(), ConfigurationPage()}) {
     const std::string heading = SplitLines(page).at(2);
     EXPECT_NE(heading.find("\"@KESTRUNE_MAN_DATE@\" \"Kestrune @PROJECT_VERSION@\""),
@@ -507,6 +575,186 @@ TEST(DocumentedVersion, ComesFromTheBuild) {
         << heading;
     EXPECT_EQ(page.find(kVersion), std::string::npos) << "a version written by hand";
   }
+}
+
+// How a run reads one kind of text file: whether a Ctrl-Z inside it ends its text, and the
+// numbers of characters of a line that count (for the query file: the longest line read by
+// its fields, and the character up to which a description is written).
+struct TextFileRule {
+  std::string kind;  // as the documents name it
+  bool ctrlZEndsText = false;
+  std::set<std::size_t> lineCharacters;
+};
+
+bool operator==(const TextFileRule& a, const TextFileRule& b) {
+  return a.kind == b.kind && a.ctrlZEndsText == b.ctrlZEndsText &&
+         a.lineCharacters == b.lineCharacters;
+}
+
+std::ostream& operator<<(std::ostream& out, const TextFileRule& rule) {
+  out << rule.kind << ": Ctrl-Z " << (rule.ctrlZEndsText ? "ends" : "does not end") << " the text;";
+  for (const std::size_t characters : rule.lineCharacters) out << ' ' << characters;
+  return out << " characters";
+}
+
+// An Announce line of `length` characters by the usual form, with the file name `name` and a
+// description of 'D's that runs to its closing quote, the line's last character.
+std::string AnnounceLineOfLength(const std::string& name, std::size_t length) {
+  const std::string head = "Announce " + name + " AREA + 10 2:240/1 00 00 \"    ";
+  return head + std::string(length - head.size() - 1, 'D') + "\"";
+}
+
+// The length of the first line of `text` (CR LF lines) that begins with `start`, without its
+// line end; 0 when none does.
+std::size_t LengthOfLineStarting(const std::string& text, const std::string& start) {
+  for (const std::string& line : SplitLines(text)) {
+    if (line.starts_with(start)) return line.size() - (line.ends_with('\r') ? 1 : 0);
+  }
+  return 0;
+}
+
+// What one run makes of files that each hold a line of 300 characters and, behind it, a
+// Ctrl-Z with a line after it that would show if it were read.
+std::vector<TextFileRule> TextFileRulesOfARun() {
+  ScratchDir dir;
+  // The date pattern, which the footer's "@D" writes as it stands.
+  const std::string keyword = "DATEFORMAT ";
+  WriteFile("kestrune.cfg", "TPLFILENAME t.tpl\r\nHEADER h.txt\r\nFOOTER f.txt\r\n" + keyword +
+                                std::string(300, 'x') + "\r\n\x1a\r\nSRCFILENAME other.que\r\n");
+  WriteFile("t.tpl", "@l(@f=@d;)\r\n" + std::string(300, 'T') + "\r\n\x1a\r\nTemplate after\r\n");
+  WriteFile("h.txt", std::string(300, 'H') + "\r\n\x1aHeader after\r\n");
+  WriteFile("f.txt", std::string(300, 'F') + "\r\n@D\r\n\x1a" + "Footer after\r\n");
+  // By its fields, a quoted name keeps its blank; by words it is cut at the blank.
+  const std::size_t byFields = kMaxRecordLine;
+  WriteFile("qiv.que", AnnounceLineOfLength("\"fields.zip\"", byFields) + "\r\n" +
+                           AnnounceLineOfLength("\"words .zip\"", byFields + 1) + "\r\n" +
+                           "Poll\x1a in the middle\r\n" +
+                           "Announce AFTER.ZIP AREA + 10 2:240/1 00 00 \"    after\"\r\n");
+  TestPlatform platform;
+  const int status = RunKestrune(platform, platform, {"kestrune"});
+  const std::string announcement = ReadFile("kestrune.out");
+
+  std::set<std::size_t> query;
+  if (announcement.find("\"fields.zip\"=") != std::string::npos &&
+      announcement.find("\"words .zip\"=") == std::string::npos) {
+    query.insert(byFields);
+  }
+  // The written description of the "fields.zip" line ("@f=@d;") ends at this character of
+  // the line; its first written character is the first 'D'.
+  const std::size_t listed = LengthOfLineStarting(announcement, "\"fields.zip\"=");
+  if (listed > 0) {
+    const std::size_t firstWritten = AnnounceLineOfLength("\"fields.zip\"", byFields).find('D') + 1;
+    query.insert(firstWritten - 1 + listed - std::string_view("\"fields.zip\"=;").size());
+  }
+  return {
+      {"configuration file",
+       status == 0,
+       {keyword.size() + LengthOfLineStarting(announcement, "xxx")}},
+      {"template",
+       announcement.find("Template after") == std::string::npos,
+       {LengthOfLineStarting(announcement, "TT")}},
+      {"header",
+       announcement.find("Header after") == std::string::npos,
+       {LengthOfLineStarting(announcement, "HH")}},
+      {"footer",
+       announcement.find("Footer after") == std::string::npos,
+       {LengthOfLineStarting(announcement, "FF")}},
+      {"query file", announcement.find("AFTER.ZIP") == std::string::npos, query},
+  };
+}
+
+// The sentences of `text`, each up to a full stop followed by a blank.
+std::vector<std::string> Sentences(const std::string& text) {
+  return SplitAt(testing::CollapseSpace(text), ". ");
+}
+
+// What `sentences` say of the kind of file `kind`: the first sentence that names it and a
+// Ctrl-Z tells whether a Ctrl-Z inside ends its text ("last byte": only the last byte does);
+// the first that names it and a number of characters ("255 characters", "2,999th
+// character") gives every such number.
+TextFileRule DocumentedRule(const std::vector<std::string>& sentences, const std::string& kind) {
+  TextFileRule rule{kind, false, {}};
+  bool ctrlZTold = false;
+  const std::regex characters("([0-9][0-9,]*)(th)? characters?");
+  for (const std::string& sentence : sentences) {
+    if (sentence.find(kind) == std::string::npos) continue;
+    if (!ctrlZTold && sentence.find("Ctrl-Z") != std::string::npos) {
+      ctrlZTold = true;
+      rule.ctrlZEndsText = sentence.find("ends the text") != std::string::npos &&
+                           sentence.find("last byte") == std::string::npos;
+    }
+    if (!rule.lineCharacters.empty()) continue;
+    for (std::sregex_iterator it(sentence.begin(), sentence.end(), characters), end; it != end;
+         ++it) {
+      std::string digits = (*it)[1];
+      std::erase(digits, ',');
+      rule.lineCharacters.insert(std::stoul(digits));
+    }
+  }
+  return rule;
+}
+
+// kestrune.cfg(5) and the guide state for each kind of file whether a Ctrl-Z ends its text
+// and how many characters of a line count, as a run reads them.
+TEST(DocumentedTextFiles, EachKindOfFileIsReadAsTheDocumentsSay) {
+  const std::vector<TextFileRule> read = TextFileRulesOfARun();
+  std::string pageParagraph;
+  for (const std::string& paragraph : testing::ManParagraphs(ConfigurationPage())) {
+    if (paragraph.find("Ctrl-Z") != std::string::npos) pageParagraph = paragraph;
+  }
+  const std::string guideSection = MarkdownSection(Guide(), "## Text files and line ends");
+  ASSERT_FALSE(pageParagraph.empty());
+  ASSERT_FALSE(guideSection.empty());
+  for (const TextFileRule& rule : read) {
+    EXPECT_EQ(DocumentedRule(Sentences(pageParagraph), rule.kind), rule) << "kestrune.cfg(5)";
+    EXPECT_EQ(DocumentedRule(Sentences(guideSection), rule.kind), rule) << "doc/guide.md";
+  }
+}
+
+// The Debian package's description (cmake/install.cmake), as the package tools show it.
+std::string PackageDescription() {
+  const std::string cmake = ReadSourceFile("cmake/install.cmake");
+  const std::size_t start = cmake.find("string(CONCAT CPACK_PACKAGE_DESCRIPTION");
+  if (start == std::string::npos) return {};
+  const std::size_t end = cmake.find(')', start);
+  std::string text;
+  const std::regex piece("\"((?:[^\"\\\\]|\\\\.)*)\"");
+  const std::string part = cmake.substr(start, end - start);
+  for (std::sregex_iterator it(part.begin(), part.end(), piece), stop; it != stop; ++it) {
+    // A backslash and an n in the CMake string stand for a line end.
+    const std::string value = (*it)[1];
+    for (std::size_t at = 0; at < value.size(); ++at) {
+      const bool lineEnd = value[at] == '\\' && at + 1 < value.size() && value[at + 1] == 'n';
+      text += lineEnd ? '\n' : value[at];
+      at += lineEnd ? 1 : 0;
+    }
+  }
+  return text;
+}
+
+// The description's lines fit the 80 columns of Debian's package tools, and what it says of
+// the marking is what a run does: the marks are written into the query file in place, so
+// that a second link to it sees them (a rewrite would leave that link the old content).
+TEST(DocumentedPackage, DescriptionSaysHowTheQueryFileIsMarked) {
+  const std::string description = PackageDescription();
+  ASSERT_FALSE(description.empty());
+  for (const std::string& line : SplitLines(description)) EXPECT_LE(line.size(), 80u) << line;
+  const std::string text = testing::CollapseSpace(description);
+  EXPECT_NE(text.find("marks the announced files in the query file itself, in place"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("atomic"), std::string::npos) << text;
+
+  ScratchDir dir;
+  PlaceExampleSet();
+  std::error_code error;
+  std::filesystem::create_hard_link("qiv.que", "second-link.que", error);
+  if (error) GTEST_SKIP() << "no hard links here: " << error.message();
+  const std::string before = ReadFile("qiv.que");
+  TestPlatform platform;
+  ASSERT_EQ(RunKestrune(platform, platform, {"kestrune"}), 0);
+  EXPECT_NE(ReadFile("qiv.que"), before);
+  EXPECT_EQ(ReadFile("second-link.que"), ReadFile("qiv.que"));
 }
 
 TEST(DocumentLinks, ReachAFileAndAHeading) {

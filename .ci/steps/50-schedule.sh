@@ -110,6 +110,13 @@ section=$work/scheduling.md
 awk '/^## / { inside = ($0 == "## Scheduling") } inside' "$source_dir/doc/guide.md" >"$section"
 [ -s "$section" ] || fail "the guide has no Scheduling section"
 grep -qxF "    $job" "$section" || fail "the guide's cron line differs from kestrune.cron"
+# The log directory is made by one command: the cron file's, which the guide (as root, with
+# sudo) and kestrune(1) give word for word.
+log_command=$(sed -n "s|^#   \(install -d .* $example_log_dir\)\$|\1|p" "$schedule/kestrune.cron")
+[ -n "$log_command" ] || fail "kestrune.cron gives no command that makes $example_log_dir"
+grep -qxF "    sudo $log_command" "$section" || fail "the guide's log directory command differs from kestrune.cron's: $log_command"
+grep -qF ".BR \"${log_command//-/\\-}\"" "$source_dir/doc/kestrune.1.in" ||
+  fail "kestrune(1)'s log directory command differs from kestrune.cron's: $log_command"
 # Every line of the guide's unit excerpt stands in the service or the timer.
 excerpt=$(awk '/^    \[Service\]$/ { quoting = 1 } quoting && /^$/ && ++blank == 2 { exit }
      quoting && /^    / { print substr($0, 5) }' "$section")

@@ -191,9 +191,11 @@ class InterruptsHeld {
 };
 
 // The implementation of the platform this program was built for. Its first use prepares the
-// process: from then on an interrupt (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C, Ctrl-Break,
+// process: from then on an interrupt (every signal that would end the process, but those of
+// a fault of the program itself: platform_posix.cc lists them; on Windows Ctrl-C, Ctrl-Break,
 // closing the console, shutting down) removes the registered files and ends the process,
-// and a write to a pipe whose reader is gone fails instead of ending the process.
+// and a write to a pipe whose reader is gone, or beyond the file-size limit, fails instead of
+// ending the process.
 Platform& SystemPlatform();
 
 }  // namespace kestrune

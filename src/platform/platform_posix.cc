@@ -119,14 +119,48 @@ void WriteLineTo(int descriptor, std::string_view line) {
 // that the handler always finds whole names.
 constinit InterruptNames interruptNames;
 
-// The signals that end a run with clean-up: Ctrl-C, a stop (kill, systemctl stop, shutdown)
-// and a terminal that went away.
+// The signals that end a run with clean-up: every signal whose default action ends the
+// process and that a handler can take without hiding a fault of the program itself. Ctrl-C
+// and Ctrl-\, a stop (kill, systemctl stop, shutdown), a terminal that went away, the user
+// signals, the timers, a CPU time limit, a power failure and the real-time signals.
+// Left to the system:
+// - the faults of the running program (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS,
+//   SIGEMT, and SIGABRT, which abort() raises on a failed assertion or std::terminate): a
+//   handler that returned would run the faulting instruction again, and one that cleaned up
+//   would trust names in a memory that may be corrupt and take away the core dump. Such an
+//   end leaves the busy flag as a kill does;
+// - SIGKILL and SIGSTOP, which no handler can take, and the signals whose default is to stop
+//   the process or to do nothing (SIGTSTP, SIGCHLD, SIGWINCH, SIGURG, SIGCONT, ...);
+// - SIGPIPE and SIGXFSZ, which the platform ignores (IgnoreWriteSignals).
+template <typename Visit>
+void ForEachInterruptSignal(Visit visit) {
+  for (const int number :
+       {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU}) {
+    visit(number);
+  }
+  // Where the system has them with their POSIX default (not where SIGIO is only ignored).
+#ifdef SIGPOLL
+  visit(SIGPOLL);
+#endif
+#ifdef SIGPWR
+  visit(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  visit(SIGSTKFLT);
+#endif
+#ifdef SIGLOST
+  visit(SIGLOST);
+#endif
+#ifdef SIGRTMIN
+  // The system's C library keeps those below SIGRTMIN for itself.
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) visit(number);
+#endif
+}
+
 sigset_t InterruptSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
+  ForEachInterruptSignal([&](int number) { sigaddset(&signals, number); });
   return signals;
 }
 
@@ -138,23 +172,33 @@ void OnInterrupt(int number) {
   ::_exit(128 + number);
 }
 
-// Catches the interrupt signals, each blocking the others while its handler runs. A signal
-// that was ignored when the program started (nohup, a background job of a script) stays
-// ignored. A write to a pipe whose reader has gone fails with EPIPE instead of ending the
-// process: the console log then goes nowhere, and the run goes on.
-void CatchInterrupts() {
+// Writes fail instead of ending the process. A write to a pipe whose reader has gone fails
+// with EPIPE: the console log then goes nowhere, and the run goes on. A write beyond the
+// file-size limit (ulimit -f, a service's LimitFSIZE=) fails with EFBIG: an I/O error stop,
+// which cleans up as every stop does.
+void IgnoreWriteSignals() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// Catches the interrupt signals, each blocking the others while its handler runs. Only a
+// signal at its default action is caught: one that was ignored when the program started
+// (nohup, a background job of a script) stays ignored, and one that code in the process
+// took before (a profiler's SIGPROF) keeps its handler.
+void CatchInterrupts() {
+  IgnoreWriteSignals();
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   action.sa_mask = InterruptSignals();
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+  ForEachInterruptSignal([&](int number) {
     struct sigaction previous = {};
-    if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    if (::sigaction(number, nullptr, &previous) != 0) return;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
     ::sigaction(number, &action, nullptr);
-  }
+  });
 }
 
 // Gives the open file `fd` the owner, group and permission bits in `info`. Owner and group

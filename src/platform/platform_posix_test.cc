@@ -4,13 +4,19 @@
 // section ends, and a signal that was ignored when the program started stays ignored. (The
 // shell test of signals shows the same on whole runs, more slowly.)
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scratch_dir.h"
@@ -163,6 +169,85 @@ TEST(PosixInterruptTest, InterruptsWorkAgainAfterAHeldSection) {
   EXPECT_EQ(nested, 128 + SIGTERM);
   EXPECT_TRUE(FileExists("after inner"));
   EXPECT_FALSE(FileExists("after outer"));
+}
+
+// The signals that would end the process, each of them in a process of its own: caught
+// while a file is registered, it removes the file and ends the process with 128 + its
+// number, but only once a held section ends. A signal ignored where the test runs stays
+// ignored (a background job of a script ignores SIGINT and SIGQUIT): its row is left out.
+TEST(PosixInterruptTest, EverySignalThatWouldEndTheProcessCleansUp) {
+  ScratchDir scratch;
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                              SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef __linux__
+                              SIGPOLL, SIGPWR,  SIGSTKFLT
+#endif
+  };
+#ifdef SIGRTMIN
+  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+#endif
+  SystemPlatform();  // the handlers in place before the look at what is ignored
+  for (const int number : signals) {
+    SCOPED_TRACE(::strsignal(number));
+    struct sigaction now = {};
+    ASSERT_EQ(::sigaction(number, nullptr, &now), 0);
+    if (now.sa_handler == SIG_IGN) {
+      std::printf("signal %d is ignored here, as it stays in the program\n", number);
+      continue;
+    }
+    WriteFile("qiv.bsy", "");
+    const int status = StatusOfChild([number] {
+      Platform& platform = SystemPlatform();
+      platform.RemoveOnInterrupt("qiv.bsy");
+      {
+        InterruptsHeld held(platform);
+        ::raise(number);
+        WriteFile("held", "");
+      }
+      WriteFile("survived", "");
+    });
+    EXPECT_EQ(status, 128 + number);
+    EXPECT_TRUE(FileExists("held"));
+    EXPECT_FALSE(FileExists("survived"));
+    EXPECT_FALSE(FileExists("qiv.bsy"));
+    fs::remove("held");
+    fs::remove("survived");
+  }
+}
+
+// What the program leaves to the system: the signals of its own faults keep the handling
+// they had (a core dump, or the sanitizers' report), and those that would not end it are not
+// caught. A write beyond the file-size limit fails with EFBIG instead of ending the process.
+TEST(PosixInterruptTest, FaultsAndHarmlessSignalsAreNotCaughtAndWritesFailPastTheSizeLimit) {
+  SystemPlatform();
+  struct sigaction caught = {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &caught), 0);
+  for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT, SIGCHLD,
+                           SIGWINCH, SIGURG, SIGCONT, SIGTSTP}) {
+    SCOPED_TRACE(::strsignal(number));
+    struct sigaction now = {};
+    ASSERT_EQ(::sigaction(number, nullptr, &now), 0);
+    EXPECT_NE(now.sa_handler, caught.sa_handler);
+  }
+  for (const int number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction now = {};
+    ASSERT_EQ(::sigaction(number, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN) << ::strsignal(number);
+  }
+
+  ScratchDir scratch;
+  const int status = StatusOfChild([] {
+    SystemPlatform();
+    const struct rlimit limit = {4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    const int fd = ::open("big", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(8192, 'x');
+    const ssize_t written = ::write(fd, block.data(), block.size());  // up to the limit
+    errno = 0;
+    if (written != 4096 || ::write(fd, block.data(), block.size()) != -1) ::_exit(3);
+    ::_exit(errno == EFBIG ? 0 : 4);
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // The program started with SIGINT ignored (nohup, a background job of a script): SIGINT

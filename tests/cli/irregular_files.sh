@@ -74,6 +74,7 @@ EOF
 fresh_set
 mkfifo set/qiv.bsy
 printf 'TPLFILENAME kestrune.tpl\r\n' >set/kestrune.cfg
+: >out.txt
 (cd set && exec "$program" >../out.txt 2>../err.txt) &
 pid=$!
 await_line ' - .bsy flag found, waiting ... (remain 5 min).' out.txt ||

@@ -17,12 +17,16 @@ run_dir=.
 
 # Sets `program` and `source_dir` from the arguments, makes the scratch directory `work`,
 # removed at the end, and goes there.
+# The removal is the test shell's own: a background job that a signal ends in the moment
+# after the shell forked it and before it executes the program runs the shell's EXIT trap as
+# it ends, and would take the scratch directory with it.
 cli_start() {
   program=$(realpath "$1")
   # shellcheck disable=SC2034  # for the scripts that copy the example set
   source_dir=$(realpath "${2:-.}")
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
+  test_shell_pid=$BASHPID
+  trap 'if [ "$BASHPID" = "$test_shell_pid" ]; then rm -rf "$work"; fi' EXIT
   cd "$work" || exit 1
 }
 
@@ -98,7 +102,9 @@ expect_line() {
 }
 
 # Waits until the file $2 holds the line $1, for at most a minute (a loaded machine, a
-# sanitizer build); returns 1 when it never does.
+# sanitizer build); returns 1 when it never does. The caller empties $2 itself before it
+# starts the job that writes it: a job truncates its log only once it has begun, and the
+# line of an earlier run must not be found before that.
 await_line() {
   local i
   for ((i = 0; i < 6000; i++)); do

@@ -5,7 +5,10 @@
 # the signal came), left neither its busy flag nor its new query file, left the processor's
 # flag alone, and each line of the query file is as it was or marked, on both ways of marking
 # (the rewrite, for a file that the run may not write into, leaves exactly the old or the
-# complete new content), marked lines with their announcement. A run
+# complete new content), marked lines with their announcement. Then a table: every other
+# signal that would end the process, sent while the run holds its busy flag and the new file
+# beside the announcement (in place) or the query file (the rewrite), ends it in the same
+# way; a file-size limit ends it with the I/O error stop EFBIG and the same clean end. A run
 # whose console is a pipe that closes early, or a closed descriptor, still ends normally.
 # Arguments: the kestrune binary, the source directory. ROUNDS overrides the number of
 # interrupted runs per signal and way of marking.
@@ -22,20 +25,24 @@ fi
 mkdir "$work/run" "$work/ref"
 cd "$work/run"
 
-# A shell starts background commands with SIGINT ignored, and an ignored signal stays
-# ignored in the program; every interrupted run is started with the three signals (and
-# SIGPIPE) at their default, as from a terminal or a service manager.
-env --default-signal=INT true 2>/dev/null || skip_script "env --default-signal"
+# A shell starts background commands with SIGINT and SIGQUIT ignored, and an ignored signal
+# stays ignored in the program; every interrupted run is started with every signal at its
+# default, as from a terminal or a service manager.
+env --default-signal true 2>/dev/null || skip_script "env --default-signal"
 # (env executes the program in its own place, so that $! is the program's process.)
-start_program=(env --default-signal=INT,TERM,HUP,PIPE "$program")
+start_program=(env --default-signal "$program")
 
 printf 'TPLFILENAME kestrune.tpl\r\nHEADER header.txt\r\nFOOTER footer.txt\r\n' >kestrune.cfg
 printf 'New files\r\n' >header.txt
 printf '@a @t @T\r\n@l( @f,14 @s,10,r @d,50@n)\r\n' >kestrune.tpl
 printf '@A areas, @F files.\r\n' >footer.txt
+# The configuration of the signal table: a long header keeps the run writing its
+# announcement's new file a while.
+printf 'TPLFILENAME kestrune.tpl\r\nHEADER long-header.txt\r\nFOOTER footer.txt\r\n' >table.cfg
+awk 'BEGIN { for (n = 1; n <= 100000; n++) printf "Header line %06d, one of many.\r\n", n }' >long-header.txt
 
 # The files of the run directory; a run may leave its announcement, and nothing else.
-inputs="footer.txt header.txt kestrune.cfg kestrune.tpl qiv.que"
+inputs="footer.txt header.txt kestrune.cfg kestrune.tpl long-header.txt qiv.que table.cfg"
 
 awk 'BEGIN {
   for (n = 1; n <= 100000; n++) {
@@ -152,16 +159,115 @@ interrupt_series() {
   echo "signals test, $path: $((3 * rounds)) signals over ${duration_ms} ms runs"
 }
 
+
+# Sets `state` to the state letter of the process $1 (T when stopped), Z once it has ended.
+read_state() {
+  state=Z
+  { read -r _ _ state _ </proc/"$1"/stat; } 2>/dev/null || true
+}
+
+# Stops the run $pid (SIGSTOP) as soon as a file matching $1 stands beside it, and waits until
+# it has stopped. True when it stopped holding its busy flag and that file; false when it
+# ended, or went past that point before it stopped.
+stop_while_holding() {
+  local pattern=$1
+  while ! compgen -G "$pattern" >/dev/null; do
+    read_state "$pid"
+    [ "$state" != Z ] || return 1
+  done
+  kill -STOP "$pid" 2>/dev/null || true
+  while read_state "$pid"; [ "$state" != T ] && [ "$state" != Z ]; do :; done
+  [ "$state" = T ] && [ -e qiv.bsy ] && compgen -G "$pattern" >/dev/null
+}
+
+# The signals whose default action ends the process, by name (`kill -l` gives the numbers),
+# but those of a fault of the program itself.
+table_signals="HUP INT QUIT USR1 USR2 ALRM TERM VTALRM PROF XCPU IO PWR STKFLT RTMIN RTMIN+1 RTMAX"
+
+# Sends each signal of the table to a run of table.cfg on a fresh copy of the query file $1,
+# stopped while it holds its busy flag and its new file matching $2; $3 names the way of
+# marking. Each run must end with 128 + the signal's number, leave the query file as it was
+# and neither its flag nor its new file, and the announcement as it was (none) or, when the
+# query file's new file was the one held, the complete new one.
+signal_table() {
+  local old=$1 pattern=$2 path=$3
+  place_query "$old"
+  rm -f kestrune.out
+  "${start_program[@]}" table.cfg >/dev/null 2>&1 || fail_now "$path, table: clean run ended with status $?"
+  cp kestrune.out "$work/ref/table.out"
+  local old_sum name
+  old_sum=$(sha256sum <"$old")
+  for name in $table_signals; do
+    local what="$path, SIG$name while holding $pattern" number tries=0
+    number=$(kill -l "$name")
+    while :; do
+      place_query "$old"
+      rm -f kestrune.out
+      "${start_program[@]}" table.cfg >"$work/out.txt" 2>"$work/err.txt" &
+      pid=$!
+      stop_while_holding "$pattern" && break
+      kill -CONT "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      tries=$((tries + 1))
+      [ "$tries" -lt 20 ] || fail_now "$what: in 20 runs never seen holding it"
+    done
+    kill -"$name" "$pid"
+    kill -CONT "$pid"
+    local status=0
+    wait "$pid" 2>/dev/null || status=$?
+    [ "$status" -eq $((128 + number)) ] || fail_now "$what: exit status $status, expected $((128 + number))"
+    [ ! -s "$work/err.txt" ] || fail_now "$what: standard error: $(cat "$work/err.txt")"
+    [ "$(sha256sum <qiv.que)" = "$old_sum" ] || fail_now "$what: the query file changed"
+    case $pattern in
+      kestrune.out.*) [ ! -e kestrune.out ] || fail_now "$what: an announcement was put in place" ;;
+      *) cmp -s kestrune.out "$work/ref/table.out" || fail_now "$what: the announcement is not the complete new one" ;;
+    esac
+    expect_files "$what"
+  done
+  echo "signals test, $path: $(wc -w <<<"$table_signals") signals of the table, each while the run held its flag and $pattern"
+}
+
+# A file-size limit (ulimit -f, in KiB) of $1 for a run on a fresh copy of the query file $2:
+# a write beyond it fails with EFBIG, which stops the run with that error number and its clean
+# end. $3 names the row. Sets `status`; the caller judges the files.
+limited_run() {
+  local limit=$1 old=$2 what=$3
+  place_query "$old"
+  rm -f kestrune.out
+  status=0
+  (ulimit -f "$limit" && exec "${start_program[@]}") >"$work/out.txt" 2>"$work/err.txt" || status=$?
+  [ "$status" -eq 27 ] || fail_now "$what: exit status $status, expected 27 (EFBIG)"
+  grep -q '^Run-time error 27: ' "$work/err.txt" || fail_now "$what: standard error: $(cat "$work/err.txt")"
+  expect_files "$what"
+}
+
 interrupt_series "$work/ref/old.que" "marked in place"
+signal_table "$work/ref/old.que" 'kestrune.out.kestrune-*' "marked in place"
+# The announcement (196 KB) is larger than the limit: it is never put in place.
+limited_run 64 "$work/ref/old.que" "marked in place, 64 KiB file-size limit"
+[ ! -e kestrune.out ] || fail_now "64 KiB file-size limit: an announcement was put in place"
+[ "$(sha256sum <qiv.que)" = "$(sha256sum <"$work/ref/old.que")" ] ||
+  fail_now "64 KiB file-size limit: the query file changed"
+# The announcement fits; the digits beyond the limit's offset cannot be written.
+limited_run 1024 "$work/ref/old.que" "marked in place, 1 MiB file-size limit"
+cmp -s kestrune.out "$work/ref/announcement.out" || fail_now "1 MiB file-size limit: the announcement is incomplete"
+lines_old_or_marked qiv.que "$work/ref/old.que" "$work/ref/new.que" ||
+  fail_now "1 MiB file-size limit: a line of the query file is neither as it was nor marked"
 if find_rewriter; then
   make_rewrite_dir "$work/rw"
   cp $inputs "$work/rw/"
   cd "$work/rw"
   read_only=yes
-  start_program=(env --default-signal=INT,TERM,HUP,PIPE "${as_rewriter[@]}" "$program")
+  start_program=(env --default-signal "${as_rewriter[@]}" "$program")
   interrupt_series "$work/ref/old.que" "rewritten"
+  signal_table "$work/ref/old.que" 'qiv.que.kestrune-*' "rewritten"
+  # The announcement fits; the query file's new file (4.6 MB) does not, and goes.
+  limited_run 1024 "$work/ref/old.que" "rewritten, 1 MiB file-size limit"
+  cmp -s kestrune.out "$work/ref/announcement.out" || fail_now "rewritten, 1 MiB file-size limit: the announcement is incomplete"
+  [ "$(sha256sum <qiv.que)" = "$(sha256sum <"$work/ref/old.que")" ] ||
+    fail_now "rewritten, 1 MiB file-size limit: the query file changed"
   read_only=no
-  start_program=(env --default-signal=INT,TERM,HUP,PIPE "$program")
+  start_program=(env --default-signal "$program")
   cd "$work/run"
 else
   skip "interrupts of the full rewrite" "setpriv and the user nobody, as root"
@@ -182,6 +288,7 @@ for signal in INT TERM HUP; do
     printf 'processor\n' >qiv.bsy
     delay_ms=$(random_ms 300)
     what="SIG$signal after ${delay_ms} ms while waiting"
+    : >"$work/out.txt"
     "${start_program[@]}" >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
     # The signal comes only once the run waits: it has found the flag and sleeps its minute.
@@ -203,6 +310,7 @@ rm qiv.bsy
 # ignored, while the others still interrupt: a run that waits for the processor's flag
 # outlives a SIGINT and ends on the SIGTERM that follows.
 printf 'processor\n' >qiv.bsy
+: >"$work/out.txt"
 env --ignore-signal=INT --default-signal=TERM,HUP,PIPE "$program" >"$work/out.txt" 2>&1 &
 pid=$!
 await_waiting_line "ignored SIGINT"
