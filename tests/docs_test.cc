@@ -326,9 +326,9 @@ EndState RunOnExampleSet(const std::vector<std::string>& arguments,
   TestPlatform platform;
   const EndState state = StateAfter(RunKestrune(platform, platform, arguments));
   if (processorBusy) {
-    // Six looks one minute apart, as the documents say: a pause between each two.
+    // Six looks one minute apart, as the documents say: a pause after each.
     EXPECT_EQ(platform.sleeps,
-              std::vector<unsigned>(kDefaultWaitMinutes, kBusyFlagPauseMilliseconds));
+              std::vector<unsigned>(PausesOf(kDefaultBusyWait), kBusyFlagPauseMilliseconds));
   }
   return state;
 }
@@ -468,7 +468,7 @@ void ExpectOnly(const std::string& text, const std::string& pattern,
 // count of looks or length of the wait in words anywhere.
 void ExpectWaitAsTheCodeHasIt(const std::vector<std::string>& paragraphs,
                               const std::string& document) {
-  const unsigned looks = kDefaultWaitMinutes + 1;
+  const unsigned looks = kDefaultBusyWait.looks;
   const std::string phrase =
       NumberWord(looks) + " looks, " + Minutes(kBusyFlagPauseMilliseconds) + " apart";
   const std::string lastLook = OrdinalWord(looks) + " look";
@@ -491,7 +491,7 @@ void ExpectWaitAsTheCodeHasIt(const std::vector<std::string>& paragraphs,
   ExpectOnly(text, "\\b" + ordinals + " look\\b", {"first look", lastLook}, document);
   ExpectOnly(text, "\\b" + numbers + " minutes?\\b",
              {Minutes(kBusyFlagPauseMilliseconds),
-              Minutes(kDefaultWaitMinutes * kBusyFlagPauseMilliseconds)},
+              Minutes(PausesOf(kDefaultBusyWait) * kBusyFlagPauseMilliseconds)},
              document);
 }
 

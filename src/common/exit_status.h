@@ -20,12 +20,26 @@ enum class ExitStatus : int {
   kProcessorBusy = 4,
 };
 
-// How long a run waits for the processor's busy flag: a wait of N minutes looks at the flag
-// N + 1 times, at once and after each pause of a minute, and gives up at the last look. The
-// default gives six looks; --wait sets another from 0 (one look) to kMaxWaitMinutes.
-inline constexpr unsigned kDefaultWaitMinutes = 5;
+// How long a run waits for the processor's busy flag: how often it looks, a minute apart, and
+// whether the last look that finds the flag is followed by a pause too before the run gives
+// up. Without --wait a run looks six times and pauses after each look, the sixth included
+// (about six minutes); --wait N looks N + 1 times, at once and after each pause, and gives up
+// at the last look (--wait 0: one look, no pause).
+struct BusyWait {
+  unsigned looks = 6;
+  bool pauseAfterLastLook = true;
+  bool operator==(const BusyWait&) const = default;
+};
+inline constexpr BusyWait kDefaultBusyWait{};
 inline constexpr unsigned kMaxWaitMinutes = 1440;
 inline constexpr unsigned kBusyFlagPauseMilliseconds = 60000;
+
+// The wait of --wait MINUTES.
+constexpr BusyWait WaitOfMinutes(unsigned minutes) { return {minutes + 1, false}; }
+// How many pauses a wait makes when the flag stays.
+constexpr unsigned PausesOf(BusyWait wait) {
+  return wait.pauseAfterLastLook ? wait.looks : wait.looks - 1;
+}
 
 // One row of the exit-status table: the status as documents write it, and what it means.
 struct ExitStatusRow {

@@ -56,18 +56,17 @@ std::optional<FileStamp> StampNow(Platform& platform, const std::string& name) {
   return stamp;
 }
 
-// At the last look, which found the flag: it goes only when it is still the file that the
-// first look found, unchanged. It is looked at here, right before the deletion, since a flag
-// renewed meanwhile is live. A failed deletion changes nothing: the run ends with status 4 in
-// any case.
+// At the end of the wait, the last look having found the flag: it goes only when it is still
+// the file that the first look found, unchanged. It is looked at here, right before the deletion,
+// since a flag renewed meanwhile is live. A failed deletion changes nothing: the run ends with
+// status 4 in any case.
 void RemoveStaleFlag(Platform& platform, const std::string& name,
                      const std::optional<FileStamp>& firstFound) {
   if (!firstFound || StampNow(platform, name) != firstFound) return;
   platform.Delete(name);
 }
 
-// " - .bsy flag found, waiting ... (remain 3 min).": the minutes that the wait may still
-// take, the pause that follows included.
+// " - .bsy flag found, waiting ... (remain 3 min).": the looks still to come.
 void WriteWaitingLine(Console& console, unsigned remainingMinutes) {
   console.Progress(" - .bsy flag found, waiting ... (remain " + DecimalText(remainingMinutes) +
                    " min).");
@@ -84,19 +83,22 @@ std::string BusyFlagName(std::string_view sourceFileName) {
 }
 
 void TakeBusyFlag(Platform& platform, Console& console, const std::string& busyFlagName,
-                  unsigned waitMinutes) {
+                  BusyWait wait) {
   std::optional<FileStamp> firstFound;
-  for (unsigned pauses = 0;; ++pauses) {
+  for (unsigned look = 1;; ++look) {
     if (!FlagFound(platform, busyFlagName) && CreateFlag(platform, busyFlagName)) return;
-    if (pauses == waitMinutes) {
-      // A wait of no minutes deletes nothing: no earlier look found the flag stale.
-      if (waitMinutes > 0) RemoveStaleFlag(platform, busyFlagName, firstFound);
-      throw FatalEnd{" ! .que file was busy in " + DecimalText(waitMinutes) + " min. Exiting.",
+    if (look == 1) firstFound = StampNow(platform, busyFlagName);
+    const bool last = look >= wait.looks;
+    if (!last || wait.pauseAfterLastLook) {
+      WriteWaitingLine(console, wait.looks - look);
+      platform.Sleep(kBusyFlagPauseMilliseconds);
+    }
+    if (last) {
+      // A wait without a pause deletes nothing: no earlier look found the flag stale.
+      if (PausesOf(wait) > 0) RemoveStaleFlag(platform, busyFlagName, firstFound);
+      throw FatalEnd{" ! .que file was busy in " + DecimalText(wait.looks - 1) + " min. Exiting.",
                      ExitStatus::kProcessorBusy};
     }
-    if (pauses == 0) firstFound = StampNow(platform, busyFlagName);
-    WriteWaitingLine(console, waitMinutes - pauses);
-    platform.Sleep(kBusyFlagPauseMilliseconds);
   }
 }
 

@@ -104,42 +104,55 @@ TEST(BusyFlagInterruptTest, AFlagThatIsNotTheRunsIsNeverRegistered) {
   EXPECT_EQ(platform.interruptsHeld, 0);
 }
 
-// A wait of N minutes: N + 1 looks, a waiting line and a pause of a minute between each two,
-// then status 4. The flag that was found, unchanged since the first look, is stale and goes,
-// but a wait of no minutes deletes nothing.
-TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAtTheLastLook) {
+// Without --wait: six looks, each that finds the flag with its waiting line (5 down to 0) and
+// a pause, the sixth too, then status 4. --wait N: N + 1 looks with a waiting line and a pause
+// between each two and none after the last. The flag that was found, unchanged since the
+// first look, is stale and goes, but a wait without a pause deletes nothing.
+TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAtTheEndOfTheWait) {
   const struct {
-    unsigned minutes;
+    const char* label;
+    BusyWait wait;
     std::vector<std::string> lines;
+    std::size_t pauses;
+    const char* message;
     bool flagStays;
   } rows[] = {
-      {0, {}, true},
-      {1, {WaitingLine(1)}, false},
-      {2, {WaitingLine(2), WaitingLine(1)}, false},
-      {kDefaultWaitMinutes,
-       {WaitingLine(5), WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1)},
+      {"default",
+       kDefaultBusyWait,
+       {WaitingLine(5), WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1),
+        WaitingLine(0)},
+       6,
+       " ! .que file was busy in 5 min. Exiting.",
+       false},
+      {"--wait 0", WaitOfMinutes(0), {}, 0, " ! .que file was busy in 0 min. Exiting.", true},
+      {"--wait 1",
+       WaitOfMinutes(1),
+       {WaitingLine(1)},
+       1,
+       " ! .que file was busy in 1 min. Exiting.",
+       false},
+      {"--wait 2",
+       WaitOfMinutes(2),
+       {WaitingLine(2), WaitingLine(1)},
+       2,
+       " ! .que file was busy in 2 min. Exiting.",
        false},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.minutes);
+    SCOPED_TRACE(row.label);
     WriteFile("qiv.bsy", "");
     TestPlatform run;
     try {
-      TakeBusyFlag(run, run.console, "qiv.bsy", row.minutes);
+      TakeBusyFlag(run, run.console, "qiv.bsy", row.wait);
       ADD_FAILURE() << "no fatal end";
     } catch (const FatalEnd& end) {
       EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
-      EXPECT_EQ(end.message,
-                " ! .que file was busy in " + std::to_string(row.minutes) + " min. Exiting.");
+      EXPECT_EQ(end.message, row.message);
     }
     EXPECT_EQ(run.consoleLines, row.lines);
-    EXPECT_EQ(run.sleeps, std::vector<unsigned>(row.minutes, 60000));
+    EXPECT_EQ(run.sleeps, std::vector<unsigned>(row.pauses, 60000));
     EXPECT_EQ(FileExists("qiv.bsy"), row.flagStays);
   }
-  // Without a wait given, five minutes.
-  WriteFile("qiv.bsy", "");
-  EXPECT_THROW(TakeBusyFlag(platform, platform.console, "qiv.bsy"), FatalEnd);
-  EXPECT_EQ(platform.sleeps.size(), 5u);
 }
 
 // A flag that goes during a wait of two minutes is taken at the look after its pause.
@@ -151,16 +164,16 @@ TEST_F(BusyFlagTest, FlagGoneDuringTheWaitIsTakenAtTheNextLook) {
     run.onSleep = [&] {
       if (run.sleeps.size() == gone) std::filesystem::remove("qiv.bsy");
     };
-    TakeBusyFlag(run, run.console, "qiv.bsy", 2);
+    TakeBusyFlag(run, run.console, "qiv.bsy", WaitOfMinutes(2));
     EXPECT_EQ(run.sleeps.size(), gone);
     EXPECT_EQ(ReadFile("qiv.bsy"), "");
     std::filesystem::remove("qiv.bsy");
   }
 }
 
-// At the last look the flag goes only when it is the very file that the first look found,
-// unchanged: a flag that the processor renewed or made anew in the meantime, also during the
-// last pause, is live and stays. The run ends with status 4 in every case.
+// At the end of the wait the flag goes only when it is the very file that the first look
+// found, unchanged: a flag that the processor renewed or made anew in the meantime, also
+// during the last pause, is live and stays. The run ends with status 4 in every case.
 TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
   namespace fs = std::filesystem;
   const auto renew = [] { WriteFile("qiv.bsy", "renewed"); };
@@ -170,14 +183,14 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
   };
   const struct {
     const char* label;
-    std::size_t atPause;  // the pause (1 to 5) after which the processor acts; 0: never
+    std::size_t atPause;  // the pause (1 to 6) after which the processor acts; 0: never
     std::function<void()> processor;
     bool flagStays;
   } cases[] = {
       {"untouched", 0, nullptr, false},
       {"renewed", 3, renew, true},
       {"made anew", 2, makeAnew, true},
-      {"renewed during the last pause", 5, renew, true},
+      {"renewed during the last pause", 6, renew, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -194,7 +207,7 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
     } catch (const FatalEnd& end) {
       EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
     }
-    EXPECT_EQ(run.sleeps.size(), 5u);
+    EXPECT_EQ(run.sleeps.size(), 6u);
     EXPECT_EQ(FileExists("qiv.bsy"), c.flagStays);
     EXPECT_TRUE(run.interruptLog.empty());  // never the run's: never registered
   }

@@ -172,15 +172,17 @@ CommandLine UsageError(std::string error) {
   return command;
 }
 
-// The minutes of "--wait MINUTES": decimal digits alone, from 0 to kMaxWaitMinutes. Returns an
+// The wait of "--wait MINUTES": decimal digits alone, from 0 to kMaxWaitMinutes. Returns an
 // error text, empty when all is well.
-std::string ReadWaitMinutes(const std::string& text, unsigned& minutes) {
+std::string ReadWait(const std::string& text, BusyWait& wait) {
   const char* const end = text.data() + text.size();
+  unsigned minutes = 0;
   const auto [stop, error] = std::from_chars(text.data(), end, minutes);
   if (text.empty() || error != std::errc() || stop != end || minutes > kMaxWaitMinutes) {
     return "option \"--wait\" takes a number of minutes from 0 to " + DecimalText(kMaxWaitMinutes) +
            ", not " + QuotedText(text);
   }
+  wait = WaitOfMinutes(minutes);
   return "";
 }
 
@@ -209,7 +211,7 @@ CommandLine Decide(const GivenOptions& given, const std::string& positional) {
     return UsageError("option " + QuotedText(given.outputSpelling) + " works only with --dry-run");
   }
   if (!given.wait.empty()) {
-    if (std::string error = ReadWaitMinutes(given.wait, command.run.waitMinutes); !error.empty())
+    if (std::string error = ReadWait(given.wait, command.run.wait); !error.empty())
       return UsageError(std::move(error));
   }
   command.action = given.check ? CommandAction::kCheck : CommandAction::kRun;
@@ -340,10 +342,11 @@ std::vector<std::string> UsageText() {
   const std::vector<std::string> wait = {
       "",
       "A run, a preview and --due look for the processor's busy flag at once and after",
-      "each minute of --wait MINUTES (0 to " + DecimalText(kMaxWaitMinutes) + ", default " +
-          DecimalText(kDefaultWaitMinutes) + "): MINUTES + 1 looks. A",
-      "flag still there at the last look ends the run with status 4; --wait 0 looks",
-      "once and deletes nothing.",
+      "each minute of --wait MINUTES (0 to " + DecimalText(kMaxWaitMinutes) +
+          "): MINUTES + 1 looks. A flag",
+      "still there at the last look ends the run with status 4; --wait 0 looks once",
+      "and deletes nothing. Without --wait, " + DecimalText(kDefaultBusyWait.looks) +
+          " looks, each followed by a minute's pause.",
   };
   lines.insert(lines.end(), wait.begin(), wait.end());
   lines.push_back("");

@@ -39,8 +39,8 @@ struct RunRequest {
   std::string previewOutput;
   // The progress log keeps only warnings and fatal ends.
   bool quiet = false;
-  // How long a run waits for the processor's busy flag (--wait), in minutes.
-  unsigned waitMinutes = kDefaultWaitMinutes;
+  // How long a run waits for the processor's busy flag (--wait).
+  BusyWait wait = kDefaultBusyWait;
 };
 
 struct CommandLine {

@@ -19,7 +19,7 @@ struct Row {
   std::string configurationName = "kestrune.cfg";
   std::string previewOutput = "";
   bool quiet = false;
-  unsigned waitMinutes = kDefaultWaitMinutes;
+  BusyWait wait = kDefaultBusyWait;
 };
 
 std::string Shown(const Arguments& arguments) {
@@ -152,28 +152,28 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
        "kestrune.cfg",
        "",
        false,
-       0},
+       WaitOfMinutes(0)},
       {{"kestrune", "--wait=2", "-n"},
        CommandAction::kRun,
        RunMode::kPreview,
        "kestrune.cfg",
        "-",
        false,
-       2},
+       WaitOfMinutes(2)},
       {{"kestrune", "--due", "--wait", "1440"},
        CommandAction::kRun,
        RunMode::kDue,
        "kestrune.cfg",
        "",
        false,
-       1440},
+       WaitOfMinutes(1440)},
       {{"kestrune", "--wait", "007", "--wait", "3"},
        CommandAction::kRun,
        RunMode::kNormal,
        "kestrune.cfg",
        "",
        false,
-       3},
+       WaitOfMinutes(3)},
       // Names that begin with "-".
       {{"kestrune", "--", "-odd.cfg"}, CommandAction::kRun, RunMode::kNormal, "-odd.cfg"},
       {{"kestrune", "-n", "--", "--help"}, CommandAction::kRun, RunMode::kPreview, "--help", "-"},
@@ -190,7 +190,7 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
     EXPECT_EQ(command.run.mode, row.mode);
     EXPECT_EQ(command.run.previewOutput, row.previewOutput);
     EXPECT_EQ(command.run.quiet, row.quiet);
-    EXPECT_EQ(command.run.waitMinutes, row.waitMinutes);
+    EXPECT_EQ(command.run.wait, row.wait);
   }
 }
 

@@ -295,7 +295,7 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   console.Progress(workingWith);
   console.Where(workingWith);
   const std::string flag = BusyFlagName(queryName);
-  TakeBusyFlag(platform, console, flag, request.waitMinutes);
+  TakeBusyFlag(platform, console, flag, request.wait);
   busyFlag = flag;
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.

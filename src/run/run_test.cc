@@ -224,9 +224,9 @@ TEST_F(RunTest, FlagThatStaysEndsWithStatusFourAndIsRemoved) {
   EXPECT_EQ(Run(), 4);
   EXPECT_EQ(platform.consoleLines,
             (Lines{StartUpLine(), " - Working with query file qiv.que", WaitingLine(5),
-                   WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1),
+                   WaitingLine(4), WaitingLine(3), WaitingLine(2), WaitingLine(1), WaitingLine(0),
                    " ! .que file was busy in 5 min. Exiting.", "Exiting with errorlevel 4"}));
-  EXPECT_EQ(platform.sleeps, std::vector<unsigned>(5, 60000));
+  EXPECT_EQ(platform.sleeps, std::vector<unsigned>(6, 60000));
   EXPECT_FALSE(FileExists("qiv.bsy"));
   // The flag was the processor's: an interrupt would never have removed it.
   EXPECT_TRUE(platform.interruptLog.empty());
