@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "common/exit_status.h"
+#include "common/text.h"
 
 namespace kestrune {
 namespace {
@@ -275,6 +280,30 @@ TEST(CommandLineTest, UsageTextNamesEveryOptionAndStatus) {
     EXPECT_NE(text.find(status), std::string::npos) << status;
   }
   EXPECT_NE(text.find("man kestrune"), std::string::npos);
+}
+
+// The usage text's status table, read back as a reader of --help reads it (a status, then its
+// meaning over as many lines as it takes), gives every row of the statuses' table whole.
+TEST(CommandLineTest, UsageTextGivesEveryStatusWithItsMeaning) {
+  const std::vector<std::string> usage = UsageText();
+  auto line = std::find(usage.begin(), usage.end(), "Exit status:");
+  ASSERT_NE(line, usage.end());
+  std::vector<std::pair<std::string, std::string>> shown;
+  for (++line; line != usage.end() && !line->empty(); ++line) {
+    const std::string head = line->substr(0, 9);
+    const std::string status(NthWord(head, 1));
+    const std::string meaning = line->substr(std::min<std::size_t>(9, line->size()));
+    if (!status.empty()) {
+      shown.emplace_back(status, meaning);
+    } else if (!shown.empty()) {
+      shown.back().second += " " + meaning;
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const ExitStatusRow& row : kExitStatusRows) {
+    table.emplace_back(std::string(row.status), std::string(row.meaning));
+  }
+  EXPECT_EQ(shown, table);
 }
 
 }  // namespace

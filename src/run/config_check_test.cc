@@ -35,6 +35,10 @@ TEST(ConfigCheckTest, EachProblemWithItsLine) {
       {{"; comment", "OUTFILNAME typo.out"},
        {"k.cfg:2: Unknown keyword \"OUTFILNAME\": did you mean OUTFILENAME?"}},
       {{"headr h.txt"}, {"k.cfg:1: Unknown keyword \"headr\": did you mean HEADER?"}},
+      // Two neighbours swapped count as one slip: HAEDE is a swap and a missing letter away
+      // from HEADER, HDEER three edits.
+      {{"HAEDE h.txt"}, {"k.cfg:1: Unknown keyword \"HAEDE\": did you mean HEADER?"}},
+      {{"HDEER h.txt"}, {"k.cfg:1: Unknown keyword \"HDEER\""}},
       {{"ANNOUNCE GAMES"}, {"k.cfg:1: Unknown keyword \"ANNOUNCE\""}},
       {{" ; indented"}, {"k.cfg:1: A \";\" after blanks or tabs makes no comment"}},
       {{"   "}, {"k.cfg:1: A line of blanks is no comment and no setting"}},
