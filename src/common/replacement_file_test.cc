@@ -29,7 +29,9 @@ constexpr char kNew[] = "the new announcement\r\n";
 // RenameIntoPlace returns, else 0.
 enum class End { kPutInPlace, kRenameIntoPlace, kRemove, kGiveUp };
 int Replace(Platform& platform, End end) {
-  ReplacementFile replacement(platform, "out.txt");
+  FilePlace target;
+  CheckIo(WalkTo(platform, "out.txt", LastLink::kFollow, target), "walking to", "out.txt");
+  ReplacementFile replacement(std::move(target));
   replacement.out().Write(kNew);
   if (end == End::kPutInPlace) replacement.PutInPlace();
   if (end == End::kRenameIntoPlace) {
@@ -59,8 +61,8 @@ TEST(ReplacementFileTest, TakesThePlaceOnlyWhenPutInPlace) {
     EXPECT_EQ(memory.files, c.files);
     // Registered for an interrupt from its create, under held interrupts, until it went.
     ASSERT_EQ(platform.interruptLog.size(), 2u);
-    EXPECT_EQ(platform.interruptLog[0], "+out.txt.kestrune-1 held");
-    EXPECT_EQ(platform.interruptLog[1], "-out.txt.kestrune-1 held");
+    EXPECT_EQ(platform.interruptLog[0], "+out.txt.kestrune-100000 held");
+    EXPECT_EQ(platform.interruptLog[1], "-out.txt.kestrune-100000 held");
     EXPECT_EQ(platform.interruptsHeld, 0);
   }
 }
@@ -75,9 +77,11 @@ TEST(ReplacementFileTest, FailureLeavesTheTargetWholeAndNoFileBehind) {
   } cases[] = {
       // The access and the content are durable before the rename, the rename after it.
       {End::kPutInPlace,
-       {"create temporary", "write", "give access", "sync", "close", "rename", "sync directory"}},
+       {"walk", "create temporary", "write", "status", "give access", "sync", "close", "rename",
+        "sync directory", "close directory"}},
       {End::kRenameIntoPlace,
-       {"create temporary", "write", "sync", "close", "rename", "sync directory"}},
+       {"walk", "create temporary", "write", "sync", "close", "rename", "sync directory",
+        "close directory"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.end));
@@ -100,6 +104,8 @@ TEST(ReplacementFileTest, FailureLeavesTheTargetWholeAndNoFileBehind) {
       SCOPED_TRACE(platform.failedOperation);
       failed.push_back(platform.failedOperation);
       ASSERT_EQ(memory.files.size(), 1u);
+      // The walk fails the test's own first step; a directory's close is nothing to report.
+      if (failed.back() == "walk" || failed.back() == "close directory") continue;
       const bool renamed = failed.back() == "sync directory";
       EXPECT_EQ(memory.files["out.txt"], renamed ? kNew : kOld);
       const bool returnsIt = renamed && c.end == End::kRenameIntoPlace;

@@ -147,7 +147,10 @@ void CheckCreatableFiles(Platform& platform, const std::string& configurationNam
   };
   for (const auto& [role, name] : created) {
     if (name.empty()) continue;
-    const int error = platform.MayCreateFileNamed(name);
+    // Walked as the run walks it; a link of another user on the way is reported apart.
+    FilePlace place;
+    int error = WalkTo(platform, name, LastLinkOf(role), place);
+    if (error == 0) error = place.directory.MayCreate();
     if (error == 0) continue;
     const auto line = configuration.keywordLines.find(FileRoleText(role));
     std::string what(FileRoleText(role));

@@ -32,10 +32,8 @@ using Lines = std::vector<std::string>;
 // The error number this system gives for a file created in a directory that does not exist
 // (ENOENT on POSIX systems, "path not found" on Windows).
 int MissingDirectoryError() {
-  FileHandle file = 0;
-  const int error = SystemPlatform().CreateOrReplace("no-such-dir/probe", file);
-  if (error == 0) SystemPlatform().Close(file);
-  return error;
+  FilePlace place;
+  return WalkTo(SystemPlatform(), "no-such-dir/probe", LastLink::kFollow, place);
 }
 
 // A query file with no Announce line: the run goes through every step without filing a file.
@@ -52,9 +50,7 @@ const Lines& StepLines() {
   return lines;
 }
 
-std::string StartUpLine() {
-  return IdentificationLine() + std::string(SystemPlatform().VersionSuffix());
-}
+std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
 
 std::string WaitingLine(int remain) {
   return " - .bsy flag found, waiting ... (remain " + std::to_string(remain) + " min).";
@@ -349,27 +345,30 @@ constexpr char kPreviousAnnouncement[] = "The announcement of the run before.\r\
 constexpr int kInjectedError = 5;
 
 // Fails, with kInjectedError, the operations of one kind on a file whose name ends in
-// `nameEnd`: a rename to it, its deletion, the sync of its directory, the close of the file
-// opened for marking in place.
+// `nameEnd`: a rename to it, its deletion, the sync of its directory after the rename, the
+// close of the file opened for marking in place.
 class FailingPlatform : public WatchingPlatform {
  public:
-  int OpenForUpdate(const std::string& name, FileHandle& file) override {
-    const int error = WatchingPlatform::OpenForUpdate(name, file);
-    if (error == 0 && Hit("close", name)) closing_ = file;
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override {
+    const int error = WatchingPlatform::OpenIn(directory, leaf, mode, file);
+    if (error == 0 && mode == OpenMode::kUpdateRegular && Hit("close", leaf)) closing_ = file;
     return error;
   }
   int Close(FileHandle file) override {
     const int error = WatchingPlatform::Close(file);
     return closing_ == file ? kInjectedError : error;
   }
-  int Replace(const std::string& from, const std::string& to) override {
-    return Hit("rename", to) ? kInjectedError : WatchingPlatform::Replace(from, to);
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override {
+    renamed_ = to;
+    return Hit("rename", to) ? kInjectedError : WatchingPlatform::RenameIn(directory, from, to);
   }
-  int Delete(const std::string& name) override {
-    return Hit("delete", name) ? kInjectedError : WatchingPlatform::Delete(name);
+  int DeleteIn(FileHandle directory, const std::string& leaf) override {
+    return Hit("delete", leaf) ? kInjectedError : WatchingPlatform::DeleteIn(directory, leaf);
   }
-  int SyncDirectoryOf(const std::string& name) override {
-    return Hit("sync directory", name) ? kInjectedError : WatchingPlatform::SyncDirectoryOf(name);
+  int SyncDirectory(FileHandle directory) override {
+    return Hit("sync directory", renamed_) ? kInjectedError
+                                           : WatchingPlatform::SyncDirectory(directory);
   }
   std::string kind;
   std::string nameEnd;
@@ -379,6 +378,7 @@ class FailingPlatform : public WatchingPlatform {
     return kind == operation && name.ends_with(nameEnd);
   }
   std::optional<FileHandle> closing_;
+  std::string renamed_;  // the name the last rename gave
 };
 
 // Every way a run ends, and what it leaves: the busy flag only where it is not the run's or
