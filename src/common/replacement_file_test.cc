@@ -5,19 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/errors.h"
 #include "memory_platform.h"
+#include "scratch_dir.h"
 #include "test_platform.h"
 
 namespace kestrune {
 namespace {
 
+using testing::FileExists;
 using testing::MemoryPlatform;
+using testing::ScratchDir;
 using testing::TestPlatform;
+using testing::WriteFile;
 
 using Files = std::map<std::string, std::string>;
 
@@ -115,6 +124,70 @@ TEST(ReplacementFileTest, FailureLeavesTheTargetWholeAndNoFileBehind) {
     }
     EXPECT_EQ(failed, c.operations);
   }
+}
+
+// The new files that killed runs left beside a file go, once they are older than an hour:
+// regular files of this user, under the names that replacements of that file take. Young
+// ones, other files' and other users' files, directories and links stay. (Only root can give
+// a file away, and only some systems make links: those cases are skipped elsewhere.)
+TEST(FilesLeftBesideTest, OnlyOldFilesOfTheRunsOwnFormGo) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  const auto young = fs::file_time_type::clock::now() - std::chrono::minutes(30);
+  struct Case {
+    const char* name;
+    bool stays;
+    std::function<bool()> make;  // false: this system cannot make it
+  };
+  const auto file = [](const char* name, fs::file_time_type time) {
+    return [=] {
+      WriteFile(name, "left");
+      fs::last_write_time(name, time);
+      return true;
+    };
+  };
+  const Case cases[] = {
+      {"kestrune.out.kestrune-a1B2c3", false, file("kestrune.out.kestrune-a1B2c3", old)},
+      {"kestrune.out.kestrune-zz9zz9", false, file("kestrune.out.kestrune-zz9zz9", old)},
+      {"kestrune.out.kestrune-young1", true, file("kestrune.out.kestrune-young1", young)},
+      {"kestrune.out.kestrune-abc12", true, file("kestrune.out.kestrune-abc12", old)},
+      {"kestrune.out.kestrune-abc1234", true, file("kestrune.out.kestrune-abc1234", old)},
+      {"other.txt.kestrune-abc123", true, file("other.txt.kestrune-abc123", old)},
+      {"kestrune.ou.kestrune-abc123", true, file("kestrune.ou.kestrune-abc123", old)},
+      {"kestrune.out.kestrune-dir123", true,
+       [&] {
+         fs::create_directory("kestrune.out.kestrune-dir123");
+         fs::last_write_time("kestrune.out.kestrune-dir123", old);
+         return true;
+       }},
+      {"kestrune.out.kestrune-lnk123", true,
+       [&] {
+         std::error_code error;
+         fs::create_symlink("kestrune.out.kestrune-a1B2c3", "kestrune.out.kestrune-lnk123", error);
+         return !error;
+       }},
+      {"kestrune.out.kestrune-nobody", true,
+       [&] {
+         file("kestrune.out.kestrune-nobody", old)();
+         return std::system("chown nobody kestrune.out.kestrune-nobody 2>/dev/null") == 0;
+       }},
+  };
+  std::vector<const Case*> made;
+  for (const Case& c : cases) {
+    if (c.make()) made.push_back(&c);
+  }
+  TestPlatform platform;
+  FilePlace place;
+  ASSERT_EQ(WalkTo(platform, "kestrune.out", LastLink::kFollow, place), 0);
+  std::uint64_t removed = 0;
+  for (const Case* c : made) removed += c->stays ? 0 : 1;
+  EXPECT_EQ(RemoveFilesLeftBeside(place.directory, "kestrune.out"), removed);
+  for (const Case* c : made) {
+    EXPECT_EQ(fs::exists(fs::symlink_status(c->name)), c->stays) << c->name;
+  }
+  // Nothing left to remove: nothing more goes.
+  EXPECT_EQ(RemoveFilesLeftBeside(place.directory, "kestrune.out"), 0u);
 }
 
 }  // namespace

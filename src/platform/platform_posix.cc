@@ -224,7 +224,7 @@ class NameWalk {
       }
       if (const int error = Follow(part, info); error != 0) return error;
     }
-    trail.leaf = ".";  // the name leads to a directory itself ("/", a link to one)
+    trail.leaf.assign(1, '.');  // the name leads to a directory itself ("/", a link to one)
     return 0;
   }
 
@@ -233,7 +233,7 @@ class NameWalk {
     const int fd = Retry([&] { return ::open(fromRoot ? "/" : ".", kDirectoryFlags); });
     if (fd < 0) return LastError();
     directory_.Reset(fd);
-    walked_ = fromRoot ? "/" : "";
+    walked_.assign(fromRoot ? 1 : 0, '/');
     return 0;
   }
 

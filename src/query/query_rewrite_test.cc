@@ -191,6 +191,59 @@ TEST_F(QueryMarkingTest, LinesAddedAfterTheReadStayUnmarked) {
   }
 }
 
+// Cuts the query file short at the first look at its size, the one between the read back of
+// the marks' lines and their writes, as another writer might that does not keep to the busy
+// flag.
+class CuttingPlatform : public TestPlatform {
+ public:
+  CuttingPlatform(MemoryPlatform& memory, std::size_t cutTo)
+      : TestPlatform(memory), memory_(memory), cutTo_(cutTo) {}
+  int StatusOf(FileHandle file, FileStatus& status) override {
+    if (!cut_) memory_.files["qiv.que"].resize(cutTo_);
+    cut_ = true;
+    return TestPlatform::StatusOf(file, status);
+  }
+
+ private:
+  MemoryPlatform& memory_;
+  std::size_t cutTo_;
+  bool cut_ = false;
+};
+
+// A file cut short between the read back and the writes: no digit is written past its new
+// end (the file keeps the size it was cut to), a digit it still reaches is set, and one
+// warning tells how many lines the marking could not reach.
+TEST(QueryMarkingCutTest, NoDigitIsWrittenPastAnEndThatMovedBack) {
+  const std::string first = "Announce a b + 1 o 00 00 \"d\"\r\n";
+  const std::string second = "Announce c d + 2 o 02 00 \"e\"\r\n";
+  const std::string firstMarked = "Announce a b + 1 o 01 00 \"d\"\r\n";
+  const struct {
+    std::size_t cutTo;
+    std::string left;
+    std::string warning;
+  } cases[] = {
+      {first.size() + 10, firstMarked + second.substr(0, 10),
+       " ? The query file qiv.que shrank during the run: 1 line past its new end left "
+       "unmarked."},
+      {0, "",
+       " ? The query file qiv.que shrank during the run: 2 lines past its new end left "
+       "unmarked."},
+      {first.size() + second.size(), firstMarked + "Announce c d + 2 o 03 00 \"e\"\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cutTo);
+    MemoryPlatform memory;
+    memory.files["qiv.que"] = first + second;
+    CuttingPlatform platform(memory, c.cutTo);
+    const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
+    const MarkingReport report =
+        MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
+    EXPECT_EQ(memory.files["qiv.que"], c.left);
+    EXPECT_EQ(report.warning, c.warning);
+    EXPECT_TRUE(report.lateFailures.empty());
+  }
+}
+
 // Appends to the query file after the rewrite has copied it to its end, as a processor that
 // does not keep to the busy flag might, once only.
 class AppendingPlatform : public TestPlatform {

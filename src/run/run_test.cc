@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -475,6 +476,59 @@ TEST(RunEndTest, EveryEndLeavesTheFilesWhole) {
     EXPECT_TRUE(run.removedOnInterrupt.empty());
     EXPECT_EQ(run.interruptsHeld, 0);
   }
+}
+
+// A query file that another writer cuts short while the run marks it: the run writes no digit
+// past the new end, says so in one warning, and ends normally.
+TEST_F(RunTest, QueryFileCutShortDuringTheMarkingIsAWarning) {
+  class CuttingPlatform : public WatchingPlatform {
+   public:
+    int StatusOf(FileHandle file, FileStatus& status) override {
+      if (!cut) std::filesystem::resize_file("qiv.que", 10);
+      cut = true;
+      return WatchingPlatform::StatusOf(file, status);
+    }
+    bool cut = false;
+  };
+  WriteFile("kestrune.cfg", "TPLFILENAME kestrune.tpl\r\n");
+  WriteFile("kestrune.tpl", kTemplate);
+  WriteFile("qiv.que", kQueryWithADueLine);
+  CuttingPlatform run;
+  EXPECT_EQ(RunKestrune(run, run, {"kestrune"}), 0);
+  EXPECT_EQ(ReadFile("qiv.que"), "Announce F");
+  Lines expected = NormalLines("qiv.que", " - Announced 1 file in 1 area (100 bytes).");
+  expected.insert(expected.end() - 2,
+                  " ? The query file qiv.que shrank during the run: 1 line past its new end left "
+                  "unmarked.");
+  EXPECT_EQ(run.consoleLines, expected);
+  EXPECT_TRUE(run.errorLines.empty());
+}
+
+// A run that holds the busy flag removes what killed runs left beside the announcement and
+// the query file, older than an hour, and says how many; a young one may be a run's under
+// way and stays. A preview removes nothing.
+TEST_F(RunTest, FilesThatKilledRunsLeftAreRemoved) {
+  namespace fs = std::filesystem;
+  WriteFile("kestrune.cfg", "");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(3);
+  for (const char* name :
+       {"kestrune.out.kestrune-Ab12cd", "qiv.que.kestrune-x0x0x0", "qiv.que.kestrune-young0"}) {
+    WriteFile(name, "left behind");
+    if (std::string_view(name).find("young") == std::string_view::npos) {
+      fs::last_write_time(name, old);
+    }
+  }
+  WatchingPlatform preview;
+  EXPECT_EQ(RunKestrune(preview, preview, {"kestrune", "-n", "-o", "p.txt"}), 0);
+  EXPECT_TRUE(FileExists("qiv.que.kestrune-x0x0x0"));
+  EXPECT_EQ(Run(), 0);
+  Lines expected = NormalLines();
+  expected.insert(expected.begin() + 2, " - Removed 2 temporary files left by killed runs.");
+  EXPECT_EQ(platform.consoleLines, expected);
+  EXPECT_FALSE(FileExists("kestrune.out.kestrune-Ab12cd"));
+  EXPECT_FALSE(FileExists("qiv.que.kestrune-x0x0x0"));
+  EXPECT_TRUE(FileExists("qiv.que.kestrune-young0"));
 }
 
 TEST_F(RunTest, ConfigurationReadFailureStopsBeforeTheLock) {
