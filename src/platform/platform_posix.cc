@@ -212,12 +212,19 @@ class NameWalk {
         }
         return Failed(part, LastError());
       }
-      if (!S_ISLNK(info.st_mode)) {
-        if (!last) return Failed(part, ENOTDIR);
+      if (!S_ISLNK(info.st_mode) && last) {
         trail.leaf = part;
         return 0;
       }
       if (++links > kMaxLinksOnTheWay) return Failed(part, ELOOP);
+      if (!S_ISLNK(info.st_mode)) {
+        // A directory now, where the open met none a moment ago: another program swapped the
+        // name meanwhile. The part is walked again (each time counted as a link, so that a
+        // name swapped for ever still ends the walk); anything else is no directory.
+        if (!S_ISDIR(info.st_mode)) return Failed(part, ENOTDIR);
+        pending_.push_back(part);
+        continue;
+      }
       if (trail.foreignLink.empty() && IsForeignOwner(info.st_uid)) {
         trail.foreignLink = InDirectory(walked_, part);
         trail.foreignOwner = "user " + std::to_string(info.st_uid);
