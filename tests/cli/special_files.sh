@@ -129,6 +129,19 @@ grep -q '(opening ann.dir)$' err.txt || fail "a directory as OUTFILENAME: $(cat 
 [ "$(cat set/qiv.que)" = "$query" ] || fail "a directory as OUTFILENAME: the query file changed"
 expect_nothing_left "a directory as OUTFILENAME"
 
+# --- Flags that are no regular files: a directory at the completion flag's name, a FIFO at
+# the busy flag's; a check reports both, and changes nothing.
+fresh_set 'CREATEFLAGIFNEW done.flg\r\n'
+mkdir set/done.flg
+mkfifo set/qiv.bsy
+run --check
+expect_status 1 "flags that are no regular files, check"
+expect_line "kestrune.cfg:3: The CREATEFLAGIFNEW done.flg is a directory or a special file: only a regular file can be a flag" \
+  "flags that are no regular files, check"
+expect_line "kestrune.cfg: The busy flag qiv.bsy is a directory or a special file: only a regular file can be a flag" \
+  "flags that are no regular files, check"
+[ -d set/done.flg ] && [ -p set/qiv.bsy ] || fail "flags that are no regular files: changed by the check"
+
 # --- A standard output that is one of the run's files: refused before anything is written,
 # naming the file. The log goes to standard error, as for every run that writes to standard
 # output.
