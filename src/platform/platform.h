@@ -166,10 +166,10 @@ class Platform {
   // "." is the directory itself, for Status.
   virtual int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
                      FileHandle& file) = 0;
-  // Creates a new empty file in `directory` for reading and writing, readable only by this
-  // process's user, under a name that no other file has, returned in `leaf`: `beside`
-  // (shortened where need be so that the whole name fits the file system's limits), then
-  // ".kestrune-" and six characters of the platform's choosing. Only this process knows it.
+  // Creates a new empty file in `directory` for reading and writing (on POSIX systems
+  // readable only by this process's user until GiveAccess), under a name that no other file
+  // has, returned in `leaf`: `beside` (shortened where need be so that the whole name fits
+  // the file system's limits), then ".kestrune-" and six characters (temporary_name.h).
   virtual int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
                                 std::string& leaf) = 0;
   // The names in `directory` that CreateTemporaryIn may have made beside `beside`.
@@ -246,15 +246,20 @@ class Platform {
   virtual LocalTime LocalTimeNow() = 0;
 };
 
-// An open file that closes itself: move-only, carrying the handle and the platform that made
-// it. An empty File (default-made, moved from, closed) owns nothing.
-class File {
+// What File and Directory share: the handle of something open and the platform that made
+// it, which closes it. Move-only; the one moved from, and one closed, owns nothing.
+class OpenHandle {
  public:
-  File() = default;
-  File(Platform& platform, FileHandle handle) : platform_(&platform), handle_(handle) {}
-  File(File&& other) noexcept
+  bool IsOpen() const { return platform_ != nullptr; }
+  FileHandle handle() const { return handle_; }
+  Platform& platform() const { return *platform_; }
+
+ protected:
+  OpenHandle() = default;
+  OpenHandle(Platform& platform, FileHandle handle) : platform_(&platform), handle_(handle) {}
+  OpenHandle(OpenHandle&& other) noexcept
       : platform_(std::exchange(other.platform_, nullptr)), handle_(other.handle_) {}
-  File& operator=(File&& other) noexcept {
+  OpenHandle& operator=(OpenHandle&& other) noexcept {
     if (this != &other) {
       Discard();
       platform_ = std::exchange(other.platform_, nullptr);
@@ -262,13 +267,28 @@ class File {
     }
     return *this;
   }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  // Closes the file, ignoring a failure.
-  ~File() { Discard(); }
+  OpenHandle(const OpenHandle&) = delete;
+  OpenHandle& operator=(const OpenHandle&) = delete;
+  // Closes it, ignoring a failure.
+  ~OpenHandle() { Discard(); }
 
-  bool IsOpen() const { return platform_ != nullptr; }
-  FileHandle handle() const { return handle_; }
+  // Closes it now and returns the failure; it owns nothing afterwards either way.
+  int CloseNow() {
+    if (platform_ == nullptr) return 0;
+    return std::exchange(platform_, nullptr)->Close(handle_);
+  }
+  void Discard() noexcept { CloseNow(); }
+
+  Platform* platform_ = nullptr;
+  FileHandle handle_ = 0;
+};
+
+// An open file that closes itself when it goes, ignoring a failure; Close reports one. An
+// empty File (default-made, moved from, closed) owns nothing.
+class File : public OpenHandle {
+ public:
+  File() = default;
+  File(Platform& platform, FileHandle handle) : OpenHandle(platform, handle) {}
 
   int ReadAt(std::uint64_t offset, char* buffer, std::size_t size, std::size_t& got) const {
     return platform_->ReadAt(handle_, offset, buffer, size, got);
@@ -284,45 +304,18 @@ class File {
   void StartWriteBack() const { platform_->StartWriteBack(handle_); }
   int GiveAccess(const FileAccess& access) const { return platform_->GiveAccess(handle_, access); }
   // Closes the file now and returns the failure; the File is empty afterwards either way.
-  int Close() {
-    if (platform_ == nullptr) return 0;
-    return std::exchange(platform_, nullptr)->Close(handle_);
-  }
+  int Close() { return CloseNow(); }
   // Closes the file now, ignoring a failure: for a file that is given up.
-  void Discard() noexcept {
-    if (platform_ != nullptr) std::exchange(platform_, nullptr)->Close(handle_);
-  }
-
- private:
-  Platform* platform_ = nullptr;
-  FileHandle handle_ = 0;
+  using OpenHandle::Discard;
 };
 
-// An open directory that closes itself: move-only, like File. The names given to its
+// An open directory that closes itself when it goes; a failure means nothing for a
+// directory, which holds no data of the run's, and is ignored. The names given to its
 // operations are single parts of a name in it (see Platform's operations "In").
-class Directory {
+class Directory : public OpenHandle {
  public:
   Directory() = default;
-  Directory(Platform& platform, FileHandle handle) : platform_(&platform), handle_(handle) {}
-  Directory(Directory&& other) noexcept
-      : platform_(std::exchange(other.platform_, nullptr)), handle_(other.handle_) {}
-  Directory& operator=(Directory&& other) noexcept {
-    if (this != &other) {
-      Discard();
-      platform_ = std::exchange(other.platform_, nullptr);
-      handle_ = other.handle_;
-    }
-    return *this;
-  }
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  // Closes the directory; a failure means nothing for a directory, which holds no data of
-  // the run's, and is ignored.
-  ~Directory() { Discard(); }
-
-  bool IsOpen() const { return platform_ != nullptr; }
-  FileHandle handle() const { return handle_; }
-  Platform& platform() const { return *platform_; }
+  Directory(Platform& platform, FileHandle handle) : OpenHandle(platform, handle) {}
 
   // Opens `leaf` as `mode` says; `file` holds it on success.
   int Open(const std::string& leaf, OpenMode mode, File& file) const {
@@ -353,14 +346,6 @@ class Directory {
     platform_->RemoveOnInterrupt(handle_, leaf);
   }
   void KeepOnInterrupt(const std::string& leaf) const { platform_->KeepOnInterrupt(handle_, leaf); }
-
- private:
-  void Discard() noexcept {
-    if (platform_ != nullptr) std::exchange(platform_, nullptr)->Close(handle_);
-  }
-
-  Platform* platform_ = nullptr;
-  FileHandle handle_ = 0;
 };
 
 // Where a walk led: the directory that holds the file, open, and the file's name there,

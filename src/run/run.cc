@@ -73,14 +73,17 @@ Settings SettingsForRun(Settings settings, const RunRequest& request) {
   return settings;
 }
 
+// Ends the run with status 1 on the first of `collisions`, if any.
+void RefuseCollisions(const std::vector<FileRoleCollision>& collisions) {
+  if (!collisions.empty())
+    throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
+}
+
 // Ends the run before any file is created, changed or deleted when a file that the run
 // writes is also another file of the run.
 void RequireOneRolePerFile(Platform& platform, const Settings& settings,
                            const std::string& configurationName) {
-  const std::vector<FileRoleCollision> collisions =
-      FindFileRoleCollisions(platform, settings, configurationName);
-  if (!collisions.empty())
-    throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
+  RefuseCollisions(FindFileRoleCollisions(platform, settings, configurationName));
 }
 
 // Ends the run before any file is created, changed or deleted when a file that the run
@@ -102,10 +105,7 @@ bool TakesStandardOutput(const RunRequest& request) {
 // preview appended to the query file, a due list written over the configuration).
 void RequireStandardOutputOfItsOwn(Platform& platform, const Settings& settings,
                                    const std::string& configurationName) {
-  const std::vector<FileRoleCollision> collisions =
-      FindStandardOutputRoles(platform, settings, configurationName);
-  if (!collisions.empty())
-    throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
+  RefuseCollisions(FindStandardOutputRoles(platform, settings, configurationName));
 }
 
 // Removes the new files that killed runs left beside the announcement and the query file,
