@@ -126,6 +126,14 @@ TEST(ReplacementFileTest, FailureLeavesTheTargetWholeAndNoFileBehind) {
   }
 }
 
+// Whether the file `name` belongs to the user this process runs as, as the platform says.
+bool OwnedByThisUser(const std::string& name) {
+  FilePlace place;
+  FileStatus status;
+  return WalkTo(SystemPlatform(), name, LastLink::kFollow, place) == 0 &&
+         place.directory.Status(place.leaf, status) == 0 && status.ownedByThisUser;
+}
+
 // The new files that killed runs left beside a file go, once they are older than an hour:
 // regular files of this user, under the names that replacements of that file take. Young
 // ones, other files' and other users' files, directories and links stay. (Only root can give
@@ -158,7 +166,8 @@ TEST(FilesLeftBesideTest, OnlyOldFilesOfTheRunsOwnFormGo) {
       {"kestrune.out.kestrune-dir123", true,
        [&] {
          fs::create_directory("kestrune.out.kestrune-dir123");
-         fs::last_write_time("kestrune.out.kestrune-dir123", old);
+         std::error_code error;  // some systems set no time on a directory this way
+         fs::last_write_time("kestrune.out.kestrune-dir123", old, error);
          return true;
        }},
       {"kestrune.out.kestrune-lnk123", true,
@@ -170,7 +179,10 @@ TEST(FilesLeftBesideTest, OnlyOldFilesOfTheRunsOwnFormGo) {
       {"kestrune.out.kestrune-nobody", true,
        [&] {
          file("kestrune.out.kestrune-nobody", old)();
-         return std::system("chown nobody kestrune.out.kestrune-nobody 2>/dev/null") == 0;
+         std::system("chown nobody kestrune.out.kestrune-nobody 2>/dev/null");
+         if (!OwnedByThisUser("kestrune.out.kestrune-nobody")) return true;
+         fs::remove("kestrune.out.kestrune-nobody");
+         return false;
        }},
   };
   std::vector<const Case*> made;

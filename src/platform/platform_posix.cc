@@ -302,16 +302,24 @@ int WrongKind(FileKind kind) { return kind == FileKind::kDirectory ? EISDIR : EI
 // Opens `leaf` in `directory` with `flags` (kFileFlags added), confirms on the handle that
 // it is of a kind the mode takes, and lets reads and writes wait as usual from then on.
 int OpenChecked(int directory, const std::string& leaf, int flags, OpenMode mode, int& fd) {
+  const auto refused = [mode](mode_t type) {
+    const FileKind kind = KindOf(type);
+    const bool regular = kind == FileKind::kRegular;
+    return mode == OpenMode::kWriteAsItStands ? regular || kind == FileKind::kDirectory : !regular;
+  };
+  // A look first, so that a device that is no file of this mode is not even opened (opening
+  // some devices does something); the look at the open handle decides.
+  struct stat info;
+  const int look = (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0;
+  if ((flags & O_CREAT) == 0 && ::fstatat(directory, leaf.c_str(), &info, look) == 0 &&
+      !S_ISLNK(info.st_mode) && refused(info.st_mode)) {
+    return WrongKind(KindOf(info.st_mode));
+  }
   Descriptor opened(
       Retry([&] { return ::openat(directory, leaf.c_str(), flags | kFileFlags, 0666); }));
   if (opened.get() < 0) return LastError();
-  struct stat info;
   if (::fstat(opened.get(), &info) != 0) return LastError();
-  const FileKind kind = KindOf(info.st_mode);
-  const bool regular = kind == FileKind::kRegular;
-  if (mode == OpenMode::kWriteAsItStands ? regular || kind == FileKind::kDirectory : !regular) {
-    return WrongKind(kind);
-  }
+  if (refused(info.st_mode)) return WrongKind(KindOf(info.st_mode));
   if (::fcntl(opened.get(), F_SETFL, flags & O_ACCMODE) != 0) return LastError();
   fd = opened.Release();
   return 0;
