@@ -31,10 +31,12 @@
 namespace {
 
 using kestrune::CheckIo;
-using kestrune::FileHandle;
 using kestrune::Platform;
+using kestrune::bench::DeleteFile;
 using kestrune::bench::ForEachBlock;
-using kestrune::bench::OpenFile;
+using kestrune::bench::IdentityOf;
+using kestrune::bench::OpenIn;
+using kestrune::bench::WalkedTo;
 
 constexpr int kDefaultRepetitions = 7;
 constexpr std::size_t kBlockSize = 1 << 20;
@@ -66,12 +68,6 @@ struct Measurement {
   MarkingCheck check;
 };
 
-FileHandle OpenToRead(Platform& platform, const std::string& name) {
-  FileHandle file = 0;
-  CheckIo(platform.OpenForReading(name, file), "opening", name);
-  return file;
-}
-
 std::size_t CountLines(Platform& platform, const std::string& name) {
   std::size_t lines = 0;
   std::vector<char> buffer(kBlockSize);
@@ -84,19 +80,18 @@ std::size_t CountLines(Platform& platform, const std::string& name) {
 // Copies `from` to `to` and syncs the copy, so that the marking that follows finds no dirty
 // pages of the copy left to write.
 void CopySynced(Platform& platform, const std::string& from, const std::string& to) {
-  FileHandle handle = 0;
-  CheckIo(platform.CreateOrReplace(to, handle), "creating", to);
-  OpenFile copy(platform, handle);
+  const kestrune::File copy = OpenIn(platform, to, kestrune::OpenMode::kCreateOrEmpty);
   std::vector<char> buffer(kBlockSize);
   ForEachBlock(platform, from, buffer, [&](std::string_view block) {
-    CheckIo(platform.Write(copy.handle(), block.data(), block.size()), "writing", to);
+    CheckIo(copy.Write(block.data(), block.size()), "writing", to);
   });
-  CheckIo(platform.Sync(copy.handle()), "syncing", to);
+  CheckIo(copy.Sync(), "syncing", to);
 }
 
 // The number of bytes in which the two files differ, or kDifferent when their sizes differ.
 std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const std::string& b) {
-  OpenFile other(platform, OpenToRead(platform, b));
+  kestrune::File other;
+  CheckIo(kestrune::OpenToRead(platform, b, other), "opening", b);
   std::vector<char> buffer(kBlockSize);
   std::vector<char> otherBuffer(kBlockSize);
   std::uint64_t offset = 0;
@@ -104,8 +99,7 @@ std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const 
   bool sizesDiffer = false;
   ForEachBlock(platform, a, buffer, [&](std::string_view block) {
     std::size_t got = 0;
-    CheckIo(platform.ReadAt(other.handle(), offset, otherBuffer.data(), block.size(), got),
-            "reading", b);
+    CheckIo(other.ReadAt(offset, otherBuffer.data(), block.size(), got), "reading", b);
     if (got != block.size()) sizesDiffer = true;
     for (std::size_t i = 0; i < std::min(got, block.size()); ++i) {
       if (block[i] != otherBuffer[i]) ++differing;
@@ -113,7 +107,7 @@ std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const 
     offset += block.size();
   });
   std::size_t got = 0;
-  CheckIo(platform.ReadAt(other.handle(), offset, otherBuffer.data(), 1, got), "reading", b);
+  CheckIo(other.ReadAt(offset, otherBuffer.data(), 1, got), "reading", b);
   return sizesDiffer || got != 0 ? kDifferent : differing;
 }
 
@@ -155,17 +149,16 @@ double MarkOnce(Platform& platform, const std::string& file, const std::string& 
                 bool& sameFile) {
   CopySynced(platform, file, copy);
   const kestrune::QueryScan scan = kestrune::ReadQueryFile(platform, copy, true);
-  kestrune::FileIdentity before, after;
-  CheckIo(platform.IdentifyName(copy, before), "identifying", copy);
+  const kestrune::FileIdentity before = IdentityOf(platform, copy);
   const double milliseconds = TimeMilliseconds([&] {
+    kestrune::FilePlace place = WalkedTo(platform, copy);
     if (rewrite) {
-      kestrune::RewriteQueryFile(platform, copy, kestrune::FileAsRead(scan), scan.marks);
+      kestrune::RewriteQueryFile(std::move(place), kestrune::FileAsRead(scan), scan.marks);
     } else {
-      kestrune::MarkQueryFile(platform, copy, kestrune::FileAsRead(scan), scan.marks);
+      kestrune::MarkQueryFile(std::move(place), kestrune::FileAsRead(scan), scan.marks);
     }
   });
-  CheckIo(platform.IdentifyName(copy, after), "identifying", copy);
-  sameFile = before == after;
+  sameFile = before == IdentityOf(platform, copy);
   return milliseconds;
 }
 
@@ -198,8 +191,8 @@ Measurement Measure(Platform& platform, const std::string& file, int repetitions
   result.median = {Median(read), Median(order), Median(markInPlace), Median(markRewrite)};
   result.check = {keptIdentity, replaced, CountDifferingBytes(platform, file, inPlace),
                   CountDifferingBytes(platform, inPlace, rewrite) == 0};
-  platform.Delete(inPlace);
-  platform.Delete(rewrite);
+  DeleteFile(platform, inPlace);
+  DeleteFile(platform, rewrite);
   return result;
 }
 

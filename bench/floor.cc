@@ -26,10 +26,10 @@
 namespace {
 
 using kestrune::CheckIo;
-using kestrune::FileHandle;
+using kestrune::File;
 using kestrune::Platform;
 using kestrune::bench::ForEachBlock;
-using kestrune::bench::OpenFile;
+using kestrune::bench::OpenIn;
 
 // The block size of every read and write, the same as a run's.
 constexpr std::size_t kBlockSize = 256 * 1024;
@@ -99,27 +99,23 @@ void WriteAnnouncement(Platform& platform, const std::string& name, std::uint64_
     block[i] = '\r';
     block[i + 1] = '\n';
   }
-  FileHandle handle = 0;
-  CheckIo(platform.CreateOrReplace(name, handle), "creating", name);
-  OpenFile file(platform, handle);
+  const File file = OpenIn(platform, name, kestrune::OpenMode::kCreateOrEmpty);
   for (std::uint64_t left = bytes; left > 0;) {
     const std::size_t size = left < block.size() ? static_cast<std::size_t>(left) : block.size();
-    CheckIo(platform.Write(file.handle(), block.data(), size), "writing", name);
+    CheckIo(file.Write(block.data(), size), "writing", name);
     left -= size;
   }
-  CheckIo(platform.Sync(file.handle()), "syncing", name);
+  CheckIo(file.Sync(), "syncing", name);
 }
 
 // Writes every change into the query file in place, one byte at its offset, and syncs it.
 void MarkInPlace(Platform& platform, const std::string& name,
                  const std::vector<ByteChange>& changes) {
-  FileHandle handle = 0;
-  CheckIo(platform.OpenForUpdate(name, handle), "opening", name);
-  OpenFile file(platform, handle);
+  const File file = OpenIn(platform, name, kestrune::OpenMode::kUpdateRegular);
   for (const ByteChange& change : changes) {
-    CheckIo(platform.WriteAt(file.handle(), change.offset, &change.byte, 1), "writing", name);
+    CheckIo(file.WriteAt(change.offset, &change.byte, 1), "writing", name);
   }
-  CheckIo(platform.Sync(file.handle()), "syncing", name);
+  CheckIo(file.Sync(), "syncing", name);
 }
 
 bool ParseBytes(std::string_view text, std::uint64_t& bytes) {

@@ -10,7 +10,8 @@ if(KESTRUNE_FUZZ)
   set(kestrune_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
                           -fno-omit-frame-pointer)
   # The program's library built again with coverage instrumentation for the fuzzer.
-  add_library(kestrune_fuzz_core STATIC ${kestrune_sources} tests/memory_platform.cc)
+  add_library(kestrune_fuzz_core STATIC ${kestrune_sources} tests/memory_platform.cc
+                                        fuzz/fuzz_platform.cc)
   target_include_directories(kestrune_fuzz_core PUBLIC src ${KESTRUNE_GENERATED_DIR} tests fuzz)
   target_link_libraries(kestrune_fuzz_core PRIVATE kestrune_warnings)
   # Text files in blocks of a few bytes: every line and line end crosses block boundaries.

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryPlatform platform;
   platform.files["kestrune.cfg"].assign(reinterpret_cast<const char*>(data), size);
   kestrune::TextReader file(platform);
-  Require(file.Open("kestrune.cfg") == 0, "configuration opens");
+  Require(file.OpenRegular("kestrune.cfg") == 0, "configuration opens");
   const kestrune::Settings settings = kestrune::ReadConfiguration(file).settings;
   file.Close();
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/text_file.h"
+#include "created_file.h"
 #include "fuzz_property.h"
 #include "memory_platform.h"
 #include "query/line_store.h"
@@ -16,6 +17,7 @@
 #include "writer/description.h"
 
 using kestrune::fuzzing::Require;
+using kestrune::testing::CreateForWriting;
 using kestrune::testing::MemoryPlatform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The filed lines, each with the spans of its fields when it was read by them.
   const kestrune::LineStore store = kestrune::ReadQueryFile(platform, "qiv.que", true).lineStore;
 
-  kestrune::TextWriter out(platform);
-  Require(out.Create("kestrune.out") == 0, "output created");
+  kestrune::TextWriter out;
+  Require(CreateForWriting(platform, "kestrune.out", out) == 0, "output created");
   kestrune::WriteDescription(out, store, lineNumber, form, {wrapWidth, column, atBlanks});
   out.Close();
 

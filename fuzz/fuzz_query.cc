@@ -25,6 +25,14 @@ using kestrune::testing::MemoryPlatform;
 
 namespace {
 
+// The query file's place, as a run walks to it before the marking.
+kestrune::FilePlace QueryFilePlace(MemoryPlatform& platform) {
+  kestrune::FilePlace place;
+  Require(kestrune::WalkTo(platform, "qiv.que", kestrune::LastLink::kFollow, place) == 0,
+          "the query file's directory is reached");
+  return place;
+}
+
 // The lines of the query file by the program's rules, written independently of its reader:
 // only a Ctrl-Z that is the last byte ends the text; in a text that holds a line feed each
 // line feed ends a line, a carriage return right before it belonging to the line end; in any
@@ -97,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The full rewrite of a file that cannot be opened for writing, then the normal marking,
   // which must give the same bytes.
   platform.readOnly.insert("qiv.que");
-  kestrune::MarkQueryFile(platform, "qiv.que", kestrune::FileAsRead(scan), scan.marks);
+  kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(scan), scan.marks);
   Require(platform.files.size() == 1, "no new file is left");
   const std::string rewritten = platform.files["qiv.que"];
   platform.readOnly.clear();
   platform.files["qiv.que"] = query;
   const kestrune::QueryScan again = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
-  kestrune::MarkQueryFile(platform, "qiv.que", kestrune::FileAsRead(again), again.marks);
+  kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(again), again.marks);
   Require(platform.files["qiv.que"] == rewritten, "both ways of marking give the same bytes");
 
   Require(rewritten.size() == query.size(), "marking keeps every byte");

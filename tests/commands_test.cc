@@ -41,9 +41,7 @@ Files ExampleSet() {
   return files;
 }
 
-std::string StartUpLine() {
-  return IdentificationLine() + std::string(MemoryPlatform().VersionSuffix());
-}
+std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
 
 // The console of a run of the example set up to the end of its reading.
 Lines ReadingLines() {
@@ -160,13 +158,15 @@ TEST(PreviewTest, DeletesNoEmptyAnnouncement) {
 TEST(PreviewTest, HoldsTheBusyFlagWhileItReads) {
   class Watching : public TestPlatform {
    public:
-    using TestPlatform::TestPlatform;
+    Watching(MemoryPlatform& memory) : TestPlatform(memory), memory_(memory) {}
     void WriteConsoleLine(std::string_view line) override {
       TestPlatform::WriteConsoleLine(line);
-      FileIdentity identity;
-      flagHeld.push_back(IdentifyName("qiv.bsy", identity) == 0);
+      flagHeld.push_back(memory_.files.count("qiv.bsy") != 0);
     }
     std::vector<bool> flagHeld;
+
+   private:
+    MemoryPlatform& memory_;
   };
   MemoryPlatform memory;
   memory.files = ExampleSet();
@@ -480,30 +480,23 @@ TEST(CommandLineRunTest, ConfigurationNamedLikeAnOption) {
 class ReadOnlyPlatform : public TestPlatform {
  public:
   using TestPlatform::TestPlatform;
-  int CreateOrReplace(const std::string& name, FileHandle& file) override {
-    ADD_FAILURE() << "creates " << name;
-    return TestPlatform::CreateOrReplace(name, file);
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override {
+    if (mode != OpenMode::kReadRegular) ADD_FAILURE() << "opens to write " << leaf;
+    return TestPlatform::OpenIn(directory, leaf, mode, file);
   }
-  int CreateExclusive(const std::string& name, FileHandle& file) override {
-    ADD_FAILURE() << "creates " << name;
-    return TestPlatform::CreateExclusive(name, file);
-  }
-  int OpenForUpdate(const std::string& name, FileHandle& file) override {
-    ADD_FAILURE() << "opens for update " << name;
-    return TestPlatform::OpenForUpdate(name, file);
-  }
-  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                            std::string& name) override {
+  int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
+                        std::string& leaf) override {
     ADD_FAILURE() << "creates a temporary file beside " << beside;
-    return TestPlatform::CreateTemporaryBeside(beside, file, name);
+    return TestPlatform::CreateTemporaryIn(directory, beside, file, leaf);
   }
-  int Delete(const std::string& name) override {
-    ADD_FAILURE() << "deletes " << name;
-    return TestPlatform::Delete(name);
+  int DeleteIn(FileHandle directory, const std::string& leaf) override {
+    ADD_FAILURE() << "deletes " << leaf;
+    return TestPlatform::DeleteIn(directory, leaf);
   }
-  int Replace(const std::string& from, const std::string& to) override {
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override {
     ADD_FAILURE() << "renames " << from;
-    return TestPlatform::Replace(from, to);
+    return TestPlatform::RenameIn(directory, from, to);
   }
 };
 

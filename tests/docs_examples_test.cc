@@ -122,7 +122,7 @@ void RunCommands(const std::string& block, int expectedStatus) {
     shown.insert(shown.end(), output.begin(), output.end());
     shown.insert(shown.end(), platform.errorLines.begin(), platform.errorLines.end());
     // The guide shows the Linux build's start-up line; other builds name their own platform.
-    const std::string_view suffix = SystemPlatform().VersionSuffix();
+    const std::string_view suffix = SystemVersionSuffix();
     for (std::string& line : shown) {
       if (line.ends_with(suffix))
         line.replace(line.size() - suffix.size(), suffix.size(), kLinuxSuffix);
@@ -179,7 +179,7 @@ TEST(GuideExamples, RunAsWritten) {
       groups.push_back(step.group);
     }
   }
-  const bool linux = SystemPlatform().VersionSuffix() == kLinuxSuffix;
+  const bool linux = SystemVersionSuffix() == kLinuxSuffix;
   for (const std::string& group : groups) {
     if (group.starts_with("linux-") && !linux) continue;
     SCOPED_TRACE("example " + group);

@@ -140,34 +140,58 @@ struct Operation {
   std::string name;
 };
 
-// Records the file name of every file operation, handles mapped back to the names they
-// were opened under.
+// Records the file name of every file operation: names in a walked directory spelled with
+// the directory's name before them, handles mapped back to the names they were opened under.
+// The kinds are the test platform's own names of the operations.
 class RecordingPlatform : public TestPlatform {
  public:
-  int OpenForReading(const std::string& name, FileHandle& file) override {
-    const int error = TestPlatform::OpenForReading(name, file);
-    return Opened(name, "open", error, file);
-  }
-  int CreateOrReplace(const std::string& name, FileHandle& file) override {
-    const int error = TestPlatform::CreateOrReplace(name, file);
-    return Opened(name, "create", error, file);
-  }
-  int CreateExclusive(const std::string& name, FileHandle& file) override {
-    const int error = TestPlatform::CreateExclusive(name, file);
-    return Opened(name, "create exclusive", error, file);
-  }
   int OpenRegularForReading(const std::string& name, FileHandle& file) override {
-    const int error = TestPlatform::OpenRegularForReading(name, file);
-    return Opened(name, "open", error, file);
+    return Opened(name, "open", TestPlatform::OpenRegularForReading(name, file), file);
   }
-  int OpenForUpdate(const std::string& name, FileHandle& file) override {
-    const int error = TestPlatform::OpenForUpdate(name, file);
-    return Opened(name, "open for update", error, file);
+  int Walk(const std::string& name, LastLink lastLink, FileHandle& directory,
+           WalkTrail& trail) override {
+    const int error = TestPlatform::Walk(name, lastLink, directory, trail);
+    log.push_back({"walk", name});
+    if (error == 0) {
+      names[directory] = trail.reached.substr(0, trail.reached.size() - trail.leaf.size());
+    }
+    return error;
   }
-  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                            std::string& name) override {
-    const int error = TestPlatform::CreateTemporaryBeside(beside, file, name);
-    return Opened(beside + " (new)", "create temporary", error, file);
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override {
+    const int error = TestPlatform::OpenIn(directory, leaf, mode, file);
+    return Opened(In(directory, leaf), OperationOf(mode), error, file);
+  }
+  int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
+                        std::string& leaf) override {
+    const int error = TestPlatform::CreateTemporaryIn(directory, beside, file, leaf);
+    return Opened(In(directory, beside) + " (new)", "create temporary", error, file);
+  }
+  int ListTemporariesIn(FileHandle directory, const std::string& beside,
+                        std::vector<std::string>& leaves) override {
+    log.push_back({"list temporaries", In(directory, beside)});
+    return TestPlatform::ListTemporariesIn(directory, beside, leaves);
+  }
+  // Named by the file that the rename replaces.
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override {
+    log.push_back({"rename", In(directory, to)});
+    return TestPlatform::RenameIn(directory, from, to);
+  }
+  int DeleteIn(FileHandle directory, const std::string& leaf) override {
+    log.push_back({"delete", In(directory, leaf)});
+    return TestPlatform::DeleteIn(directory, leaf);
+  }
+  int StatusIn(FileHandle directory, const std::string& leaf, FileStatus& status) override {
+    log.push_back({"status", In(directory, leaf)});
+    return TestPlatform::StatusIn(directory, leaf, status);
+  }
+  int MayCreateIn(FileHandle directory) override {
+    log.push_back({"may create", names[directory]});
+    return TestPlatform::MayCreateIn(directory);
+  }
+  int SyncDirectory(FileHandle directory) override {
+    log.push_back({"sync directory", names[directory]});
+    return TestPlatform::SyncDirectory(directory);
   }
   int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
              std::size_t& got) override {
@@ -178,17 +202,9 @@ class RecordingPlatform : public TestPlatform {
     log.push_back({"write at", names[file]});
     return TestPlatform::WriteAt(file, offset, data, size);
   }
-  int SizeOf(FileHandle file, std::uint64_t& size) override {
-    log.push_back({"size", names[file]});
-    return TestPlatform::SizeOf(file, size);
-  }
-  int IdentifyFile(FileHandle file, FileIdentity& identity) override {
-    log.push_back({"identify", names[file]});
-    return TestPlatform::IdentifyFile(file, identity);
-  }
-  int ResolveLinks(const std::string& name, std::string& target) override {
-    log.push_back({"resolve links", name});
-    return TestPlatform::ResolveLinks(name, target);
+  int StatusOf(FileHandle file, FileStatus& status) override {
+    log.push_back({"file status", names[file]});
+    return TestPlatform::StatusOf(file, status);
   }
   int Write(FileHandle file, const char* data, std::size_t size) override {
     log.push_back({"write", names[file]});
@@ -198,43 +214,14 @@ class RecordingPlatform : public TestPlatform {
     log.push_back({"sync", names[file]});
     return TestPlatform::Sync(file);
   }
-  int Close(FileHandle file) override {
-    log.push_back({"close", names[file]});
-    names.erase(file);
-    return TestPlatform::Close(file);
-  }
-  int Delete(const std::string& name) override {
-    log.push_back({"delete", name});
-    return TestPlatform::Delete(name);
-  }
-  // Named by the file that the rename replaces.
-  int Replace(const std::string& from, const std::string& to) override {
-    log.push_back({"rename", to});
-    return TestPlatform::Replace(from, to);
-  }
-  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
-    log.push_back({"copy owner and permissions", names[to]});
-    return TestPlatform::CopyOwnerAndPermissions(from, to);
-  }
-  int SyncDirectoryOf(const std::string& name) override {
-    log.push_back({"sync directory", name});
-    return TestPlatform::SyncDirectoryOf(name);
-  }
-  int IdentifyName(const std::string& name, FileIdentity& identity) override {
-    log.push_back({"identify name", name});
-    return TestPlatform::IdentifyName(name, identity);
-  }
-  int FollowLinks(const std::string& name, LinkTrail& trail) override {
-    log.push_back({"follow links", name});
-    return TestPlatform::FollowLinks(name, trail);
-  }
-  int ReadStamp(const std::string& name, FileStamp& stamp) override {
-    log.push_back({"stamp", name});
-    return TestPlatform::ReadStamp(name, stamp);
-  }
-  int GiveAccessOf(FileHandle file, const std::string& replaced) override {
+  int GiveAccess(FileHandle file, const FileAccess& access) override {
     log.push_back({"give access", names[file]});
-    return TestPlatform::GiveAccessOf(file, replaced);
+    return TestPlatform::GiveAccess(file, access);
+  }
+  int Close(FileHandle handle) override {
+    log.push_back({IsDirectory(handle) ? "close directory" : "close", names[handle]});
+    names.erase(handle);
+    return TestPlatform::Close(handle);
   }
 
   std::vector<Operation> log;
@@ -245,6 +232,7 @@ class RecordingPlatform : public TestPlatform {
     if (error == 0) names[file] = name;
     return error;
   }
+  std::string In(FileHandle directory, const std::string& leaf) { return names[directory] + leaf; }
   std::map<FileHandle, std::string> names;
 };
 
@@ -269,25 +257,31 @@ struct Expectation {
 // Where an operation stands in the run.
 enum class Phase {
   kBeforeTheLock,  // the looks at the files before the run takes the busy flag
-  kLocked,         // from the busy flag to the last mark
+  kCleanUp,        // holding the flag, the looks for files that killed runs left
+  kLocked,         // from there to the last mark
   kAfterTheMarks,  // every mark written and synced
 };
 
 // What the failure of `operation` must give. `queryOpens` counts the opens of the query file
 // up to this one: the query reader tests the first itself, the later ones are guarded.
-Expectation Expect(const Operation& operation, Phase phase, int queryOpens) {
+// `takesTheFlag` is true for the walk that takes the run to its busy flag.
+Expectation Expect(const Operation& operation, Phase phase, int queryOpens, bool takesTheFlag) {
+  // A directory holds no data of the run's: its close is never reported.
+  if (operation.kind == "close directory") return {Outcome::kCountsAsAbsent, 0, ""};
   if (phase == Phase::kAfterTheMarks) return {Outcome::kAfterTheMarks, 0, " ? "};
   // The looks at each file before the run, for files in two roles and links of other users:
-  // a name that cannot be looked up is compared by its spelling, and a name whose links
-  // cannot be followed is left to the write, which meets the same fault; this working set
-  // has no collision and no link.
-  if (phase == Phase::kBeforeTheLock &&
-      (operation.kind == "identify name" || operation.kind == "follow links")) {
+  // a name that cannot be walked or looked at is compared by its spelling, and a name whose
+  // links cannot be followed is left to the write, which meets the same fault; this working
+  // set has no collision and no link. The look at the busy flag counts a flag it cannot see
+  // as absent: the exclusive create decides.
+  if (phase == Phase::kBeforeTheLock && !takesTheFlag &&
+      (operation.kind == "status" || operation.kind == "walk")) {
     return {Outcome::kCountsAsAbsent, 0, ""};
   }
+  // The clean-up of files that killed runs left leaves what it cannot reach for a later run.
+  if (phase == Phase::kCleanUp) return {Outcome::kCountsAsAbsent, 0, ""};
   if (operation.kind == "open") {
     if (operation.name == "kestrune.cfg") return {Outcome::kFatal, 1, " ! Config not found."};
-    if (operation.name == "qiv.bsy") return {Outcome::kCountsAsAbsent, 0, ""};
     if (operation.name == "qiv.que" && queryOpens == 1) {
       return {Outcome::kFatal, 2, "QIV/tz sourcefile not found"};
     }
@@ -298,11 +292,8 @@ Expectation Expect(const Operation& operation, Phase phase, int queryOpens) {
     if (operation.name == "footer.txt") return {Outcome::kWarningOnly, 0, " ? Footer not found."};
   }
   if (operation.kind == "open for update") return {Outcome::kRewrites, 0, ""};
-  // The links of the completion flag, looked at again before it is made: left to its create.
-  if (operation.kind == "follow links" && operation.name == "newarea.flg") {
-    return {Outcome::kCountsAsAbsent, 0, ""};
-  }
-  if (operation.kind == "create" && operation.name == "newarea.flg") {
+  // The completion flag: a walk or a create that fails is a warning.
+  if ((operation.kind == "walk" || operation.kind == "create") && operation.name == "newarea.flg") {
     return {Outcome::kWarningOnly, 0, " ? Unable to create flag."};
   }
   return {};
@@ -328,10 +319,11 @@ std::size_t MarksDoneAt(const std::vector<Operation>& operations) {
 struct Scenario {
   const char* name;
   const char* query;
-  // Operations whose failure the run tests itself (configuration, the identity and the links
-  // of each of its eight files and the links of the three it writes, busy-flag look, query
-  // reader, template once, header, footer, the completion flag's links and its create, and
-  // what is left once the marks are written), so that the walk meets them all.
+  // Operations whose failure the run tests itself (configuration, the walk and the looks at
+  // each of its eight files and the walks to the four it writes, the close of every
+  // directory, busy-flag look, the clean-up, query reader, template once, header, footer, the
+  // completion flag's walk and its create, and what is left once the marks are written), so
+  // that the walk meets them all.
   int testedOperations;
   // The query file cannot be opened for writing: the run marks it by the full rewrite.
   bool queryReadOnly = false;
@@ -388,6 +380,15 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
                                    operations.begin());
   const std::size_t marksDoneAt = MarksDoneAt(operations);
   ASSERT_LT(marksDoneAt, operations.size());
+  // The walk to the busy flag, the last walk before it is made; the clean-up after it, up to
+  // the open that reads the query file.
+  std::size_t flagWalkAt = flagCreatedAt;
+  while (flagWalkAt > 1 && operations[flagWalkAt - 1].kind != "walk") --flagWalkAt;
+  std::size_t readingAt = flagCreatedAt;
+  while (readingAt < operations.size() && !(operations[readingAt - 1].kind == "open" &&
+                                            operations[readingAt - 1].name == "qiv.que")) {
+    ++readingAt;
+  }
   long covered = 0;
   int tested = 0;
   for (const int error : InjectedErrors()) {
@@ -395,10 +396,12 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
     for (std::size_t n = 1; n <= operations.size(); ++n) {
       const Operation& operation = operations[n - 1];
       if (operation.kind == "open" && operation.name == "qiv.que") ++queryOpens;
-      const Phase phase = n < flagCreatedAt ? Phase::kBeforeTheLock
-                          : n > marksDoneAt ? Phase::kAfterTheMarks
-                                            : Phase::kLocked;
-      const Expectation expected = Expect(operation, phase, queryOpens);
+      // The flag's create and close, then the clean-up.
+      const Phase phase = n < flagCreatedAt                        ? Phase::kBeforeTheLock
+                          : n > flagCreatedAt + 1 && n < readingAt ? Phase::kCleanUp
+                          : n > marksDoneAt                        ? Phase::kAfterTheMarks
+                                                                   : Phase::kLocked;
+      const Expectation expected = Expect(operation, phase, queryOpens, n == flagWalkAt);
       if (expected.outcome != Outcome::kStop && error == InjectedErrors()[0]) ++tested;
       const std::string where = "operation " + std::to_string(n) + " (" + operation.kind + " " +
                                 operation.name + ") failing with " + std::to_string(error);
@@ -548,10 +551,10 @@ TEST_P(FaultWalkTest, EveryPowerCutLeavesWhatWasMadeDurable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 30},
-                                           Scenario{"MarkedInPlace", kQueryInPlace, 30},
-                                           Scenario{"Rewritten", kQuery, 30, true},
-                                           Scenario{"NothingDue", kQueryNothingDue, 25}),
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 61},
+                                           Scenario{"MarkedInPlace", kQueryInPlace, 61},
+                                           Scenario{"Rewritten", kQuery, 61, true},
+                                           Scenario{"NothingDue", kQueryNothingDue, 54}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

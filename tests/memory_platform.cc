@@ -7,14 +7,46 @@
 #include <cstring>
 
 #include "fixed_clock.h"
+#include "platform/temporary_name.h"
 
 namespace kestrune::testing {
+namespace {
+
+// The directory of a name: what stands before its last slash, "" for a name without one
+// (the current directory).
+std::string DirectoryOf(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  const std::string directory = name.substr(0, slash);
+  return directory.empty() ? "/" : directory;
+}
+
+// `name` without the "./" in front that names the current directory.
+std::string WithoutCurrentDirectory(std::string name) {
+  while (name.starts_with("./")) name.erase(0, 2);
+  return name;
+}
+
+}  // namespace
 
 int MemoryPlatform::Open(const std::string& name, FileHandle& file) {
   file = nextHandle_++;
   open_[file] = OpenFile{name, 0};
   IdentityOf(name);
   return 0;
+}
+
+std::string MemoryPlatform::NameIn(FileHandle directory, const std::string& leaf) const {
+  const auto open = openDirectories_.find(directory);
+  if (open == openDirectories_.end()) return "";
+  return open->second.empty() ? leaf : open->second + "/" + leaf;
+}
+
+bool MemoryPlatform::DirectoryExists(const std::string& directory) const {
+  if (directory.empty() || directories.count(directory) != 0) return true;
+  const std::string inside = directory + "/";
+  const auto after = files.lower_bound(inside);
+  return after != files.end() && after->first.starts_with(inside);
 }
 
 std::string* MemoryPlatform::ContentOf(FileHandle file) {
@@ -33,25 +65,34 @@ std::uint64_t MemoryPlatform::IdentityOf(const std::string& name) {
 
 void MemoryPlatform::Changed(const std::string& name) { modified_[name] = ++changes_; }
 
-int MemoryPlatform::OpenForReading(const std::string& name, FileHandle& file) {
+int MemoryPlatform::OpenRegularForReading(const std::string& name, FileHandle& file) {
   if (powerLost_) return EIO;
   if (files.find(name) == files.end()) return ENOENT;
   return Open(name, file);
 }
 
-int MemoryPlatform::OpenRegularForReading(const std::string& name, FileHandle& file) {
-  return OpenForReading(name, file);
+int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
+  if (powerLost_) return EIO;
+  file = nextHandle_++;
+  open_[file] = OpenFile{"", standardOutput.size(), true};
+  return 0;
 }
 
-int MemoryPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
+int MemoryPlatform::Walk(const std::string& name, LastLink, FileHandle& directory,
+                         WalkTrail& trail) {
+  trail = WalkTrail{};
+  trail.reached = name;
   if (powerLost_) return EIO;
-  if (readOnly.count(name) != 0) return EACCES;
-  return OpenForReading(name, file);
+  const std::string local = WithoutCurrentDirectory(name);
+  const std::string inDirectory = DirectoryOf(local);
+  if (local.empty() || local.back() == '/' || !DirectoryExists(inDirectory)) return ENOENT;
+  trail.leaf = local.substr(inDirectory.empty() ? 0 : inDirectory.size() + 1);
+  directory = nextHandle_++;
+  openDirectories_[directory] = inDirectory;
+  return 0;
 }
 
-int MemoryPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
-  if (powerLost_) return EIO;
-  if (name.empty()) return ENOENT;
+int MemoryPlatform::Create(const std::string& name, FileHandle& file) {
   const std::size_t slash = name.find_last_of('/');
   if (name.size() - (slash == std::string::npos ? 0 : slash + 1) > nameLengthLimit) {
     return ENAMETOOLONG;
@@ -62,32 +103,56 @@ int MemoryPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
   return Open(name, file);
 }
 
-int MemoryPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
-  if (files.find(name) != files.end()) return EEXIST;
-  return CreateOrReplace(name, file);
-}
-
-int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
+int MemoryPlatform::OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+                           FileHandle& file) {
   if (powerLost_) return EIO;
-  file = nextHandle_++;
-  open_[file] = OpenFile{"", standardOutput.size(), true};
-  return 0;
+  const std::string name = NameIn(directory, leaf);
+  if (name.empty()) return EBADF;
+  const bool exists = files.find(name) != files.end();
+  switch (mode) {
+    case OpenMode::kReadRegular:
+      return exists ? Open(name, file) : ENOENT;
+    case OpenMode::kUpdateRegular:
+      if (!exists) return ENOENT;
+      return readOnly.count(name) != 0 ? EACCES : Open(name, file);
+    case OpenMode::kCreateNew:
+      return exists ? EEXIST : Create(name, file);
+    case OpenMode::kCreateOrEmpty:
+      return Create(name, file);
+    case OpenMode::kWriteAsItStands:
+      return exists ? EINVAL : ENOENT;  // every file here is a regular one
+  }
+  return EINVAL;
 }
 
 // The name beside's own, shortened like the system platforms' so that the whole keeps to the
-// limit on a name's length, and a number.
-int MemoryPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                                          std::string& name) {
+// limit on a name's length, and the suffix of a count.
+int MemoryPlatform::CreateTemporaryIn(FileHandle directory, const std::string& beside,
+                                      FileHandle& file, std::string& leaf) {
   if (powerLost_) return EIO;
   if (beside.empty()) return ENOENT;
-  const std::size_t slash = beside.find_last_of('/');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t room =
+      nameLengthLimit > kTemporarySuffixLength ? nameLengthLimit - kTemporarySuffixLength : 0;
   do {
-    const std::string suffix = ".kestrune-" + std::to_string(++temporaries_);
-    const std::size_t room = nameLengthLimit > suffix.size() ? nameLengthLimit - suffix.size() : 0;
-    name = beside.substr(0, base + std::min(beside.size() - base, room)) + suffix;
-  } while (files.find(name) != files.end());
-  return CreateExclusive(name, file);
+    leaf = beside.substr(0, std::min(beside.size(), room)) + TemporarySuffix(++temporaries_);
+  } while (files.find(NameIn(directory, leaf)) != files.end());
+  return OpenIn(directory, leaf, OpenMode::kCreateNew, file);
+}
+
+int MemoryPlatform::ListTemporariesIn(FileHandle directory, const std::string& beside,
+                                      std::vector<std::string>& leaves) {
+  if (powerLost_) return EIO;
+  const std::string prefix = NameIn(directory, "");
+  if (openDirectories_.count(directory) == 0) return EBADF;
+  const std::size_t room =
+      nameLengthLimit > kTemporarySuffixLength ? nameLengthLimit - kTemporarySuffixLength : 0;
+  const std::string kept = beside.substr(0, std::min(beside.size(), room));
+  for (const auto& [name, content] : files) {
+    if (!name.starts_with(prefix) || DirectoryOf(name) != openDirectories_.at(directory)) continue;
+    const std::string leaf = name.substr(prefix.size());
+    if (IsTemporaryName(leaf, kept)) leaves.push_back(leaf);
+  }
+  return 0;
 }
 
 int MemoryPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
@@ -123,11 +188,15 @@ int MemoryPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* d
   return 0;
 }
 
-int MemoryPlatform::SizeOf(FileHandle file, std::uint64_t& size) {
+int MemoryPlatform::StatusOf(FileHandle file, FileStatus& status) {
   if (powerLost_) return EIO;
   const std::string* content = ContentOf(file);
   if (content == nullptr) return EBADF;
-  size = content->size();
+  const OpenFile& handle = open_.at(file);
+  if (handle.standardOutput) return EBADF;  // no file here to tell
+  status = FileStatus{};
+  status.stamp = {{1, IdentityOf(handle.name)}, modified_[handle.name]};
+  status.size = content->size();
   return 0;
 }
 
@@ -140,20 +209,26 @@ int MemoryPlatform::Sync(FileHandle file) {
   return 0;
 }
 
-int MemoryPlatform::Close(FileHandle file) {
+int MemoryPlatform::Close(FileHandle handle) {
   if (powerLost_) return EIO;
-  return open_.erase(file) != 0 ? 0 : EBADF;
+  if (openDirectories_.erase(handle) != 0) return 0;
+  return open_.erase(handle) != 0 ? 0 : EBADF;
 }
 
-int MemoryPlatform::Delete(const std::string& name) {
+int MemoryPlatform::DeleteIn(FileHandle directory, const std::string& leaf) {
   if (powerLost_) return EIO;
+  const std::string name = NameIn(directory, leaf);
+  if (name.empty()) return EBADF;
   identities_.erase(name);
   modified_.erase(name);
   return files.erase(name) != 0 ? 0 : ENOENT;
 }
 
-int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
+int MemoryPlatform::RenameIn(FileHandle directory, const std::string& fromLeaf,
+                             const std::string& toLeaf) {
   if (powerLost_) return EIO;
+  const std::string from = NameIn(directory, fromLeaf);
+  const std::string to = NameIn(directory, toLeaf);
   const auto source = files.find(from);
   if (source == files.end()) return ENOENT;
   std::string content = std::move(source->second);
@@ -166,33 +241,40 @@ int MemoryPlatform::Replace(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int MemoryPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
+int MemoryPlatform::StatusIn(FileHandle directory, const std::string& leaf, FileStatus& status) {
   if (powerLost_) return EIO;
-  return open_.count(from) != 0 && open_.count(to) != 0 ? 0 : EBADF;
+  if (openDirectories_.count(directory) == 0) return EBADF;
+  status = FileStatus{};
+  if (leaf == ".") {
+    status.kind = FileKind::kDirectory;
+    status.stamp.identity = {1, IdentityOf(openDirectories_.at(directory) + "/")};
+    return 0;
+  }
+  const std::string name = NameIn(directory, leaf);
+  const auto file = files.find(name);
+  if (file == files.end()) return ENOENT;
+  status.stamp = {{1, IdentityOf(name)}, modified_[name]};
+  status.size = file->second.size();
+  return 0;
 }
 
-int MemoryPlatform::GiveAccessOf(FileHandle file, const std::string&) {
+int MemoryPlatform::MayCreateIn(FileHandle directory) {
+  if (powerLost_) return EIO;
+  return openDirectories_.count(directory) != 0 ? 0 : EBADF;
+}
+
+int MemoryPlatform::GiveAccess(FileHandle file, const FileAccess&) {
   if (powerLost_) return EIO;
   return open_.count(file) != 0 ? 0 : EBADF;
 }
 
-namespace {
-
-// The directory of a name: what stands before its last slash, "." for a name without one.
-std::string DirectoryOf(const std::string& name) {
-  const std::size_t slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  const std::string directory = name.substr(0, slash);
-  return directory.empty() ? "/" : directory;
-}
-
-}  // namespace
-
 // Makes every name of the directory durable as it stands now: new names, renames and
 // deletions there survive a power cut from here on.
-int MemoryPlatform::SyncDirectoryOf(const std::string& name) {
+int MemoryPlatform::SyncDirectory(FileHandle handle) {
   if (powerLost_) return EIO;
-  const std::string directory = DirectoryOf(name);
+  const auto open = openDirectories_.find(handle);
+  if (open == openDirectories_.end()) return EBADF;
+  const std::string& directory = open->second;
   std::erase_if(durableNames_,
                 [&](const auto& entry) { return DirectoryOf(entry.first) == directory; });
   for (const auto& [file, content] : files) {
@@ -220,57 +302,15 @@ void MemoryPlatform::CutPower() {
   files = std::move(survived);
   identities_ = std::move(identities);
   open_.clear();
+  openDirectories_.clear();
   powerLost_ = true;
-}
-
-int MemoryPlatform::ResolveLinks(const std::string& name, std::string& target) {
-  if (powerLost_) return EIO;
-  if (files.find(name) == files.end()) return ENOENT;
-  target = name;
-  return 0;
-}
-
-// There are no links: every name reaches the file of that name.
-int MemoryPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
-  if (powerLost_) return EIO;
-  trail = LinkTrail{name, "", ""};
-  return 0;
-}
-
-int MemoryPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
-  if (powerLost_) return EIO;
-  const auto handle = open_.find(file);
-  if (handle == open_.end()) return EBADF;
-  return IdentifyName(handle->second.name, identity);
-}
-
-int MemoryPlatform::MayCreateFileNamed(const std::string& name) {
-  if (powerLost_) return EIO;
-  const std::string_view local = std::string_view(name).starts_with("./")
-                                     ? std::string_view(name).substr(2)
-                                     : std::string_view(name);
-  return local.find('/') == std::string_view::npos ? 0 : ENOENT;
-}
-
-int MemoryPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
-  if (powerLost_) return EIO;
-  if (files.find(name) == files.end()) return ENOENT;
-  identity = {1, IdentityOf(name)};
-  return 0;
-}
-
-int MemoryPlatform::ReadStamp(const std::string& name, FileStamp& stamp) {
-  if (powerLost_) return EIO;
-  if (const int error = IdentifyName(name, stamp.identity); error != 0) return error;
-  stamp.modified = modified_[name];
-  return 0;
 }
 
 // Neither write-back nor interrupts mean anything in memory; names compare byte for byte.
 void MemoryPlatform::StartWriteBack(FileHandle) {}
 std::string MemoryPlatform::ComparableName(const std::string& name) const { return name; }
-void MemoryPlatform::RemoveOnInterrupt(const std::string&) {}
-void MemoryPlatform::KeepOnInterrupt(const std::string&) {}
+void MemoryPlatform::RemoveOnInterrupt(FileHandle, const std::string&) {}
+void MemoryPlatform::KeepOnInterrupt(FileHandle, const std::string&) {}
 void MemoryPlatform::HoldInterrupts() {}
 void MemoryPlatform::ResumeInterrupts() {}
 bool MemoryPlatform::IsAlreadyExists(int error) const { return error == EEXIST; }
@@ -281,6 +321,5 @@ void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }
 void MemoryPlatform::Sleep(unsigned) {}
 LocalTime MemoryPlatform::LocalTimeNow() { return kTestMoment; }
-std::string_view MemoryPlatform::VersionSuffix() const { return " (Fuzz Version)"; }
 
 }  // namespace kestrune::testing

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/platform.h"
@@ -18,38 +19,37 @@ namespace kestrune::testing {
 // Its console streams count the lines and drop them.
 class MemoryPlatform : public Platform, public ConsoleStreams {
  public:
-  int OpenForReading(const std::string& name, FileHandle& file) override;
   int OpenRegularForReading(const std::string& name, FileHandle& file) override;
-  int OpenForUpdate(const std::string& name, FileHandle& file) override;
-  int CreateOrReplace(const std::string& name, FileHandle& file) override;
-  int CreateExclusive(const std::string& name, FileHandle& file) override;
   int OpenStandardOutput(FileHandle& file) override;
-  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                            std::string& name) override;
+  // There are no links: a name's directory is what stands before its last slash ("./" in
+  // front left out), and it exists when a file is kept in it or it is one of `directories`.
+  int Walk(const std::string& name, LastLink lastLink, FileHandle& directory,
+           WalkTrail& trail) override;
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override;
+  int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
+                        std::string& leaf) override;
+  int ListTemporariesIn(FileHandle directory, const std::string& beside,
+                        std::vector<std::string>& leaves) override;
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override;
+  int DeleteIn(FileHandle directory, const std::string& leaf) override;
+  // The modification time is a count of the changes made through this platform; every file
+  // is this user's, regular, and changed just now.
+  int StatusIn(FileHandle directory, const std::string& leaf, FileStatus& status) override;
+  int MayCreateIn(FileHandle directory) override;
+  int SyncDirectory(FileHandle directory) override;
   int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
              std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
   int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override;
-  int SizeOf(FileHandle file, std::uint64_t& size) override;
+  int StatusOf(FileHandle file, FileStatus& status) override;
   int Sync(FileHandle file) override;
-  int Close(FileHandle file) override;
-  int Delete(const std::string& name) override;
-  int Replace(const std::string& from, const std::string& to) override;
-  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
-  int GiveAccessOf(FileHandle file, const std::string& replaced) override;
-  int SyncDirectoryOf(const std::string& name) override;
-  int ResolveLinks(const std::string& name, std::string& target) override;
-  int FollowLinks(const std::string& name, LinkTrail& trail) override;
-  int IdentifyFile(FileHandle file, FileIdentity& identity) override;
-  int IdentifyName(const std::string& name, FileIdentity& identity) override;
-  // Files are made in the current directory only: a name with a directory cannot be created.
-  int MayCreateFileNamed(const std::string& name) override;
-  // The modification time is a count of the changes made through this platform.
-  int ReadStamp(const std::string& name, FileStamp& stamp) override;
   void StartWriteBack(FileHandle file) override;
+  int GiveAccess(FileHandle file, const FileAccess& access) override;
+  int Close(FileHandle handle) override;
   std::string ComparableName(const std::string& name) const override;
-  void RemoveOnInterrupt(const std::string& name) override;
-  void KeepOnInterrupt(const std::string& name) override;
+  void RemoveOnInterrupt(FileHandle directory, const std::string& leaf) override;
+  void KeepOnInterrupt(FileHandle directory, const std::string& leaf) override;
   void HoldInterrupts() override;
   void ResumeInterrupts() override;
   bool IsAlreadyExists(int error) const override;
@@ -60,13 +60,14 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;  // always kTestMoment
-  std::string_view VersionSuffix() const override;
 
   // The files by name, and how many console and error lines were written (the lines
   // themselves are dropped; a TestPlatform over this one captures them). Each name is a file
   // of its own: there are no links. A file keeps its identity while it is written, emptied
   // or renamed; a file made anew (by a name that did not exist) gets a new one.
   std::map<std::string, std::string> files;
+  // Directories that hold no file yet, besides the current one ("").
+  std::set<std::string> directories;
   // Files that cannot be opened for writing, though their directory can be written: marking
   // such a query file takes the full rewrite.
   std::set<std::string> readOnly;
@@ -93,6 +94,10 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
     bool standardOutput = false;
   };
   int Open(const std::string& name, FileHandle& file);
+  // The full name of `leaf` in the open `directory`; empty when the handle is none.
+  std::string NameIn(FileHandle directory, const std::string& leaf) const;
+  bool DirectoryExists(const std::string& directory) const;
+  int Create(const std::string& name, FileHandle& file);
   // The content behind an open handle, or null when the handle or its file is gone.
   std::string* ContentOf(FileHandle file);
   std::uint64_t IdentityOf(const std::string& name);
@@ -100,12 +105,13 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
   void Changed(const std::string& name);
 
   std::map<FileHandle, OpenFile> open_;
+  std::map<FileHandle, std::string> openDirectories_;
   FileHandle nextHandle_ = 1;
   std::map<std::string, std::uint64_t> identities_;
   std::uint64_t nextIdentity_ = 1;
   std::map<std::string, std::int64_t> modified_;
   std::int64_t changes_ = 0;
-  unsigned temporaries_ = 0;
+  std::uint64_t temporaries_ = 0;
   // What survives a power cut: the content of each file (by identity) as last synced, and
   // the names as their directories last made them durable.
   std::map<std::uint64_t, std::string> synced_;

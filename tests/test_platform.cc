@@ -23,21 +23,24 @@ bool TestPlatform::Fails(const char* operation) {
   return true;
 }
 
-int TestPlatform::OpenForReading(const std::string& name, FileHandle& file) {
-  return Fails("open") ? failError : wrapped().OpenForReading(name, file);
+const char* TestPlatform::OperationOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadRegular:
+      return "open";
+    case OpenMode::kUpdateRegular:
+      return "open for update";
+    case OpenMode::kCreateNew:
+      return "create exclusive";
+    case OpenMode::kCreateOrEmpty:
+      return "create";
+    case OpenMode::kWriteAsItStands:
+      return "open as it stands";
+  }
+  return "open";
 }
+
 int TestPlatform::OpenRegularForReading(const std::string& name, FileHandle& file) {
   return Fails("open") ? failError : wrapped().OpenRegularForReading(name, file);
-}
-int TestPlatform::OpenForUpdate(const std::string& name, FileHandle& file) {
-  if (Fails("open for update")) return failError;
-  return updateRefused ? EACCES : wrapped().OpenForUpdate(name, file);
-}
-int TestPlatform::CreateOrReplace(const std::string& name, FileHandle& file) {
-  return Fails("create") ? failError : wrapped().CreateOrReplace(name, file);
-}
-int TestPlatform::CreateExclusive(const std::string& name, FileHandle& file) {
-  return Fails("create exclusive") ? failError : wrapped().CreateExclusive(name, file);
 }
 int TestPlatform::OpenStandardOutput(FileHandle& file) {
   if (Fails("open standard output")) return failError;
@@ -45,10 +48,46 @@ int TestPlatform::OpenStandardOutput(FileHandle& file) {
   standardOutputOpen = true;
   return 0;
 }
-int TestPlatform::CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                                        std::string& name) {
+int TestPlatform::Walk(const std::string& name, LastLink lastLink, FileHandle& directory,
+                       WalkTrail& trail) {
+  if (Fails("walk")) {
+    trail = WalkTrail{{}, name, {}, {}};
+    return failError;
+  }
+  const int error = wrapped().Walk(name, lastLink, directory, trail);
+  if (error == 0) directories_.insert(directory);
+  return error;
+}
+int TestPlatform::OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+                         FileHandle& file) {
+  if (Fails(OperationOf(mode))) return failError;
+  if (mode == OpenMode::kUpdateRegular && updateRefused) return EACCES;
+  return wrapped().OpenIn(directory, leaf, mode, file);
+}
+int TestPlatform::CreateTemporaryIn(FileHandle directory, const std::string& beside,
+                                    FileHandle& file, std::string& leaf) {
   return Fails("create temporary") ? failError
-                                   : wrapped().CreateTemporaryBeside(beside, file, name);
+                                   : wrapped().CreateTemporaryIn(directory, beside, file, leaf);
+}
+int TestPlatform::ListTemporariesIn(FileHandle directory, const std::string& beside,
+                                    std::vector<std::string>& leaves) {
+  return Fails("list temporaries") ? failError
+                                   : wrapped().ListTemporariesIn(directory, beside, leaves);
+}
+int TestPlatform::RenameIn(FileHandle directory, const std::string& from, const std::string& to) {
+  return Fails("rename") ? failError : wrapped().RenameIn(directory, from, to);
+}
+int TestPlatform::DeleteIn(FileHandle directory, const std::string& leaf) {
+  return Fails("delete") ? failError : wrapped().DeleteIn(directory, leaf);
+}
+int TestPlatform::StatusIn(FileHandle directory, const std::string& leaf, FileStatus& status) {
+  return Fails("status") ? failError : wrapped().StatusIn(directory, leaf, status);
+}
+int TestPlatform::MayCreateIn(FileHandle directory) {
+  return Fails("may create") ? failError : wrapped().MayCreateIn(directory);
+}
+int TestPlatform::SyncDirectory(FileHandle directory) {
+  return Fails("sync directory") ? failError : wrapped().SyncDirectory(directory);
 }
 int TestPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
                          std::size_t& got) {
@@ -64,8 +103,9 @@ int TestPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* dat
                           std::size_t size) {
   return Fails("write at") ? failError : wrapped().WriteAt(file, offset, data, size);
 }
-int TestPlatform::SizeOf(FileHandle file, std::uint64_t& size) {
-  return Fails("size") ? failError : wrapped().SizeOf(file, size);
+int TestPlatform::StatusOf(FileHandle file, FileStatus& status) {
+  if (Fails("file status")) return failError;
+  return file == kCapturedOutput ? EBADF : wrapped().StatusOf(file, status);
 }
 int TestPlatform::Sync(FileHandle file) {
   if (Fails("sync")) return failError;
@@ -75,59 +115,29 @@ void TestPlatform::StartWriteBack(FileHandle file) {
   ++writeBackHints;
   if (file != kCapturedOutput) wrapped().StartWriteBack(file);
 }
-int TestPlatform::Close(FileHandle file) {
-  if (file == kCapturedOutput) {
+int TestPlatform::GiveAccess(FileHandle file, const FileAccess& access) {
+  return Fails("give access") ? failError : wrapped().GiveAccess(file, access);
+}
+int TestPlatform::Close(FileHandle handle) {
+  if (handle == kCapturedOutput) {
     standardOutputOpen = false;
     return Fails("close") ? failError : 0;
   }
+  const bool directory = directories_.erase(handle) != 0;
   // A failed close still releases the handle, as the system's close does.
-  if (Fails("close")) {
-    wrapped().Close(file);
+  if (Fails(directory ? "close directory" : "close")) {
+    wrapped().Close(handle);
     return failError;
   }
-  return wrapped().Close(file);
+  return wrapped().Close(handle);
 }
-int TestPlatform::Delete(const std::string& name) {
-  return Fails("delete") ? failError : wrapped().Delete(name);
+void TestPlatform::RemoveOnInterrupt(FileHandle, const std::string& leaf) {
+  removedOnInterrupt.insert(leaf);
+  interruptLog.push_back("+" + leaf + (interruptsHeld > 0 ? " held" : ""));
 }
-int TestPlatform::Replace(const std::string& from, const std::string& to) {
-  return Fails("rename") ? failError : wrapped().Replace(from, to);
-}
-int TestPlatform::CopyOwnerAndPermissions(FileHandle from, FileHandle to) {
-  return Fails("copy owner and permissions") ? failError
-                                             : wrapped().CopyOwnerAndPermissions(from, to);
-}
-int TestPlatform::GiveAccessOf(FileHandle file, const std::string& replaced) {
-  return Fails("give access") ? failError : wrapped().GiveAccessOf(file, replaced);
-}
-int TestPlatform::SyncDirectoryOf(const std::string& name) {
-  return Fails("sync directory") ? failError : wrapped().SyncDirectoryOf(name);
-}
-int TestPlatform::ResolveLinks(const std::string& name, std::string& target) {
-  return Fails("resolve links") ? failError : wrapped().ResolveLinks(name, target);
-}
-int TestPlatform::FollowLinks(const std::string& name, LinkTrail& trail) {
-  return Fails("follow links") ? failError : wrapped().FollowLinks(name, trail);
-}
-int TestPlatform::IdentifyFile(FileHandle file, FileIdentity& identity) {
-  return Fails("identify") ? failError : wrapped().IdentifyFile(file, identity);
-}
-int TestPlatform::MayCreateFileNamed(const std::string& name) {
-  return Fails("may create") ? failError : wrapped().MayCreateFileNamed(name);
-}
-int TestPlatform::IdentifyName(const std::string& name, FileIdentity& identity) {
-  return Fails("identify name") ? failError : wrapped().IdentifyName(name, identity);
-}
-int TestPlatform::ReadStamp(const std::string& name, FileStamp& stamp) {
-  return Fails("stamp") ? failError : wrapped().ReadStamp(name, stamp);
-}
-void TestPlatform::RemoveOnInterrupt(const std::string& name) {
-  removedOnInterrupt.insert(name);
-  interruptLog.push_back("+" + name + (interruptsHeld > 0 ? " held" : ""));
-}
-void TestPlatform::KeepOnInterrupt(const std::string& name) {
-  removedOnInterrupt.erase(name);
-  interruptLog.push_back("-" + name + (interruptsHeld > 0 ? " held" : ""));
+void TestPlatform::KeepOnInterrupt(FileHandle, const std::string& leaf) {
+  removedOnInterrupt.erase(leaf);
+  interruptLog.push_back("-" + leaf + (interruptsHeld > 0 ? " held" : ""));
 }
 void TestPlatform::HoldInterrupts() { ++interruptsHeld; }
 void TestPlatform::ResumeInterrupts() { --interruptsHeld; }

@@ -23,36 +23,34 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
   // `files` keeps the files; the system's platform when none is given.
   explicit TestPlatform(Platform& files = SystemPlatform()) : PlatformWrapper(files) {}
 
-  int OpenForReading(const std::string& name, FileHandle& file) override;
   int OpenRegularForReading(const std::string& name, FileHandle& file) override;
-  int OpenForUpdate(const std::string& name, FileHandle& file) override;
-  int CreateOrReplace(const std::string& name, FileHandle& file) override;
-  int CreateExclusive(const std::string& name, FileHandle& file) override;
   // Captured into standardOutput, never written to the process's own standard output.
   int OpenStandardOutput(FileHandle& file) override;
-  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                            std::string& name) override;
+  int Walk(const std::string& name, LastLink lastLink, FileHandle& directory,
+           WalkTrail& trail) override;
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override;
+  int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
+                        std::string& leaf) override;
+  int ListTemporariesIn(FileHandle directory, const std::string& beside,
+                        std::vector<std::string>& leaves) override;
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override;
+  int DeleteIn(FileHandle directory, const std::string& leaf) override;
+  int StatusIn(FileHandle directory, const std::string& leaf, FileStatus& status) override;
+  int MayCreateIn(FileHandle directory) override;
+  int SyncDirectory(FileHandle directory) override;
   int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
              std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
   int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override;
-  int SizeOf(FileHandle file, std::uint64_t& size) override;
+  // The captured standard output is no file: it cannot be told (EBADF).
+  int StatusOf(FileHandle file, FileStatus& status) override;
   int Sync(FileHandle file) override;
   void StartWriteBack(FileHandle file) override;  // counted apart from the file operations
-  int Close(FileHandle file) override;
-  int Delete(const std::string& name) override;
-  int Replace(const std::string& from, const std::string& to) override;
-  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
-  int GiveAccessOf(FileHandle file, const std::string& replaced) override;
-  int SyncDirectoryOf(const std::string& name) override;
-  int ResolveLinks(const std::string& name, std::string& target) override;
-  int FollowLinks(const std::string& name, LinkTrail& trail) override;
-  int IdentifyFile(FileHandle file, FileIdentity& identity) override;
-  int IdentifyName(const std::string& name, FileIdentity& identity) override;
-  int MayCreateFileNamed(const std::string& name) override;
-  int ReadStamp(const std::string& name, FileStamp& stamp) override;
-  void RemoveOnInterrupt(const std::string& name) override;
-  void KeepOnInterrupt(const std::string& name) override;
+  int GiveAccess(FileHandle file, const FileAccess& access) override;
+  int Close(FileHandle handle) override;
+  void RemoveOnInterrupt(FileHandle directory, const std::string& leaf) override;
+  void KeepOnInterrupt(FileHandle directory, const std::string& leaf) override;
   void HoldInterrupts() override;
   void ResumeInterrupts() override;
   void WriteConsoleLine(std::string_view line) override;
@@ -78,7 +76,8 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
 
   // Fault injection: file operation number failAt (from 1) fails with failError without
   // reaching the files' platform. 0 fails nothing. fileOperations counts every file
-  // operation tried; failedOperation names the one that failed.
+  // operation tried; failedOperation names the one that failed ("open for update", "walk",
+  // "close directory", ...).
   long failAt = 0;
   int failError = 0;
   // A power cut: cutPower is called when file operation number cutPowerAt (from 1) is tried,
@@ -96,16 +95,24 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
   std::string failedOperation;
 
   // The interrupt bookkeeping, only recorded (a test process leaves the system's interrupt
-  // handling alone): the names an interrupt would remove now, how deeply interrupts are
-  // held, and every registration in order ("+name" for RemoveOnInterrupt, "-name" for
-  // KeepOnInterrupt, each followed by " held" when interrupts were held at the time).
+  // handling alone): the names an interrupt would remove now (each name in its directory),
+  // how deeply interrupts are held, and every registration in order ("+name" for
+  // RemoveOnInterrupt, "-name" for KeepOnInterrupt, each followed by " held" when interrupts
+  // were held at the time).
   std::set<std::string> removedOnInterrupt;
   int interruptsHeld = 0;
   std::vector<std::string> interruptLog;
 
+ protected:
+  // The name of an open mode's operation, as failedOperation gives it.
+  static const char* OperationOf(OpenMode mode);
+  // True when `handle` is a directory that a walk opened and that is still open.
+  bool IsDirectory(FileHandle handle) const { return directories_.count(handle) != 0; }
+
  private:
   // Counts one file operation; true when it is the one to fail.
   bool Fails(const char* operation);
+  std::set<FileHandle> directories_;
 };
 
 }  // namespace kestrune::testing

@@ -1,5 +1,6 @@
 // The two ways a run stops early. Both are thrown where the failure is seen and caught in one
-// place near main (RunKestrune), which writes the lines and picks the exit status.
+// place near main (RunKestrune), which writes the lines and picks the exit status. A failed
+// file operation that comes too late to stop the run travels back as the same record.
 #pragma once
 
 #include <string>
@@ -17,21 +18,14 @@ struct FatalEnd {
   ExitStatus status;
 };
 
-// The run-time I/O error stop: a guarded file operation failed. The catcher removes the run's
-// own busy flag, writes one line on standard error naming the error number and ends with that
-// number.
+// A guarded file operation that failed. Thrown, it is the run-time I/O error stop: the
+// catcher removes the run's own busy flag, writes one line on standard error naming the
+// error number and ends with that number. Once the run's work is done and durable (every
+// mark written and synced), a failure changes nothing of what the run did: it is returned
+// instead of thrown, and the run reports it as a warning and still ends normally.
 struct IoErrorStop {
   int error;
   std::string operation;  // what was being done, e.g. "writing"
-  std::string fileName;
-};
-
-// A guarded file operation that failed once the run's work was done and durable (every mark
-// written and synced): it changes nothing of what the run did, so the run reports it as a
-// warning and still ends normally.
-struct LateFailure {
-  int error;
-  std::string operation;  // what was being done, e.g. "deleting"
   std::string fileName;
 };
 

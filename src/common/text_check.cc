@@ -70,18 +70,18 @@ CheckedLines ReadLinesForCheck(TextReader& file) {
 
 int FindLoneCarriageReturns(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
                             LoneCarriageReturns& found) {
-  FileHandle file = 0;
-  if (const int error = platform.OpenRegularForReading(name, file); error != 0) return error;
+  File file;
+  if (const int error = OpenToRead(platform, name, file); error != 0) return error;
   std::vector<char> block(kScanBlockSize);
   LineEndScanner scanner;
   int error = 0;
   for (std::uint64_t offset = 0;;) {
     std::size_t got = 0;
-    error = platform.ReadAt(file, offset, block.data(), block.size(), got);
+    error = file.ReadAt(offset, block.data(), block.size(), got);
     if (error != 0 || got == 0 || !scanner.Take(block.data(), got, ctrlZ)) break;
     offset += got;
   }
-  const int closeError = platform.Close(file);
+  const int closeError = file.Close();
   if (error == 0) error = closeError;
   if (error == 0) found = scanner.Result();
   return error;

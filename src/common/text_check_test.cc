@@ -55,7 +55,7 @@ TEST(TextCheckTest, LinesCutByTheLimitAreNamed) {
   memory.files["f.txt"] =
       "short\r\n" + longLine + "\r\n" + std::string(255, 'y') + "\r\n" + std::string(256, 'z');
   TextReader file(memory);
-  ASSERT_EQ(file.Open("f.txt"), 0);
+  ASSERT_EQ(file.OpenRegular("f.txt"), 0);
   const CheckedLines text = ReadLinesForCheck(file);
   ASSERT_EQ(text.lines.size(), 4u);
   EXPECT_EQ(text.lines[1], longLine.substr(0, 255));

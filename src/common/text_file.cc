@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/errors.h"
 
@@ -29,40 +30,29 @@ const char* Find(const char* begin, const char* stop, char c) {
 
 }  // namespace
 
-TextReader::~TextReader() {
-  if (open_) platform_.Close(file_);
-}
-
-int TextReader::Open(const std::string& name) {
-  name_ = name;
-  return Opened(platform_.OpenForReading(name, file_));
-}
-
 int TextReader::OpenRegular(const std::string& name) {
   name_ = name;
-  return Opened(platform_.OpenRegularForReading(name, file_));
+  file_.Discard();
+  const int error = OpenToRead(platform_, name, file_);
+  Opened();
+  return error;
 }
 
-void TextReader::OpenGuarded(const std::string& name) { CheckIo(Open(name), "opening", name); }
-
-int TextReader::Opened(int error) {
-  open_ = error == 0;
+void TextReader::Opened() {
   bufferStart_ = nextRead_ = 0;
   pos_ = end_ = textEnd_ = 0;
   textEnded_ = false;
   form_ = LineEndForm::kLineFeed;
   byteOrderMarkSkipped_ = false;
-  if (open_) DecideLineEnds();
-  if (open_ && byteOrderMark_ == ByteOrderMarkRule::kSkipped) SkipByteOrderMark();
+  if (file_.IsOpen()) DecideLineEnds();
+  if (file_.IsOpen() && byteOrderMark_ == ByteOrderMarkRule::kSkipped) SkipByteOrderMark();
   lineEndCharacter_ = form_ == LineEndForm::kLineFeed ? kLineFeed : kCarriageReturn;
-  return error;
 }
 
 bool TextReader::ReadBlock() {
   if (buffer_.empty()) buffer_.resize(kBlockSize);
   std::size_t got = 0;
-  CheckIo(platform_.ReadAt(file_, nextRead_, buffer_.data(), buffer_.size(), got), "reading",
-          name_);
+  CheckIo(file_.ReadAt(nextRead_, buffer_.data(), buffer_.size(), got), "reading", name_);
   bufferStart_ = nextRead_;
   nextRead_ += got;
   pos_ = 0;
@@ -79,7 +69,7 @@ bool TextReader::ReadBlock() {
     // The file's last byte only when nothing follows it.
     char probe = 0;
     std::size_t more = 0;
-    CheckIo(platform_.ReadAt(file_, nextRead_, &probe, 1, more), "reading", name_);
+    CheckIo(file_.ReadAt(nextRead_, &probe, 1, more), "reading", name_);
     if (more == 0) {
       textEnd_ = got - 1;
       textEnded_ = true;
@@ -92,7 +82,7 @@ char TextReader::FindAhead(std::uint64_t offset, LineEndsSought sought, std::uin
   std::vector<char> scratch(kBlockSize);
   for (;;) {
     std::size_t got = 0;
-    CheckIo(platform_.ReadAt(file_, offset, scratch.data(), scratch.size(), got), "reading", name_);
+    CheckIo(file_.ReadAt(offset, scratch.data(), scratch.size(), got), "reading", name_);
     if (got == 0) return 0;
     const char* begin = scratch.data();
     const char* stop = begin + got;
@@ -152,8 +142,7 @@ void TextReader::SkipByteOrderMark() {
   std::size_t have = 0;
   while (have < sizeof start) {
     std::size_t got = 0;
-    CheckIo(platform_.ReadAt(file_, have, start + have, sizeof start - have, got), "reading",
-            name_);
+    CheckIo(file_.ReadAt(have, start + have, sizeof start - have, got), "reading", name_);
     if (got == 0) return;
     have += got;
   }
@@ -223,19 +212,14 @@ bool TextReader::ReadLine(std::string& line, std::size_t cap) {
   return read;
 }
 
-void TextReader::Close() {
-  if (!open_) return;
-  open_ = false;
-  CheckIo(platform_.Close(file_), "closing", name_);
-}
+void TextReader::Close() { CheckIo(file_.Close(), "closing", name_); }
 
-TextWriter::TextWriter(Platform& platform) : platform_(platform), blockSize_(kBlockSize) {}
+TextWriter::TextWriter() : blockSize_(kBlockSize) {}
 
 TextWriter::~TextWriter() { Discard(); }
 
 void TextWriter::Discard() {
-  if (open_) platform_.Close(file_);
-  open_ = false;
+  file_.Discard();
   used_ = 0;
 }
 
@@ -247,19 +231,16 @@ void TextWriter::Start(const std::string& name) {
   notWrittenBack_ = 0;
 }
 
-int TextWriter::Create(const std::string& name) {
+void TextWriter::Adopt(File file, const std::string& name) {
   Start(name);
-  const int error = platform_.CreateOrReplace(name, file_);
-  open_ = error == 0;
-  return error;
+  file_ = std::move(file);
+  dropping_ = false;
 }
 
-void TextWriter::CreateGuarded(const std::string& name) { CheckIo(Create(name), "creating", name); }
-
-void TextWriter::Adopt(FileHandle file, const std::string& name) {
-  Start(name);
-  file_ = file;
-  open_ = true;
+void TextWriter::Drop() {
+  Start("");
+  file_.Discard();
+  dropping_ = true;
 }
 
 void TextWriter::WriteBeyondBlock(std::string_view text) {
@@ -273,36 +254,36 @@ void TextWriter::WriteBeyondBlock(std::string_view text) {
 }
 
 void TextWriter::WriteThrough(std::string_view data) {
-  CheckIo(platform_.Write(file_, data.data(), data.size()), "writing", name_);
+  if (dropping_) return;
+  CheckIo(file_.Write(data.data(), data.size()), "writing", name_);
   CountWritten(data.size());
 }
 
 void TextWriter::CountWritten(std::size_t size) {
   notWrittenBack_ += size;
   if (notWrittenBack_ < kWriteBehind) return;
-  platform_.StartWriteBack(file_);
+  file_.StartWriteBack();
   notWrittenBack_ = 0;
 }
 
 void TextWriter::Flush() {
   if (used_ == 0) return;
-  const int error = platform_.Write(file_, buffer_.get(), used_);
-  const std::size_t size = used_;
-  used_ = 0;
+  const std::size_t size = std::exchange(used_, 0);
+  if (dropping_) return;
+  const int error = file_.Write(buffer_.get(), size);
   CheckIo(error, "writing", name_);
   CountWritten(size);
 }
 
 void TextWriter::Sync() {
   Flush();
-  CheckIo(platform_.Sync(file_), "syncing", name_);
+  if (!dropping_) CheckIo(file_.Sync(), "syncing", name_);
 }
 
 void TextWriter::Close() {
-  if (!open_) return;
+  if (!file_.IsOpen()) return;
   Flush();
-  open_ = false;
-  CheckIo(platform_.Close(file_), "closing", name_);
+  CheckIo(file_.Close(), "closing", name_);
 }
 
 }  // namespace kestrune

@@ -54,7 +54,8 @@ enum class ByteOrderMarkRule {
 };
 
 // Reads one text file line by line. Read and close failures stop the run (IoErrorStop);
-// the open is left to the caller to test, since some missing files are only warnings.
+// the open is left to the caller to test, since some missing files are only warnings. Only
+// regular files are read, opened by name: the files a run reads it never writes.
 class TextReader {
  public:
   // The query file's rule for Ctrl-Z keeps a byte-order mark too, unless told otherwise: both
@@ -67,16 +68,11 @@ class TextReader {
       : platform_(platform), ctrlZ_(ctrlZ), byteOrderMark_(byteOrderMark) {}
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
-  ~TextReader();  // closes a file still open, ignoring errors
 
-  // Opens `name` for reading; returns 0 or the system's error number. Reading the start of
-  // the file to tell its line ends stops the run on failure.
-  int Open(const std::string& name);
   // Opens `name`, which must be a regular file (links followed); returns 0 or an error
-  // number. Pipes and devices fail at once.
+  // number. Pipes, devices and directories fail at once. Reading the start of the file to
+  // tell its line ends stops the run on failure.
   int OpenRegular(const std::string& name);
-  // Opens `name`; a failure stops the run.
-  void OpenGuarded(const std::string& name);
 
   // Reads the next line into `line`, a view valid until the next call on this reader that
   // keeps at most `cap` characters; the rest of the line and its line end are passed over.
@@ -110,7 +106,7 @@ class TextReader {
   // What ends the file's lines: LF (with a CR right before it), or CR in the CR-only form.
   enum class LineEndForm : std::uint8_t { kLineFeed, kCarriageReturn };
 
-  int Opened(int error);
+  void Opened();
   // Reads the first block and tells the file's line ends. Only when the block holds no LF
   // does it read on: to the end of a first line longer than the block, and, when a CR that
   // no LF follows comes before any LF, to the file's first LF or the end of its text.
@@ -154,8 +150,7 @@ class TextReader {
   ByteOrderMarkRule byteOrderMark_;
   bool byteOrderMarkSkipped_ = false;
   std::string name_;
-  FileHandle file_ = 0;
-  bool open_ = false;
+  File file_;
   LineEndForm form_ = LineEndForm::kLineFeed;
   char lineEndCharacter_ = '\n';  // the character that ends a line in form_
   std::vector<char> buffer_;
@@ -173,20 +168,20 @@ inline constexpr std::size_t kWriteBehind = std::size_t{8} << 20;
 // Writes one text file through a block buffer. Every failure stops the run (IoErrorStop);
 // what was written before the failure stays in the file. Each time another kWriteBehind
 // bytes have gone to the system, the platform is asked to start writing them to disk, so
-// that a large file is mostly on disk already when it is synced.
+// that a large file is mostly on disk already when it is synced. The file comes open
+// (Adopt); a writer with none (Drop) takes the text and keeps none of it.
 class TextWriter {
  public:
-  explicit TextWriter(Platform& platform);
+  TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter();  // closes a file still open without flushing, ignoring errors
 
-  // Creates `name` (an existing file is emptied); returns 0 or the system's error number.
-  int Create(const std::string& name);
-  // Creates `name`; a failure stops the run.
-  void CreateGuarded(const std::string& name);
-  // Writes into `file`, already created as `name`; the writer closes it.
-  void Adopt(FileHandle file, const std::string& name);
+  // Writes into `file`, open for writing under the name `name`; the writer closes it.
+  void Adopt(File file, const std::string& name);
+  // Takes every text written from here on and drops it: for sections whose lines and
+  // warnings are wanted but not their text.
+  void Drop();
 
   // Both kept in the header for the usual case, text that fits in the block buffer.
   void Write(std::string_view text) {
@@ -209,6 +204,8 @@ class TextWriter {
   void Sync();
   // Flushes and closes the file.
   void Close();
+  // The file being written, open until Close or Discard.
+  const File& file() const { return file_; }
   // Closes the file without writing what is buffered, ignoring a failure: for a file that
   // is given up.
   void Discard();
@@ -223,10 +220,9 @@ class TextWriter {
   // Counts `size` bytes handed to the system and gives the write-back hint when due.
   void CountWritten(std::size_t size);
 
-  Platform& platform_;
   std::string name_;
-  FileHandle file_ = 0;
-  bool open_ = false;
+  File file_;
+  bool dropping_ = false;  // no file: what is written goes nowhere
   std::size_t blockSize_;  // what the buffer holds before it is handed to the system
   // The block buffer, blockSize_ characters while a file is open, of which the first used_
   // wait to be handed to the system.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "created_file.h"
 #include "memory_platform.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -17,6 +18,7 @@
 namespace kestrune {
 namespace {
 
+using testing::CreateForWriting;
 using testing::MemoryPlatform;
 using testing::ReadFile;
 using testing::ScratchDir;
@@ -43,14 +45,14 @@ ReadBack ReadAll(const std::string& content, std::size_t cap,
   platform.files["in.txt"] = content;
   ReadBack back;
   TextReader reader(platform, rule);
-  EXPECT_EQ(reader.Open("in.txt"), 0);
+  EXPECT_EQ(reader.OpenRegular("in.txt"), 0);
   std::string line = "stale";
   while (reader.ReadLine(line, cap)) back.lines.push_back(line);
   EXPECT_EQ(line, "");
   EXPECT_FALSE(reader.ReadLine(line, cap));
   reader.Close();
 
-  EXPECT_EQ(reader.Open("in.txt"), 0);
+  EXPECT_EQ(reader.OpenRegular("in.txt"), 0);
   std::string_view view;
   LineExtent extent;
   std::uint64_t expectedStart = 0;
@@ -289,7 +291,7 @@ TEST(TextReaderTest, SkipsAByteOrderMarkAtTheStartOfAnOperatorsFile) {
     for (Platform* platform :
          {static_cast<Platform*>(&files), static_cast<Platform*>(&shortReads)}) {
       TextReader reader(*platform, c.rule);
-      ASSERT_EQ(reader.Open("in.txt"), 0);
+      ASSERT_EQ(reader.OpenRegular("in.txt"), 0);
       EXPECT_EQ(reader.ByteOrderMarkSkipped(), c.skipped);
       Lines lines;
       std::string_view line;
@@ -308,7 +310,7 @@ TEST(TextReaderTest, SkipsAByteOrderMarkAtTheStartOfAnOperatorsFile) {
   MemoryPlatform files;
   files.files["in.txt"] = mark + "a\r\n";
   TextReader reader(files, kQueryRule, ByteOrderMarkRule::kSkipped);
-  ASSERT_EQ(reader.Open("in.txt"), 0);
+  ASSERT_EQ(reader.OpenRegular("in.txt"), 0);
   std::string line;
   EXPECT_TRUE(reader.ReadLine(line, 255));
   EXPECT_EQ(line, "a");
@@ -334,7 +336,7 @@ TEST(TextReaderTest, ReadsAFileOnceUnlessALoneCarriageReturnComesFirst) {
     files.files["in.txt"] = c.content;
     TestPlatform platform(files);
     TextReader reader(platform);
-    ASSERT_EQ(reader.Open("in.txt"), 0);
+    ASSERT_EQ(reader.OpenRegular("in.txt"), 0);
     std::string_view line;
     while (reader.ReadLineView(line, 255)) {
     }
@@ -357,7 +359,7 @@ TEST(TextReaderTest, ReadAndCloseFailuresStopTheRun) {
     platform.failError = 5;
     TextReader reader(platform);
     try {
-      reader.Open("in.txt");
+      reader.OpenRegular("in.txt");
       std::string line;
       while (reader.ReadLine(line, 255)) {
       }
@@ -370,22 +372,20 @@ TEST(TextReaderTest, ReadAndCloseFailuresStopTheRun) {
   }
 }
 
-TEST(TextReaderTest, OpenFailuresAreReturnedOrGuarded) {
+TEST(TextReaderTest, OpenFailuresAreReturned) {
   ScratchDir dir;
   TestPlatform platform;
   TextReader reader(platform);
-  EXPECT_NE(reader.Open("missing.txt"), 0);
-  EXPECT_THROW(reader.OpenGuarded("missing.txt"), IoErrorStop);
+  EXPECT_NE(reader.OpenRegular("missing.txt"), 0);
   std::filesystem::create_directory("folder");
-  EXPECT_NE(reader.Open("folder"), 0);  // a directory is not a file
-  EXPECT_NE(reader.OpenRegular("folder"), 0);
+  EXPECT_NE(reader.OpenRegular("folder"), 0);  // a directory is not a file
 }
 
 TEST(TextWriterTest, WritesLinesWithCarriageReturnAndLineFeed) {
   ScratchDir dir;
   TestPlatform platform;
-  TextWriter writer(platform);
-  ASSERT_EQ(writer.Create("out.txt"), 0);
+  TextWriter writer;
+  ASSERT_EQ(CreateForWriting(platform, "out.txt", writer), 0);
   writer.Write("first");
   writer.EndLine();
   writer.Put('x');
@@ -399,8 +399,8 @@ TEST(TextWriterTest, KeepsOrderAcrossBlocks) {
   ScratchDir dir;
   WriteFile("out.txt", "old content that must go");
   TestPlatform platform;
-  TextWriter writer(platform);
-  ASSERT_EQ(writer.Create("out.txt"), 0);
+  TextWriter writer;
+  ASSERT_EQ(CreateForWriting(platform, "out.txt", writer), 0);
   std::string expected;
   const std::size_t sizes[] = {1, 1000, kBlock, kBlock - 1, kBlock + 1, 7, 3 * kBlock, 2};
   char fill = 'a';
@@ -418,8 +418,8 @@ TEST(TextWriterTest, KeepsOrderAcrossBlocks) {
 TEST(TextWriterTest, AsksForWriteBackAfterEveryWriteBehindStretch) {
   ScratchDir dir;
   TestPlatform platform;
-  TextWriter writer(platform);
-  ASSERT_EQ(writer.Create("out.txt"), 0);
+  TextWriter writer;
+  ASSERT_EQ(CreateForWriting(platform, "out.txt", writer), 0);
   const std::string line(1000, 'w');
   std::size_t written = 0;
   while (written < 2 * kWriteBehind + kBlock) {
@@ -431,8 +431,8 @@ TEST(TextWriterTest, AsksForWriteBackAfterEveryWriteBehindStretch) {
   EXPECT_EQ(ReadFile("out.txt").size(), written);
 
   TestPlatform small;
-  TextWriter smallWriter(small);
-  ASSERT_EQ(smallWriter.Create("small.txt"), 0);
+  TextWriter smallWriter;
+  ASSERT_EQ(CreateForWriting(small, "small.txt", smallWriter), 0);
   smallWriter.Write(line);
   smallWriter.Close();
   EXPECT_EQ(small.writeBackHints, 0);
@@ -440,19 +440,13 @@ TEST(TextWriterTest, AsksForWriteBackAfterEveryWriteBehindStretch) {
 
 TEST(TextWriterTest, FailuresStopTheRun) {
   ScratchDir dir;
-  {
-    TestPlatform platform;
-    TextWriter writer(platform);
-    EXPECT_NE(writer.Create("no-such-dir/out.txt"), 0);
-    EXPECT_THROW(writer.CreateGuarded("no-such-dir/out.txt"), IoErrorStop);
-  }
-  for (const long failAt : {2L, 3L}) {  // the create is 1, the write 2, the close 3
+  for (const long failAt : {1L, 2L}) {  // after the create: the write, then the close
     SCOPED_TRACE(failAt);
     TestPlatform platform;
-    platform.failAt = failAt;
+    TextWriter writer;
+    ASSERT_EQ(CreateForWriting(platform, "out.txt", writer), 0);
+    platform.failAt = platform.fileOperations + failAt;
     platform.failError = 28;
-    TextWriter writer(platform);
-    ASSERT_EQ(writer.Create("out.txt"), 0);
     writer.Write("text");
     try {
       writer.Close();

@@ -227,7 +227,7 @@ TEST_P(ConfigReaderTest, ReadsSettingsAndReports) {
   memory.files["test.cfg"] = c.text;
   TestPlatform platform(memory);
   TextReader file(platform);
-  ASSERT_EQ(file.Open("test.cfg"), 0);
+  ASSERT_EQ(file.OpenRegular("test.cfg"), 0);
   const ConfigurationRead read = ReadConfiguration(file);
   file.Close();
 
@@ -266,7 +266,7 @@ TEST(ConfigReaderFailureTest, ReadFailureStopsAtOnce) {
   TextReader file(platform);
   try {
     // The open reads the file's start already.
-    file.Open("test.cfg");
+    file.OpenRegular("test.cfg");
     ReadConfiguration(file);
     FAIL() << "no I/O error stop";
   } catch (const IoErrorStop& stop) {

@@ -1,5 +1,6 @@
 // The POSIX implementation of the platform interface (Linux and other Unix systems).
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,11 +14,14 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/interrupt_names.h"
 #include "platform/platform.h"
+#include "platform/temporary_name.h"
 
 namespace kestrune {
 namespace {
@@ -34,18 +38,68 @@ auto Retry(Call call) {
   return result;
 }
 
+// How the walk opens a directory: without following a link, and only to reach the names in
+// it (O_PATH asks for no right on the directory itself, as a path through it asks none).
+#ifdef O_PATH
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+// How every file is opened: never as the process's controlling terminal, and without
+// waiting for the other end of a FIFO (the wait is switched off again once the file is
+// open). In its directory, a file is opened by its name itself, never a link in its place
+// (kInDirectory).
+constexpr int kFileFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kInDirectory = O_NOFOLLOW;
+
+// An open descriptor that closes itself.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(-1); }
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-FileStamp StampOf(const struct stat& info) {
-  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
-  return {IdentityOf(info), static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond +
-                                static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kLink;
+  return FileKind::kSpecial;
 }
 
-// The most links one name may pass through, as Linux counts them for a path.
-constexpr int kMaxLinksOnTheWay = 40;
+FileStatus StatusFrom(const struct stat& info) {
+  constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+  FileStatus status;
+  status.kind = KindOf(info.st_mode);
+  status.stamp = {IdentityOf(info),
+                  static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond +
+                      static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+  status.size = static_cast<std::uint64_t>(info.st_size);
+  status.ownedByThisUser = info.st_uid == ::geteuid();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  status.secondsSinceChange =
+      static_cast<std::int64_t>(now.tv_sec) - static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  status.access = {true, static_cast<std::uint32_t>(info.st_mode & 07777),
+                   static_cast<std::uint32_t>(info.st_uid),
+                   static_cast<std::uint32_t>(info.st_gid)};
+  return status;
+}
 
 // The components of a name in order; empty ones (doubled and closing slashes) left out.
 std::vector<std::string> ComponentsOf(const std::string& name) {
@@ -66,11 +120,13 @@ std::string InDirectory(const std::string& directory, const std::string& compone
   return directory + '/' + component;
 }
 
-// What the link `name` holds; `info` is its own status (lstat), whose size is the length.
-int ReadLinkText(const std::string& name, const struct stat& info, std::string& text) {
+// What the link `name` in `directory` holds; `info` is its own status, whose size is the
+// length.
+int ReadLinkText(int directory, const std::string& name, const struct stat& info,
+                 std::string& text) {
   std::vector<char> buffer(static_cast<std::size_t>(info.st_size) + 2);
   for (;;) {
-    const ssize_t length = ::readlink(name.c_str(), buffer.data(), buffer.size());
+    const ssize_t length = ::readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
     if (length < 0) return LastError();
     if (static_cast<std::size_t>(length) < buffer.size()) {
       text.assign(buffer.data(), static_cast<std::size_t>(length));
@@ -92,11 +148,235 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-std::string DirectoryOf(const std::string& name) {
-  const std::size_t slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
+// The longest name that the file system of `directory` takes; 255 when it does not say.
+std::size_t NameLengthLimit(int directory) {
+  errno = 0;
+  const long limit = ::fpathconf(directory, _PC_NAME_MAX);
+  return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+// The part of `beside` that a temporary name beside it keeps, so that the whole name fits
+// the directory's limit on a name's length.
+std::string TemporaryPrefix(int directory, const std::string& beside) {
+  const std::size_t room = NameLengthLimit(directory);
+  const std::size_t kept = room > kTemporarySuffixLength ? room - kTemporarySuffixLength : 0;
+  return beside.substr(0, std::min(beside.size(), kept));
+}
+
+// The walk of a name through its directories (Platform::Walk). A link's content takes its
+// place among the parts still to walk, from the root when it is absolute and from the link's
+// own directory otherwise; the directory reached so far is held open, so ".." is the parent
+// of the directory actually reached, as the system takes it.
+class NameWalk {
+ public:
+  NameWalk(const std::string& name, LastLink lastLink) : name_(name), lastLink_(lastLink) {}
+
+  int Run(FileHandle& directory, WalkTrail& trail) {
+    trail = WalkTrail{};
+    const int error = Walk(trail);
+    trail.reached = followed_ ? Spelled(trail.leaf) : name_;
+    if (error != 0) return error;
+    directory = directory_.Release();
+    return 0;
+  }
+
+ private:
+  int Walk(WalkTrail& trail) {
+    if (name_.empty()) return ENOENT;
+    pending_ = ComponentsOf(name_);
+    std::reverse(pending_.begin(), pending_.end());  // the next part is the last
+    if (const int error = Start(name_.starts_with('/')); error != 0) return error;
+    for (int links = 0; !pending_.empty();) {
+      const std::string part = pending_.back();
+      pending_.pop_back();
+      const bool last = pending_.empty();
+      if (last && lastLink_ == LastLink::kKeep) {
+        trail.leaf = part;
+        return 0;
+      }
+      if (!last) {
+        const int next =
+            Retry([&] { return ::openat(directory_.get(), part.c_str(), kDirectoryFlags); });
+        if (next >= 0) {
+          directory_.Reset(next);
+          walked_ = InDirectory(walked_, part);
+          continue;
+        }
+        if (errno != ENOTDIR && errno != ELOOP) return Failed(part, LastError());
+      }
+      struct stat info;
+      if (::fstatat(directory_.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (last && errno == ENOENT) {
+          trail.leaf = part;  // a file still to be made
+          return 0;
+        }
+        return Failed(part, LastError());
+      }
+      if (!S_ISLNK(info.st_mode) && last) {
+        trail.leaf = part;
+        return 0;
+      }
+      if (++links > kMaxLinksOnTheWay) return Failed(part, ELOOP);
+      if (!S_ISLNK(info.st_mode)) {
+        // A directory now, where the open met none a moment ago: another program swapped the
+        // name meanwhile. The part is walked again (each time counted as a link, so that a
+        // name swapped for ever still ends the walk); anything else is no directory.
+        if (!S_ISDIR(info.st_mode)) return Failed(part, ENOTDIR);
+        pending_.push_back(part);
+        continue;
+      }
+      if (trail.foreignLink.empty() && IsForeignOwner(info.st_uid)) {
+        trail.foreignLink = InDirectory(walked_, part);
+        trail.foreignOwner = "user " + std::to_string(info.st_uid);
+      }
+      if (const int error = Follow(part, info); error != 0) return error;
+    }
+    trail.leaf.assign(1, '.');  // the name leads to a directory itself ("/", a link to one)
+    return 0;
+  }
+
+  // Opens the directory the walk starts from: the root, or the current directory.
+  int Start(bool fromRoot) {
+    const int fd = Retry([&] { return ::open(fromRoot ? "/" : ".", kDirectoryFlags); });
+    if (fd < 0) return LastError();
+    directory_.Reset(fd);
+    walked_.assign(fromRoot ? 1 : 0, '/');
+    return 0;
+  }
+
+  // Puts what the link `part` holds in the place of the link.
+  int Follow(const std::string& part, const struct stat& info) {
+    std::string target;
+    if (const int error = ReadLinkText(directory_.get(), part, info, target); error != 0) {
+      return Failed(part, error);
+    }
+    followed_ = true;
+    const std::vector<std::string> components = ComponentsOf(target);
+    pending_.insert(pending_.end(), components.rbegin(), components.rend());
+    return target.starts_with('/') ? Start(true) : 0;
+  }
+
+  // A failure at `part`: the walk got as far as `part`, the rest of the name behind it.
+  int Failed(const std::string& part, int error) {
+    pending_.push_back(part);
+    return error;
+  }
+
+  // Where the walk got, with `leaf` or the parts still to walk behind it.
+  std::string Spelled(const std::string& leaf) const {
+    std::string spelled = walked_;
+    for (auto part = pending_.rbegin(); part != pending_.rend(); ++part) {
+      spelled = InDirectory(spelled, *part);
+    }
+    return leaf.empty() ? spelled : InDirectory(spelled, leaf);
+  }
+
+  const std::string& name_;
+  LastLink lastLink_;
+  Descriptor directory_;
+  std::vector<std::string> pending_;  // the parts still to walk, the next one last
+  std::string walked_;                // the directories walked, spelled
+  bool followed_ = false;             // a link was followed
+};
+
+// The access flags and the kind a mode of Directory::Open asks for.
+int AccessOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadRegular:
+      return O_RDONLY;
+    case OpenMode::kUpdateRegular:
+      return O_RDWR;
+    case OpenMode::kCreateNew:
+      return O_RDWR | O_CREAT | O_EXCL;
+    case OpenMode::kCreateOrEmpty:
+    case OpenMode::kWriteAsItStands:
+      return O_WRONLY;
+  }
+  return O_RDONLY;
+}
+
+// The error for a file of the wrong kind: a directory is one, anything else is no argument
+// the mode takes.
+int WrongKind(FileKind kind) { return kind == FileKind::kDirectory ? EISDIR : EINVAL; }
+
+// Opens `leaf` in `directory` with `flags` (kFileFlags added), confirms on the handle that
+// it is of a kind the mode takes, and lets reads and writes wait as usual from then on.
+int OpenChecked(int directory, const std::string& leaf, int flags, OpenMode mode, int& fd) {
+  const auto refused = [mode](mode_t type) {
+    const FileKind kind = KindOf(type);
+    const bool regular = kind == FileKind::kRegular;
+    return mode == OpenMode::kWriteAsItStands ? regular || kind == FileKind::kDirectory : !regular;
+  };
+  // A look first, so that a device that is no file of this mode is not even opened (opening
+  // some devices does something); the look at the open handle decides.
+  struct stat info;
+  const int look = (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0;
+  if ((flags & O_CREAT) == 0 && ::fstatat(directory, leaf.c_str(), &info, look) == 0 &&
+      !S_ISLNK(info.st_mode) && refused(info.st_mode)) {
+    return WrongKind(KindOf(info.st_mode));
+  }
+  Descriptor opened(
+      Retry([&] { return ::openat(directory, leaf.c_str(), flags | kFileFlags, 0666); }));
+  if (opened.get() < 0) return LastError();
+  if (::fstat(opened.get(), &info) != 0) return LastError();
+  if (refused(info.st_mode)) return WrongKind(KindOf(info.st_mode));
+  if (::fcntl(opened.get(), F_SETFL, flags & O_ACCMODE) != 0) return LastError();
+  fd = opened.Release();
+  return 0;
+}
+
+// The completion flag's open: a new file where there is none, else the regular file there,
+// emptied only once it is known to be one.
+int CreateOrEmpty(int directory, const std::string& leaf, int& fd) {
+  const int error = OpenChecked(directory, leaf, O_WRONLY | O_CREAT | O_EXCL | kInDirectory,
+                                OpenMode::kCreateNew, fd);
+  if (error != EEXIST) return error;
+  if (const int opened =
+          OpenChecked(directory, leaf, O_WRONLY | kInDirectory, OpenMode::kUpdateRegular, fd);
+      opened != 0) {
+    return opened;
+  }
+  if (Retry([&] { return ::ftruncate(fd, 0); }) == 0) return 0;
+  const int truncate = LastError();
+  ::close(fd);
+  return truncate;
+}
+
+// Gives the open file `fd` `access`. Owner and group first, since a change of owner may
+// clear the set-id bits; a process that may not give the file away may still give it a
+// group it belongs to, and a refusal of either is no failure.
+int GiveAccessTo(int fd, const FileAccess& access) {
+  if (!access.known) return ::fchmod(fd, NewFileMode()) == 0 ? 0 : LastError();
+  const auto owner = static_cast<uid_t>(access.owner);
+  const auto group = static_cast<gid_t>(access.group);
+  if (::fchown(fd, owner, group) != 0) {
+    if (errno != EPERM) return LastError();
+    if (::fchown(fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM) return LastError();
+  }
+  return ::fchmod(fd, static_cast<mode_t>(access.mode)) == 0 ? 0 : LastError();
+}
+
+// Calls `visit` with the name of every entry of `directory`.
+template <typename Visit>
+int ForEachEntry(int directory, Visit visit) {
+  const int fd =
+      Retry([&] { return ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return LastError();
+  DIR* entries = ::fdopendir(fd);
+  if (entries == nullptr) {
+    const int error = LastError();
+    ::close(fd);
+    return error;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(entries);
+    if (entry == nullptr) break;
+    visit(std::string_view(entry->d_name));
+  }
+  const int error = errno;
+  ::closedir(entries);
+  return error;
 }
 
 // Writes one line and its line end, and shows it at once. A failed write
@@ -165,10 +445,12 @@ sigset_t InterruptSignals() {
 }
 
 // Removes the registered files and ends the process at once with 128 + the signal's number,
-// as a shell reports a process that a signal ended. Only async-signal-safe calls: unlink of
-// names stored beforehand, and _exit.
+// as a shell reports a process that a signal ended. Only async-signal-safe calls: unlinkat
+// of names stored beforehand in directories held open, and _exit.
 void OnInterrupt(int number) {
-  interruptNames.ForEach([](const char* name) { ::unlink(name); });
+  interruptNames.ForEach([](std::intptr_t directory, const char* name) {
+    ::unlinkat(static_cast<int>(directory), name, 0);
+  });
   ::_exit(128 + number);
 }
 
@@ -201,55 +483,17 @@ void CatchInterrupts() {
   });
 }
 
-// Gives the open file `fd` the owner, group and permission bits in `info`. Owner and group
-// first, since a change of owner may clear the set-id bits; a process that may not give the
-// file away may still give it a group it belongs to, and a refusal of either is no failure.
-int GiveAccess(int fd, const struct stat& info) {
-  if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-    if (errno != EPERM) return LastError();
-    if (::fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0 && errno != EPERM) {
-      return LastError();
-    }
-  }
-  return ::fchmod(fd, info.st_mode & 07777) == 0 ? 0 : LastError();
-}
-
 class PosixPlatform final : public Platform, public ConsoleStreams {
  public:
   PosixPlatform() { CatchInterrupts(); }
 
-  int OpenForReading(const std::string& name, FileHandle& file) override {
-    const int fd = Retry([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) return LastError();
-    struct stat info;
-    int error = 0;
-    if (::fstat(fd, &info) != 0) {
-      error = LastError();
-    } else if (S_ISDIR(info.st_mode)) {
-      error = EISDIR;
-    }
-    if (error != 0) {
-      ::close(fd);
-      return error;
-    }
-    file = fd;
-    return 0;
-  }
-
+  // Opens without waiting (a pipe with no writer would hold the open forever), refuses
+  // anything but a regular file, then reads block as usual.
   int OpenRegularForReading(const std::string& name, FileHandle& file) override {
-    return OpenRegular(name, O_RDONLY, file);
-  }
-
-  int OpenForUpdate(const std::string& name, FileHandle& file) override {
-    return OpenRegular(name, O_RDWR, file);
-  }
-
-  int CreateOrReplace(const std::string& name, FileHandle& file) override {
-    return OpenWith(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, file);
-  }
-
-  int CreateExclusive(const std::string& name, FileHandle& file) override {
-    return OpenWith(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, file);
+    int fd = -1;
+    const int error = OpenChecked(AT_FDCWD, name, O_RDONLY, OpenMode::kReadRegular, fd);
+    if (error == 0) file = fd;
+    return error;
   }
 
   // A copy of descriptor 1, so that closing it leaves the standard output open.
@@ -260,29 +504,87 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
     return 0;
   }
 
-  // The name is the file's own followed by ".kestrune-" and six characters that mkstemp
-  // chooses so that no existing file has the name; the file is created exclusively. The
-  // file's own part is shortened when the whole would pass the directory's limit on a name's
-  // length.
-  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                            std::string& name) override {
+  int Walk(const std::string& name, LastLink lastLink, FileHandle& directory,
+           WalkTrail& trail) override {
+    return NameWalk(name, lastLink).Run(directory, trail);
+  }
+
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override {
+    int fd = -1;
+    const int dir = static_cast<int>(directory);
+    const int error = mode == OpenMode::kCreateOrEmpty
+                          ? CreateOrEmpty(dir, leaf, fd)
+                          : OpenChecked(dir, leaf, AccessOf(mode) | kInDirectory, mode, fd);
+    if (error == 0) file = fd;
+    return error;
+  }
+
+  // The name is `beside`'s, shortened where the whole would pass the directory's limit on a
+  // name's length, and a suffix of the program's own; the create is exclusive and never
+  // follows a link, so an existing name is never taken over: another suffix is tried.
+  int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
+                        std::string& leaf) override {
     if (beside.empty()) return ENOENT;
-    const std::string suffix = ".kestrune-XXXXXX";
-    const std::size_t slash = beside.find_last_of('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t room = NameLengthLimit(DirectoryOf(beside));
-    const std::size_t kept = room > suffix.size() ? room - suffix.size() : 0;
-    std::vector<char> pattern(
-        beside.begin(),
-        beside.begin() + static_cast<std::ptrdiff_t>(base + std::min(beside.size() - base, kept)));
-    pattern.insert(pattern.end(), suffix.begin(), suffix.end());
-    pattern.push_back('\0');
-    const int fd = Retry([&] { return ::mkstemp(pattern.data()); });
-    if (fd < 0) return LastError();
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    file = fd;
-    name.assign(pattern.data());
+    const int dir = static_cast<int>(directory);
+    const std::string prefix = TemporaryPrefix(dir, beside);
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      leaf = prefix + TemporarySuffix(NextTemporaryValue());
+      const int fd = Retry([&] {
+        return ::openat(dir, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | kInDirectory | O_CLOEXEC,
+                        0600);
+      });
+      if (fd >= 0) {
+        file = fd;
+        return 0;
+      }
+      if (errno != EEXIST) return LastError();
+    }
+    return EEXIST;
+  }
+
+  int ListTemporariesIn(FileHandle directory, const std::string& beside,
+                        std::vector<std::string>& leaves) override {
+    const int dir = static_cast<int>(directory);
+    const std::string prefix = TemporaryPrefix(dir, beside);
+    return ForEachEntry(dir, [&](std::string_view name) {
+      if (IsTemporaryName(name, prefix)) leaves.emplace_back(name);
+    });
+  }
+
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override {
+    const int dir = static_cast<int>(directory);
+    return ::renameat(dir, from.c_str(), dir, to.c_str()) == 0 ? 0 : LastError();
+  }
+
+  int DeleteIn(FileHandle directory, const std::string& leaf) override {
+    return ::unlinkat(static_cast<int>(directory), leaf.c_str(), 0) == 0 ? 0 : LastError();
+  }
+
+  int StatusIn(FileHandle directory, const std::string& leaf, FileStatus& status) override {
+    struct stat info;
+    if (::fstatat(static_cast<int>(directory), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return LastError();
+    }
+    status = StatusFrom(info);
     return 0;
+  }
+
+  // The effective user's rights, as a create would use them: write and search.
+  int MayCreateIn(FileHandle directory) override {
+    return ::faccessat(static_cast<int>(directory), ".", W_OK | X_OK, AT_EACCESS) == 0
+               ? 0
+               : LastError();
+  }
+
+  // The walk's descriptor only reaches names; a sync needs the directory opened itself.
+  int SyncDirectory(FileHandle directory) override {
+    Descriptor fd(Retry([&] {
+      return ::openat(static_cast<int>(directory), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }));
+    if (fd.get() < 0) return LastError();
+    return ::fsync(fd.get()) == 0 ? 0 : LastError();
   }
 
   int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
@@ -318,10 +620,10 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
     return 0;
   }
 
-  int SizeOf(FileHandle file, std::uint64_t& size) override {
+  int StatusOf(FileHandle file, FileStatus& status) override {
     struct stat info;
     if (::fstat(static_cast<int>(file), &info) != 0) return LastError();
-    size = static_cast<std::uint64_t>(info.st_size);
+    status = StatusFrom(info);
     return 0;
   }
 
@@ -337,122 +639,12 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
     return ::fsync(static_cast<int>(file)) == 0 ? 0 : LastError();
   }
 
-  int Close(FileHandle file) override {
-    return ::close(static_cast<int>(file)) == 0 ? 0 : LastError();
+  int GiveAccess(FileHandle file, const FileAccess& access) override {
+    return GiveAccessTo(static_cast<int>(file), access);
   }
 
-  int Delete(const std::string& name) override {
-    return ::unlink(name.c_str()) == 0 ? 0 : LastError();
-  }
-
-  int Replace(const std::string& from, const std::string& to) override {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : LastError();
-  }
-
-  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
-    struct stat info;
-    if (::fstat(static_cast<int>(from), &info) != 0) return LastError();
-    return GiveAccess(static_cast<int>(to), info);
-  }
-
-  int GiveAccessOf(FileHandle file, const std::string& replaced) override {
-    const int fd = static_cast<int>(file);
-    struct stat info;
-    if (::stat(replaced.c_str(), &info) != 0) {
-      if (errno != ENOENT) return LastError();
-      return ::fchmod(fd, NewFileMode()) == 0 ? 0 : LastError();
-    }
-    return GiveAccess(fd, info);
-  }
-
-  int SyncDirectoryOf(const std::string& name) override {
-    const int fd = ::open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return LastError();
-    const int error = ::fsync(fd) == 0 ? 0 : LastError();
-    ::close(fd);
-    return error;
-  }
-
-  int ResolveLinks(const std::string& name, std::string& target) override {
-    char* resolved = ::realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) return LastError();
-    target.assign(resolved);
-    std::free(resolved);
-    return 0;
-  }
-
-  // Walks the name one component at a time with lstat, so that a link is seen whether or not
-  // its target exists; a link's content takes its place among the components still to walk,
-  // from the root when it is absolute and from the link's own directory otherwise. What has
-  // been walked holds no link, so a ".." in it means what the system makes of it.
-  int FollowLinks(const std::string& name, LinkTrail& trail) override {
-    trail = LinkTrail{name, "", ""};
-    std::vector<std::string> pending = ComponentsOf(name);
-    std::reverse(pending.begin(), pending.end());  // the next component is the last
-    std::string walked = name.starts_with('/') ? "/" : "";
-    bool followed = false;
-    for (int links = 0; !pending.empty();) {
-      const std::string next = InDirectory(walked, pending.back());
-      pending.pop_back();
-      struct stat info;
-      if (::lstat(next.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) return LastError();
-        walked = next;
-        break;
-      }
-      if (!S_ISLNK(info.st_mode)) {
-        walked = next;
-        continue;
-      }
-      if (++links > kMaxLinksOnTheWay) return ELOOP;
-      if (trail.foreignLink.empty() && IsForeignOwner(info.st_uid)) {
-        trail.foreignLink = next;
-        trail.foreignOwner = "user " + std::to_string(info.st_uid);
-      }
-      std::string target;
-      if (const int error = ReadLinkText(next, info, target); error != 0) return error;
-      const std::vector<std::string> components = ComponentsOf(target);
-      pending.insert(pending.end(), components.rbegin(), components.rend());
-      if (target.starts_with('/')) walked.assign(1, '/');  // from the root
-      followed = true;
-    }
-    if (!followed) return 0;
-    while (!pending.empty()) {
-      walked = InDirectory(walked, pending.back());
-      pending.pop_back();
-    }
-    trail.reached = walked;
-    return 0;
-  }
-
-  int IdentifyFile(FileHandle file, FileIdentity& identity) override {
-    struct stat info;
-    if (::fstat(static_cast<int>(file), &info) != 0) return LastError();
-    identity = IdentityOf(info);
-    return 0;
-  }
-
-  // The effective user's rights, as a create would use them: write and search.
-  int MayCreateFileNamed(const std::string& name) override {
-    const std::string directory = DirectoryOf(name);
-    struct stat info;
-    if (::stat(directory.c_str(), &info) != 0) return LastError();
-    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : LastError();
-  }
-
-  int IdentifyName(const std::string& name, FileIdentity& identity) override {
-    struct stat info;
-    if (::stat(name.c_str(), &info) != 0) return LastError();
-    identity = IdentityOf(info);
-    return 0;
-  }
-
-  int ReadStamp(const std::string& name, FileStamp& stamp) override {
-    struct stat info;
-    if (::stat(name.c_str(), &info) != 0) return LastError();
-    stamp = StampOf(info);
-    return 0;
+  int Close(FileHandle handle) override {
+    return ::close(static_cast<int>(handle)) == 0 ? 0 : LastError();
   }
 
   // Every byte of a name counts.
@@ -463,14 +655,14 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
   bool IsBrokenPipe(int error) const override { return error == EPIPE; }
   std::string ErrorText(int error) const override { return std::strerror(error); }
 
-  void RemoveOnInterrupt(const std::string& name) override {
+  void RemoveOnInterrupt(FileHandle directory, const std::string& leaf) override {
     InterruptsHeld held(*this);
-    interruptNames.Add(name);
+    interruptNames.Add(directory, leaf);
   }
 
-  void KeepOnInterrupt(const std::string& name) override {
+  void KeepOnInterrupt(FileHandle directory, const std::string& leaf) override {
     InterruptsHeld held(*this);
-    interruptNames.Remove(name);
+    interruptNames.Remove(directory, leaf);
   }
 
   // The program has one thread, so the process's signal mask is the one to set.
@@ -514,45 +706,7 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
     return time;
   }
 
-  std::string_view VersionSuffix() const override { return " (Linux Version)"; }
-
  private:
-  // Opens without waiting (a pipe with no writer would hold the open forever), refuses
-  // anything but a regular file, then reads and writes block as usual.
-  static int OpenRegular(const std::string& name, int access, FileHandle& file) {
-    const int fd = Retry([&] { return ::open(name.c_str(), access | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) return LastError();
-    struct stat info;
-    int error = 0;
-    if (::fstat(fd, &info) != 0) {
-      error = LastError();
-    } else if (!S_ISREG(info.st_mode)) {
-      error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    } else if (::fcntl(fd, F_SETFL, access) != 0) {
-      error = LastError();
-    }
-    if (error != 0) {
-      ::close(fd);
-      return error;
-    }
-    file = fd;
-    return 0;
-  }
-
-  // The longest name that the file system of `directory` takes; 255 when it does not say.
-  static std::size_t NameLengthLimit(const std::string& directory) {
-    errno = 0;
-    const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
-  }
-
-  static int OpenWith(const std::string& name, int flags, FileHandle& file) {
-    const int fd = Retry([&] { return ::open(name.c_str(), flags, 0666); });
-    if (fd < 0) return LastError();
-    file = fd;
-    return 0;
-  }
-
   unsigned holdDepth_ = 0;
   sigset_t maskBeforeHold_ = {};
 };
@@ -569,6 +723,8 @@ PosixPlatform& ThePlatform() {
 }  // namespace
 
 Platform& SystemPlatform() { return ThePlatform(); }
+
+std::string_view SystemVersionSuffix() { return " (Linux Version)"; }
 
 ConsoleStreams& SystemConsoleStreams() { return ThePlatform(); }
 

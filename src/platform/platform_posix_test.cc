@@ -1,18 +1,21 @@
 // What only the POSIX platform does: symbolic links walked one by one (to files that do not
-// exist yet too), the access a new file gets that takes the place of another, and the
-// handling of interrupts, in processes of their own: interrupts take effect again once a held
-// section ends, and a signal that was ignored when the program started stays ignored. (The
-// shell test of signals shows the same on whole runs, more slowly.)
+// exist yet too), names swapped after the walk, a FIFO written as it stands, the access a new
+// file gets that takes the place of another, and the handling of interrupts, in processes of
+// their own: a registered file is removed in its directory, interrupts take effect again once
+// a held section ends, and a signal that was ignored when the program started stays ignored.
+// (The shell tests of signals and swaps show the same on whole runs, more slowly.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -29,12 +32,21 @@ using testing::FileExists;
 using testing::ScratchDir;
 using testing::WriteFile;
 
+// The identity of the file `name` names, as stat gives it.
+FileIdentity IdentityOf(const std::string& name) {
+  struct stat info {};
+  EXPECT_EQ(::stat(name.c_str(), &info), 0) << name;
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 class PosixPlatformTest : public ::testing::Test {
  protected:
   ScratchDir dir;
   Platform& platform = SystemPlatform();
 };
 
+// The walk follows every link on the way itself, to a file that does not exist yet too, and
+// ends in the directory that holds the last part; `reached` spells where the links led.
 TEST_F(PosixPlatformTest, LinksAreFollowedAsFarAsTheyGo) {
   fs::create_directories("spool/inner");
   WriteFile("qiv.que", "");
@@ -49,27 +61,42 @@ TEST_F(PosixPlatformTest, LinksAreFollowedAsFarAsTheyGo) {
   const struct {
     std::string name;
     std::string reached;
+    std::string directory;  // where the last part is, relative to here
+    std::string leaf;
   } cases[] = {
-      {"qiv.que", "qiv.que"},
-      {"./missing/x.txt", "./missing/x.txt"},  // no link on the way: spelled as given
-      {"ann.txt", "qiv.bsy"},
-      {"flag.flg", "qiv.bsy"},
-      {"jump/new.txt", "spool/inner/new.txt"},
+      {"qiv.que", "qiv.que", ".", "qiv.que"},
+      {"./spool//x.txt", "./spool//x.txt", "spool", "x.txt"},  // no link: spelled as given
+      {"ann.txt", "qiv.bsy", ".", "qiv.bsy"},
+      {"flag.flg", "qiv.bsy", ".", "qiv.bsy"},
+      {"jump/new.txt", "spool/inner/new.txt", "spool/inner", "new.txt"},
       // The system's "..": the directory that holds where the link led.
-      {"jump/../back.txt", "spool/inner/../../out.txt"},
-      {"spool/back.txt", "spool/../out.txt"},
-      {"absolute/back.txt", here + "/spool/../out.txt"},
-      {"jump/missing/deeper/x", "spool/inner/missing/deeper/x"},
+      {"jump/../back.txt", "spool/inner/../../out.txt", ".", "out.txt"},
+      {"spool/back.txt", "spool/../out.txt", ".", "out.txt"},
+      {"absolute/back.txt", here + "/spool/../out.txt", ".", "out.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LinkTrail trail;
-    ASSERT_EQ(platform.FollowLinks(c.name, trail), 0);
-    EXPECT_EQ(trail.reached, c.reached);
-    EXPECT_EQ(trail.foreignLink, "");  // every link here is this process's own
+    FilePlace place;
+    ASSERT_EQ(WalkTo(platform, c.name, LastLink::kFollow, place), 0);
+    EXPECT_EQ(place.reached, c.reached);
+    EXPECT_EQ(place.leaf, c.leaf);
+    EXPECT_EQ(place.foreignLink, "");  // every link here is this process's own
+    FileStatus status;
+    ASSERT_EQ(place.directory.Status(".", status), 0);
+    EXPECT_EQ(status.stamp.identity, IdentityOf(c.directory));
   }
-  LinkTrail trail;
-  EXPECT_NE(platform.FollowLinks("loop.a", trail), 0);
+  // Kept, the last link is the name itself.
+  FilePlace place;
+  ASSERT_EQ(WalkTo(platform, "flag.flg", LastLink::kKeep, place), 0);
+  EXPECT_EQ(place.leaf, "flag.flg");
+  FileStatus link;
+  ASSERT_EQ(place.directory.Status(place.leaf, link), 0);
+  EXPECT_EQ(link.kind, FileKind::kLink);
+  // A loop of links, and a missing directory, which the spelling still shows.
+  EXPECT_EQ(WalkTo(platform, "loop.a", LastLink::kFollow, place), ELOOP);
+  EXPECT_EQ(WalkTo(platform, "jump/missing/deeper/x", LastLink::kFollow, place), ENOENT);
+  EXPECT_EQ(place.reached, "spool/inner/missing/deeper/x");
+  EXPECT_FALSE(place.directory.IsOpen());
 }
 
 // Root may follow root's links and its own; a link of any other user is named with its owner.
@@ -81,35 +108,92 @@ TEST_F(PosixPlatformTest, AnotherUsersLinkIsNamed) {
   if (std::system("chown -h nobody theirs 2>/dev/null") != 0) {
     GTEST_SKIP() << "links cannot be given to another user here (not root)";
   }
-  LinkTrail trail;
-  ASSERT_EQ(platform.FollowLinks("theirs/mine.txt", trail), 0);
-  EXPECT_EQ(trail.reached, "spool/target.txt");
-  EXPECT_EQ(trail.foreignLink, "theirs");
-  EXPECT_EQ(trail.foreignOwner.rfind("user ", 0), 0u) << trail.foreignOwner;
-  ASSERT_EQ(platform.FollowLinks("spool/mine.txt", trail), 0);
-  EXPECT_EQ(trail.foreignLink, "");
+  FilePlace place;
+  ASSERT_EQ(WalkTo(platform, "theirs/mine.txt", LastLink::kFollow, place), 0);
+  EXPECT_EQ(place.reached, "spool/target.txt");
+  EXPECT_EQ(place.foreignLink, "theirs");
+  EXPECT_EQ(place.foreignOwner.rfind("user ", 0), 0u) << place.foreignOwner;
+  ASSERT_EQ(WalkTo(platform, "spool/mine.txt", LastLink::kFollow, place), 0);
+  EXPECT_EQ(place.foreignLink, "");
+}
+
+// What is done in a walked directory stays there when names are swapped afterwards: a link
+// put in the place of the last part is refused by every open, and a directory renamed away
+// and replaced by a link to another is still the one that files are made in.
+TEST_F(PosixPlatformTest, ASwapAfterTheWalkMeetsTheWalkedDirectory) {
+  fs::create_directories("pub");
+  fs::create_directories("secret");
+  WriteFile("secret/file.txt", "secret");
+  FilePlace place;
+  ASSERT_EQ(WalkTo(platform, "pub/ann.txt", LastLink::kFollow, place), 0);
+  fs::create_symlink("../secret/file.txt", "pub/ann.txt");
+  for (const OpenMode mode :
+       {OpenMode::kReadRegular, OpenMode::kUpdateRegular, OpenMode::kCreateNew,
+        OpenMode::kCreateOrEmpty, OpenMode::kWriteAsItStands}) {
+    File file;
+    EXPECT_NE(place.directory.Open(place.leaf, mode, file), 0) << static_cast<int>(mode);
+  }
+  fs::remove("pub/ann.txt");
+  fs::rename("pub", "pub.old");
+  fs::create_symlink("secret", "pub");
+  File file;
+  ASSERT_EQ(place.directory.Open(place.leaf, OpenMode::kCreateNew, file), 0);
+  EXPECT_TRUE(FileExists("pub.old/ann.txt"));
+  EXPECT_FALSE(FileExists("secret/ann.txt"));
+  EXPECT_EQ(testing::ReadFile("secret/file.txt"), "secret");
+}
+
+// A FIFO is opened as it stands only when a reader waits on it, and at once either way; no
+// other way of opening takes it, nor a device.
+TEST_F(PosixPlatformTest, AFifoIsWrittenAsItStandsWithoutWaiting) {
+  ASSERT_EQ(::mkfifo("ann.fifo", 0600), 0);
+  FilePlace place;
+  ASSERT_EQ(WalkTo(platform, "ann.fifo", LastLink::kFollow, place), 0);
+  FileStatus status;
+  ASSERT_EQ(place.directory.Status(place.leaf, status), 0);
+  EXPECT_EQ(status.kind, FileKind::kSpecial);
+  File file;
+  EXPECT_EQ(place.directory.Open(place.leaf, OpenMode::kWriteAsItStands, file), ENXIO);
+  for (const OpenMode mode :
+       {OpenMode::kReadRegular, OpenMode::kUpdateRegular, OpenMode::kCreateOrEmpty}) {
+    EXPECT_NE(place.directory.Open(place.leaf, mode, file), 0) << static_cast<int>(mode);
+  }
+  const int reader = ::open("ann.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(place.directory.Open(place.leaf, OpenMode::kWriteAsItStands, file), 0);
+  ASSERT_EQ(file.Write("text", 4), 0);
+  char buffer[8];
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 4);
+  ::close(reader);
+  EXPECT_EQ(fs::status("ann.fifo").type(), fs::file_type::fifo);
 }
 
 // A replacement gets the permission bits of the file it replaces, or those of a file newly
-// created under the name when there is none.
+// created under the name when there is none; a new temporary file is this user's alone.
 TEST_F(PosixPlatformTest, ReplacementTakesTheAccessOfTheFileItReplaces) {
   WriteFile("kestrune.out", "old");
   // Neither the bits of a new file here (0666 less the mask) nor those of a new temporary.
   fs::permissions("kestrune.out",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  FileHandle created = 0;
-  ASSERT_EQ(platform.CreateOrReplace("fresh.out", created), 0);
-  ASSERT_EQ(platform.Close(created), 0);
+  FilePlace place;
+  ASSERT_EQ(WalkTo(platform, "kestrune.out", LastLink::kFollow, place), 0);
+  {
+    File created;
+    ASSERT_EQ(place.directory.Open("fresh.out", OpenMode::kCreateNew, created), 0);
+  }
   const fs::perms newFile = fs::status("fresh.out").permissions();
   fs::remove("fresh.out");
 
   for (const std::string replaced : {"kestrune.out", "fresh.out"}) {
     SCOPED_TRACE(replaced);
-    FileHandle file = 0;
+    File file;
     std::string name;
-    ASSERT_EQ(platform.CreateTemporaryBeside(replaced, file, name), 0);
-    EXPECT_EQ(platform.GiveAccessOf(file, replaced), 0);
-    EXPECT_EQ(platform.Close(file), 0);
+    ASSERT_EQ(place.directory.CreateTemporary(replaced, file, name), 0);
+    EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    FileStatus status;
+    const int error = place.directory.Status(replaced, status);
+    EXPECT_EQ(file.GiveAccess(error == 0 ? status.access : FileAccess{}), 0);
+    EXPECT_EQ(file.Close(), 0);
     const fs::perms expected =
         replaced == "kestrune.out" ? fs::status("kestrune.out").permissions() : newFile;
     EXPECT_EQ(fs::status(name).permissions(), expected);
@@ -140,13 +224,19 @@ TEST(PosixInterruptTest, InterruptsWorkAgainAfterAHeldSection) {
   WriteFile("qiv.bsy", "");
   const int status = StatusOfChild([] {
     Platform& platform = SystemPlatform();
-    platform.RemoveOnInterrupt("qiv.bsy");
+    FilePlace place;
+    WalkTo(platform, "qiv.bsy", LastLink::kKeep, place);
+    place.directory.RemoveOnInterrupt(place.leaf);
+    // The file is removed in its directory, wherever the process is.
+    if (::chdir("/") != 0) std::_Exit(2);
     {
       InterruptsHeld held(platform);
       ::raise(SIGTERM);
-      WriteFile("held", "");  // still here: the signal waits for the end of the hold
+      File file;  // still here: the signal waits for the end of the hold
+      place.directory.Open("held", OpenMode::kCreateNew, file);
     }
-    WriteFile("survived", "");
+    File file;
+    place.directory.Open("survived", OpenMode::kCreateNew, file);
   });
   EXPECT_EQ(status, 128 + SIGTERM);
   EXPECT_TRUE(FileExists("held"));
@@ -198,7 +288,9 @@ TEST(PosixInterruptTest, EverySignalThatWouldEndTheProcessCleansUp) {
     WriteFile("qiv.bsy", "");
     const int status = StatusOfChild([number] {
       Platform& platform = SystemPlatform();
-      platform.RemoveOnInterrupt("qiv.bsy");
+      FilePlace place;
+      WalkTo(platform, "qiv.bsy", LastLink::kKeep, place);
+      place.directory.RemoveOnInterrupt(place.leaf);
       {
         InterruptsHeld held(platform);
         ::raise(number);

@@ -1,6 +1,7 @@
-// The system platform's file contract, the same on every build: files shared with other
-// handles, the exclusive create of the busy flag, marks written into a file held open, the
-// new file beside the query file and the atomic replace; and its clock.
+// The system platform's file contract, the same on every build: the walk to a file's
+// directory, files shared with other handles, the exclusive create of the busy flag, marks
+// written into a file held open, the new file beside the query file and the atomic rename,
+// what each way of opening takes, the names of temporary files; and its clock.
 
 #include "platform/platform.h"
 
@@ -24,12 +25,12 @@ using testing::ScratchDir;
 using testing::WriteFile;
 
 // Reads the whole file through the platform; fails the test on any error.
-std::string ReadAll(Platform& platform, FileHandle file) {
+std::string ReadAll(const File& file) {
   std::string text;
   char buffer[7];  // small, so that a file takes several reads
   for (;;) {
     std::size_t got = 0;
-    EXPECT_EQ(platform.ReadAt(file, text.size(), buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(file.ReadAt(text.size(), buffer, sizeof buffer, got), 0);
     if (got == 0) return text;
     text.append(buffer, got);
   }
@@ -47,6 +48,20 @@ std::vector<std::string> FileNames() {
 
 class PlatformTest : public ::testing::Test {
  protected:
+  // The place of `name`, which the walk must reach.
+  FilePlace Walked(const std::string& name) {
+    FilePlace place;
+    EXPECT_EQ(WalkTo(platform, name, LastLink::kFollow, place), 0) << name;
+    return place;
+  }
+  // `name` opened as `mode` says; the test fails when it cannot be.
+  File Opened(const std::string& name, OpenMode mode) {
+    const FilePlace place = Walked(name);
+    File file;
+    EXPECT_EQ(place.directory.Open(place.leaf, mode, file), 0) << name;
+    return file;
+  }
+
   ScratchDir dir;
   Platform& platform = SystemPlatform();
 };
@@ -55,27 +70,28 @@ class PlatformTest : public ::testing::Test {
 // replaces it by the rewritten file and deletes files beside it.
 TEST_F(PlatformTest, QueryFileHeldOpenByAnotherHandleDoesNotStopARun) {
   WriteFile("qiv.que", "Announce one\r\n");
-  FileHandle held = 0;
-  ASSERT_EQ(platform.OpenForReading("qiv.que", held), 0);
+  File held;
+  ASSERT_EQ(OpenToRead(platform, "qiv.que", held), 0);
 
-  FileHandle reader = 0;
-  ASSERT_EQ(platform.OpenForReading("qiv.que", reader), 0);
-  EXPECT_EQ(ReadAll(platform, reader), "Announce one\r\n");
-  EXPECT_EQ(platform.Close(reader), 0);
+  const FilePlace place = Walked("qiv.que");
+  EXPECT_EQ(place.leaf, "qiv.que");
+  EXPECT_EQ(ReadAll(Opened("qiv.que", OpenMode::kReadRegular)), "Announce one\r\n");
 
-  FileHandle temporary = 0;
+  File temporary;
   std::string temporaryName;
-  ASSERT_EQ(platform.CreateTemporaryBeside("qiv.que", temporary, temporaryName), 0);
-  ASSERT_EQ(platform.Write(temporary, "Announce two\r\n", 14), 0);
-  EXPECT_EQ(platform.CopyOwnerAndPermissions(held, temporary), 0);
-  ASSERT_EQ(platform.Sync(temporary), 0);
-  ASSERT_EQ(platform.Close(temporary), 0);
-  EXPECT_EQ(platform.Replace(temporaryName, "qiv.que"), 0);
-  EXPECT_EQ(platform.SyncDirectoryOf("qiv.que"), 0);
+  ASSERT_EQ(place.directory.CreateTemporary("qiv.que", temporary, temporaryName), 0);
+  ASSERT_EQ(temporary.Write("Announce two\r\n", 14), 0);
+  FileStatus old;
+  ASSERT_EQ(held.Status(old), 0);
+  EXPECT_EQ(temporary.GiveAccess(old.access), 0);
+  ASSERT_EQ(temporary.Sync(), 0);
+  ASSERT_EQ(temporary.Close(), 0);
+  EXPECT_EQ(place.directory.Rename(temporaryName, "qiv.que"), 0);
+  EXPECT_EQ(place.directory.Sync(), 0);
 
   // The holder goes on reading the old file; the name now gives the new one.
-  EXPECT_EQ(ReadAll(platform, held), "Announce one\r\n");
-  EXPECT_EQ(platform.Close(held), 0);
+  EXPECT_EQ(ReadAll(held), "Announce one\r\n");
+  EXPECT_EQ(held.Close(), 0);
   EXPECT_EQ(ReadFile("qiv.que"), "Announce two\r\n");
   EXPECT_EQ(FileNames(), std::vector<std::string>{"qiv.que"});
 }
@@ -84,217 +100,260 @@ TEST_F(PlatformTest, QueryFileHeldOpenByAnotherHandleDoesNotStopARun) {
 // holds it open; the file stays the same file, and the holder sees the change.
 TEST_F(PlatformTest, BytesWrittenInPlaceIntoAFileHeldOpen) {
   WriteFile("qiv.que", "Announce a b + 1 o 00 00\r\n");
-  FileHandle held = 0;
-  ASSERT_EQ(platform.OpenForReading("qiv.que", held), 0);
-  FileIdentity before;
-  ASSERT_EQ(platform.IdentifyName("qiv.que", before), 0);
+  File held;
+  ASSERT_EQ(OpenToRead(platform, "qiv.que", held), 0);
+  FileStatus before;
+  ASSERT_EQ(held.Status(before), 0);
 
-  FileHandle file = 0;
-  ASSERT_EQ(platform.OpenForUpdate("qiv.que", file), 0);
-  std::uint64_t size = 0;
-  ASSERT_EQ(platform.SizeOf(file, size), 0);
-  EXPECT_EQ(size, 26u);
+  File file = Opened("qiv.que", OpenMode::kUpdateRegular);
+  FileStatus during;
+  ASSERT_EQ(file.Status(during), 0);
+  EXPECT_EQ(during.size, 26u);
+  EXPECT_EQ(during.kind, FileKind::kRegular);
   char digit = 0;
   std::size_t got = 0;
-  ASSERT_EQ(platform.ReadAt(file, 20, &digit, 1, got), 0);
+  ASSERT_EQ(file.ReadAt(20, &digit, 1, got), 0);
   EXPECT_EQ(got, 1u);
   EXPECT_EQ(digit, '0');
-  ASSERT_EQ(platform.WriteAt(file, 20, "1", 1), 0);
-  ASSERT_EQ(platform.Sync(file), 0);
-  FileIdentity during;
-  ASSERT_EQ(platform.IdentifyFile(file, during), 0);
-  ASSERT_EQ(platform.Close(file), 0);
+  ASSERT_EQ(file.WriteAt(20, "1", 1), 0);
+  ASSERT_EQ(file.Sync(), 0);
+  ASSERT_EQ(file.Close(), 0);
 
-  EXPECT_EQ(ReadAll(platform, held), "Announce a b + 1 o 01 00\r\n");
-  EXPECT_EQ(platform.Close(held), 0);
-  FileIdentity after;
-  ASSERT_EQ(platform.IdentifyName("qiv.que", after), 0);
-  EXPECT_EQ(during, before);
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(ReadAll(held), "Announce a b + 1 o 01 00\r\n");
+  const FilePlace place = Walked("qiv.que");
+  FileStatus after;
+  ASSERT_EQ(place.directory.Status("qiv.que", after), 0);
+  EXPECT_EQ(during.stamp.identity, before.stamp.identity);
+  EXPECT_EQ(after.stamp.identity, before.stamp.identity);
 }
 
 // A query file whose name is as long as the system lets it be still gets a new file beside
-// it: the part of the new name taken from the query file's is shortened to fit.
+// it: the part of the new name taken from the query file's is shortened to fit, and the
+// directory's temporary files are found by that shortened name.
 TEST_F(PlatformTest, TemporaryNameBesideALongNameFitsTheLimits) {
   std::filesystem::create_directory("inbound");
   // The longest name up to 250 characters that this system creates in the directory (where a
   // whole path is limited, the limit falls below 250).
+  const FilePlace inbound = Walked("inbound/x");
   std::string queryName;
-  FileHandle file = 0;
   for (std::size_t length = 250; length > 0; --length) {
-    queryName = "inbound/" + std::string(length, 'q');
-    if (platform.CreateExclusive(queryName, file) == 0) break;
+    queryName = std::string(length, 'q');
+    File file;
+    if (inbound.directory.Open(queryName, OpenMode::kCreateNew, file) == 0) break;
   }
-  ASSERT_EQ(platform.Close(file), 0);
-  ASSERT_GT(queryName.size(), 8u + 200);
-  FileHandle temporary = 0;
+  ASSERT_GT(queryName.size(), 200u);
+  File temporary;
   std::string temporaryName;
-  ASSERT_EQ(platform.CreateTemporaryBeside(queryName, temporary, temporaryName), 0);
-  EXPECT_EQ(platform.Close(temporary), 0);
-  EXPECT_EQ(std::filesystem::path(temporaryName).parent_path(), "inbound") << temporaryName;
-  EXPECT_TRUE(FileExists(temporaryName));
-  EXPECT_LE(std::filesystem::path(temporaryName).filename().string().size(), 255u);
-  EXPECT_EQ(temporaryName.rfind("inbound/qqqq", 0), 0u) << temporaryName;
-  EXPECT_EQ(platform.Replace(temporaryName, queryName), 0);
+  ASSERT_EQ(inbound.directory.CreateTemporary(queryName, temporary, temporaryName), 0);
+  EXPECT_EQ(temporary.Close(), 0);
+  EXPECT_TRUE(FileExists("inbound/" + temporaryName));
+  EXPECT_LE(temporaryName.size(), 255u);
+  EXPECT_EQ(temporaryName.rfind("qqqq", 0), 0u) << temporaryName;
+  std::vector<std::string> temporaries;
+  ASSERT_EQ(inbound.directory.ListTemporaries(queryName, temporaries), 0);
+  EXPECT_EQ(temporaries, std::vector<std::string>{temporaryName});
+  EXPECT_EQ(inbound.directory.Rename(temporaryName, queryName), 0);
 }
 
-// Each new file beside the query file has a name of its own in the query file's directory.
+// Each new file beside the query file has a name of its own in the query file's directory,
+// of one form: the query file's name, ".kestrune-" and six letters or digits. Listing them
+// finds these and nothing else.
 TEST_F(PlatformTest, TemporaryFilesBesideTheQueryFileHaveNamesOfTheirOwn) {
   std::filesystem::create_directory("inbound");
   WriteFile("inbound/qiv.que", "x");
-  FileHandle first = 0;
-  FileHandle second = 0;
+  // Names that are none of them: another file's, other suffixes, another directory's.
+  for (const char* other :
+       {"inbound/qiv.que.kestrune-abc", "inbound/qiv.que.kestrune-abc12!",
+        "inbound/qiv.qu.kestrune-abc123", "inbound/qiv.que.old", "qiv.que.kestrune-abc123"}) {
+    WriteFile(other, "");
+  }
+  const FilePlace place = Walked("inbound/qiv.que");
+  File first;
+  File second;
   std::string firstName;
   std::string secondName;
-  ASSERT_EQ(platform.CreateTemporaryBeside("inbound/qiv.que", first, firstName), 0);
-  ASSERT_EQ(platform.CreateTemporaryBeside("inbound/qiv.que", second, secondName), 0);
+  ASSERT_EQ(place.directory.CreateTemporary(place.leaf, first, firstName), 0);
+  ASSERT_EQ(place.directory.CreateTemporary(place.leaf, second, secondName), 0);
   EXPECT_NE(firstName, secondName);
   for (const std::string& name : {firstName, secondName}) {
-    EXPECT_EQ(std::filesystem::path(name).parent_path(), "inbound") << name;
-    EXPECT_TRUE(FileExists(name)) << name;
+    EXPECT_EQ(name.size(), std::string("qiv.que.kestrune-abc123").size()) << name;
+    EXPECT_EQ(name.rfind("qiv.que.kestrune-", 0), 0u) << name;
+    EXPECT_TRUE(FileExists("inbound/" + name)) << name;
   }
-  EXPECT_EQ(platform.Close(first), 0);
-  EXPECT_EQ(platform.Close(second), 0);
+  std::vector<std::string> temporaries;
+  ASSERT_EQ(place.directory.ListTemporaries(place.leaf, temporaries), 0);
+  std::sort(temporaries.begin(), temporaries.end());
+  std::vector<std::string> made = {firstName, secondName};
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(temporaries, made);
+  EXPECT_EQ(place.NameOf(firstName), "inbound/" + firstName);
+  EXPECT_EQ(first.Close(), 0);
+  EXPECT_EQ(second.Close(), 0);
   EXPECT_EQ(ReadFile("inbound/qiv.que"), "x");
 }
 
 TEST_F(PlatformTest, FileHeldOpenCanStillBeDeleted) {
   WriteFile("kestrune.out", "text");
-  FileHandle held = 0;
-  ASSERT_EQ(platform.OpenForReading("kestrune.out", held), 0);
-  EXPECT_EQ(platform.Delete("kestrune.out"), 0);
-  EXPECT_EQ(platform.Close(held), 0);
+  File held;
+  ASSERT_EQ(OpenToRead(platform, "kestrune.out", held), 0);
+  EXPECT_EQ(Walked("kestrune.out").directory.Delete("kestrune.out"), 0);
+  EXPECT_EQ(held.Close(), 0);
   EXPECT_FALSE(FileExists("kestrune.out"));
 }
 
-// A file the run creates stays open to readers while it is written.
+// A file the run creates stays open to readers while it is written; creating one over an
+// existing file empties it.
 TEST_F(PlatformTest, CreatedFileCanBeReadThroughAnotherHandle) {
-  FileHandle writer = 0;
-  ASSERT_EQ(platform.CreateOrReplace("kestrune.out", writer), 0);
-  ASSERT_EQ(platform.Write(writer, "header\r\n", 8), 0);
-  ASSERT_EQ(platform.Sync(writer), 0);
+  WriteFile("kestrune.out", "old contents");
+  File writer = Opened("kestrune.out", OpenMode::kCreateOrEmpty);
+  EXPECT_EQ(ReadFile("kestrune.out"), "");
+  ASSERT_EQ(writer.Write("header\r\n", 8), 0);
+  ASSERT_EQ(writer.Sync(), 0);
 
-  FileHandle reader = 0;
-  ASSERT_EQ(platform.OpenForReading("kestrune.out", reader), 0);
-  EXPECT_EQ(ReadAll(platform, reader), "header\r\n");
-  EXPECT_EQ(platform.Close(reader), 0);
-  EXPECT_EQ(platform.Close(writer), 0);
-}
-
-TEST_F(PlatformTest, CreateOrReplaceEmptiesAnExistingFile) {
-  WriteFile("done.flg", "old contents");
-  FileHandle file = 0;
-  ASSERT_EQ(platform.CreateOrReplace("done.flg", file), 0);
-  EXPECT_EQ(ReadAll(platform, file), "");
-  EXPECT_EQ(platform.Close(file), 0);
-  EXPECT_EQ(ReadFile("done.flg"), "");
+  File reader;
+  ASSERT_EQ(OpenToRead(platform, "kestrune.out", reader), 0);
+  EXPECT_EQ(ReadAll(reader), "header\r\n");
+  EXPECT_EQ(reader.Close(), 0);
+  EXPECT_EQ(writer.Close(), 0);
+  std::filesystem::remove("kestrune.out");
+  Opened("kestrune.out", OpenMode::kCreateOrEmpty);
+  EXPECT_TRUE(FileExists("kestrune.out"));
 }
 
 // The busy flag: a second exclusive create of the same name fails as "already exists" and
 // leaves the first one's file alone.
 TEST_F(PlatformTest, ExclusiveCreateRefusesAnExistingFile) {
-  FileHandle first = 0;
-  ASSERT_EQ(platform.CreateExclusive("qiv.bsy", first), 0);
-  ASSERT_EQ(platform.Write(first, "x", 1), 0);
+  File first = Opened("qiv.bsy", OpenMode::kCreateNew);
+  ASSERT_EQ(first.Write("x", 1), 0);
 
-  FileHandle second = 0;
-  const int error = platform.CreateExclusive("qiv.bsy", second);
+  const FilePlace place = Walked("qiv.bsy");
+  File second;
+  const int error = place.directory.Open(place.leaf, OpenMode::kCreateNew, second);
   EXPECT_NE(error, 0);
   EXPECT_TRUE(platform.IsAlreadyExists(error)) << error << " " << platform.ErrorText(error);
-  EXPECT_EQ(platform.Close(first), 0);
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(first.Close(), 0);
   EXPECT_EQ(ReadFile("qiv.bsy"), "x");
 }
 
-TEST_F(PlatformTest, ReplaceGivesTheNewFileTheOldName) {
+TEST_F(PlatformTest, RenameGivesTheNewFileTheOldName) {
   WriteFile("qiv.que", "old");
   WriteFile("qiv.que.new", "new");
-  EXPECT_EQ(platform.Replace("qiv.que.new", "qiv.que"), 0);
+  EXPECT_EQ(Walked("qiv.que").directory.Rename("qiv.que.new", "qiv.que"), 0);
   EXPECT_EQ(ReadFile("qiv.que"), "new");
   EXPECT_FALSE(FileExists("qiv.que.new"));
+}
+
+// What each way of opening takes: a regular file for reading, updating and emptying; a
+// directory for none of them; a file standing as it is only when it is no regular file.
+TEST_F(PlatformTest, EachOpenTakesItsKindOfFile) {
+  WriteFile("plain", "x");
+  std::filesystem::create_directory("area");
+  const FilePlace place = Walked("plain");
+  for (const OpenMode mode : {OpenMode::kReadRegular, OpenMode::kUpdateRegular,
+                              OpenMode::kCreateOrEmpty, OpenMode::kWriteAsItStands}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    File file;
+    EXPECT_NE(place.directory.Open("area", mode, file), 0);
+    EXPECT_FALSE(file.IsOpen());
+    const int plain = place.directory.Open("plain", mode, file);
+    EXPECT_EQ(plain == 0, mode != OpenMode::kWriteAsItStands) << plain;
+  }
+  FileStatus status;
+  ASSERT_EQ(place.directory.Status("area", status), 0);
+  EXPECT_EQ(status.kind, FileKind::kDirectory);
+  ASSERT_EQ(place.directory.Status(".", status), 0);
+  EXPECT_EQ(status.kind, FileKind::kDirectory);
+  ASSERT_EQ(place.directory.Status("plain", status), 0);
+  EXPECT_EQ(status.kind, FileKind::kRegular);
+  EXPECT_TRUE(status.ownedByThisUser);
+  EXPECT_EQ(status.size, 0u);  // emptied above
 }
 
 // Failures give a non-zero error number that classifies as neither special case and has a
 // one-line text.
 TEST_F(PlatformTest, FailuresReportTheSystemError) {
   std::filesystem::create_directory("area");
-  FileHandle file = 0;
-  const std::string cases[] = {"missing.que", "area", "nodir/qiv.que"};
-  for (const std::string& name : cases) {
+  WriteFile("plain", "");
+  const FilePlace here = Walked("x");
+  File file;
+  for (const std::string name : {"missing.que", "area"}) {
     SCOPED_TRACE(name);
-    const int error = platform.OpenForReading(name, file);
+    const int error = OpenToRead(platform, name, file);
     EXPECT_NE(error, 0);
-    EXPECT_NE(platform.OpenRegularForReading(name, file), 0);
-    EXPECT_NE(platform.OpenForUpdate(name, file), 0);
+    EXPECT_NE(here.directory.Open(name, OpenMode::kReadRegular, file), 0);
+    EXPECT_NE(here.directory.Open(name, OpenMode::kUpdateRegular, file), 0);
     EXPECT_FALSE(platform.IsAlreadyExists(error));
     const std::string text = platform.ErrorText(error);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
   }
-  EXPECT_NE(platform.Delete("missing.que"), 0);
-  EXPECT_NE(platform.Replace("missing.tmp", "qiv.que"), 0);
-  EXPECT_NE(platform.CopyOwnerAndPermissions(-1, -1), 0);  // no open files
-  std::string name;
-  EXPECT_NE(platform.CreateTemporaryBeside("nodir/qiv.que", file, name), 0);
-  FileIdentity identity;
-  EXPECT_NE(platform.IdentifyName("missing.que", identity), 0);
-  FileHandle created = 0;
-  EXPECT_NE(platform.CreateOrReplace("nodir/kestrune.out", created), 0);
-  // What a check asks before a run would create a file: its directory must be there.
-  EXPECT_NE(platform.MayCreateFileNamed("nodir/kestrune.out"), 0);
-  WriteFile("plain", "");
-  EXPECT_NE(platform.MayCreateFileNamed("plain/kestrune.out"), 0);
-  EXPECT_EQ(platform.MayCreateFileNamed("kestrune.out"), 0);
-  EXPECT_EQ(platform.MayCreateFileNamed("area/kestrune.out"), 0);
+  EXPECT_NE(OpenToRead(platform, "nodir/qiv.que", file), 0);
+  EXPECT_NE(here.directory.Delete("missing.que"), 0);
+  EXPECT_NE(here.directory.Rename("missing.tmp", "qiv.que"), 0);
+  FileStatus status;
+  EXPECT_TRUE(platform.IsNotFound(here.directory.Status("missing.que", status)));
+  // The walk: a directory on the way that is missing or no directory, and an empty name.
+  FilePlace place;
+  for (const std::string name : {"nodir/kestrune.out", "plain/kestrune.out", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(WalkTo(platform, name, LastLink::kFollow, place), 0);
+    EXPECT_FALSE(place.directory.IsOpen());
+  }
+  // What a check asks before a run would create a file: the directory it may create it in.
+  EXPECT_EQ(here.directory.MayCreate(), 0);
+  EXPECT_EQ(Walked("area/kestrune.out").directory.MayCreate(), 0);
 }
 
-// The identity by which two names are found to be one file: the same under every spelling
-// of a file or a directory (a directory's name may end in a slash), another for another
-// file, the same for a file open and by name; a name that reaches nothing has none.
-TEST_F(PlatformTest, IdentityIsTheSameUnderEverySpellingOfAFile) {
+// The walk ends in the directory that holds the name's last part, however the name spells
+// the way there; the identity of the directory and of the file are the same under every
+// spelling, and another file has another.
+TEST_F(PlatformTest, WalkReachesOneDirectoryUnderEverySpelling) {
   std::filesystem::create_directory("sub");
   WriteFile("sub/qiv.que", "x");
   WriteFile("other.que", "x");
-  FileIdentity file, sameFile, otherFile, directory, sameDirectory, here, sameHere, open;
-  ASSERT_EQ(platform.IdentifyName("sub/qiv.que", file), 0);
-  ASSERT_EQ(platform.IdentifyName("./sub//qiv.que", sameFile), 0);
-  ASSERT_EQ(platform.IdentifyName("other.que", otherFile), 0);
-  EXPECT_EQ(file, sameFile);
-  EXPECT_NE(file, otherFile);
-  ASSERT_EQ(platform.IdentifyName("sub", directory), 0);
-  ASSERT_EQ(platform.IdentifyName("sub/", sameDirectory), 0);
-  ASSERT_EQ(platform.IdentifyName(".", here), 0);
-  ASSERT_EQ(platform.IdentifyName("sub/../", sameHere), 0);
-  EXPECT_EQ(directory, sameDirectory);
-  EXPECT_EQ(here, sameHere);
-  EXPECT_NE(here, directory);
-  FileHandle handle = 0;
-  ASSERT_EQ(platform.OpenForReading("sub/qiv.que", handle), 0);
-  EXPECT_EQ(platform.IdentifyFile(handle, open), 0);
-  EXPECT_EQ(platform.Close(handle), 0);
-  EXPECT_EQ(open, file);
-  FileIdentity none;
-  EXPECT_NE(platform.IdentifyName("missing.que", none), 0);
+  const auto identities = [&](const std::string& name) {
+    const FilePlace place = Walked(name);
+    FileStatus directory;
+    FileStatus file;
+    EXPECT_EQ(place.directory.Status(".", directory), 0) << name;
+    EXPECT_EQ(place.directory.Status(place.leaf, file), 0) << name;
+    return std::pair{directory.stamp.identity, file.stamp.identity};
+  };
+  const auto sub = identities("sub/qiv.que");
+  EXPECT_EQ(identities("./sub//qiv.que"), sub);
+  EXPECT_EQ(identities("sub/../sub/qiv.que"), sub);
+  EXPECT_EQ(identities((std::filesystem::current_path() / "sub" / "qiv.que").string()), sub);
+  const auto here = identities("other.que");
+  EXPECT_NE(here.first, sub.first);
+  EXPECT_NE(here.second, sub.second);
+  EXPECT_EQ(identities("sub/../other.que"), here);
+  const FilePlace place = Walked("./sub//qiv.que");
+  EXPECT_EQ(place.leaf, "qiv.que");
+  EXPECT_EQ(place.reached, "./sub//qiv.que");  // no link on the way: spelled as given
+  // A name that does not exist yet is reached too, in its directory.
+  EXPECT_EQ(Walked("sub/new.txt").leaf, "new.txt");
 }
 
 // A stamp tells a file that changed from the file as it was, and stays the same while the
-// file does.
+// file does; the time since the change is the clock's.
 TEST_F(PlatformTest, StampChangesWithTheFile) {
   using std::filesystem::last_write_time;
   WriteFile("qiv.bsy", "");
-  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
   last_write_time("qiv.bsy", old);
-  FileStamp first, again, renewed;
-  ASSERT_EQ(platform.ReadStamp("qiv.bsy", first), 0);
-  ASSERT_EQ(platform.ReadStamp("./qiv.bsy", again), 0);
-  EXPECT_EQ(again, first);
-  FileIdentity identity;
-  ASSERT_EQ(platform.IdentifyName("qiv.bsy", identity), 0);
-  EXPECT_EQ(first.identity, identity);
+  const FilePlace place = Walked("qiv.bsy");
+  FileStatus first, again, renewed;
+  ASSERT_EQ(place.directory.Status("qiv.bsy", first), 0);
+  ASSERT_EQ(place.directory.Status("qiv.bsy", again), 0);
+  EXPECT_EQ(again.stamp, first.stamp);
+  EXPECT_GE(first.secondsSinceChange, 2 * 60 * 60 - 60);
+  EXPECT_LE(first.secondsSinceChange, 2 * 60 * 60 + 60);
   last_write_time("qiv.bsy", old + std::chrono::minutes(1));  // beyond any file system's grain
-  ASSERT_EQ(platform.ReadStamp("qiv.bsy", renewed), 0);
-  EXPECT_EQ(renewed.identity, first.identity);
-  EXPECT_NE(renewed, first);
-  const int error = platform.ReadStamp("missing.bsy", renewed);
+  ASSERT_EQ(place.directory.Status("qiv.bsy", renewed), 0);
+  EXPECT_EQ(renewed.stamp.identity, first.stamp.identity);
+  EXPECT_NE(renewed.stamp, first.stamp);
+  const int error = place.directory.Status("missing.bsy", renewed);
   EXPECT_NE(error, 0);
   EXPECT_TRUE(platform.IsNotFound(error));
   EXPECT_FALSE(platform.IsNotFound(0));

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -14,7 +14,9 @@ namespace kestrune {
 
 // Passes every operation of the platform interface to `wrapped`, interrupt bookkeeping and
 // write-back hints included, so that a wrapper behaves as the wrapped platform does wherever
-// it overrides nothing.
+// it overrides nothing. Handles pass through unchanged; the File and Directory objects that
+// a run holds carry the outermost wrapper, so that every later operation on them passes
+// through it too.
 class PlatformWrapper : public Platform {
  public:
   explicit PlatformWrapper(Platform& wrapped) : wrapped_(wrapped) {}
@@ -23,45 +25,41 @@ class PlatformWrapper : public Platform {
   PlatformWrapper(const PlatformWrapper&) = delete;
   PlatformWrapper& operator=(const PlatformWrapper&) = delete;
 
-  int OpenForReading(const std::string& name, FileHandle& file) override;
   int OpenRegularForReading(const std::string& name, FileHandle& file) override;
-  int OpenForUpdate(const std::string& name, FileHandle& file) override;
-  int CreateOrReplace(const std::string& name, FileHandle& file) override;
-  int CreateExclusive(const std::string& name, FileHandle& file) override;
   int OpenStandardOutput(FileHandle& file) override;
-  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                            std::string& name) override;
+  int Walk(const std::string& name, LastLink lastLink, FileHandle& directory,
+           WalkTrail& trail) override;
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override;
+  int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
+                        std::string& leaf) override;
+  int ListTemporariesIn(FileHandle directory, const std::string& beside,
+                        std::vector<std::string>& leaves) override;
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override;
+  int DeleteIn(FileHandle directory, const std::string& leaf) override;
+  int StatusIn(FileHandle directory, const std::string& leaf, FileStatus& status) override;
+  int MayCreateIn(FileHandle directory) override;
+  int SyncDirectory(FileHandle directory) override;
   int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
              std::size_t& got) override;
   int Write(FileHandle file, const char* data, std::size_t size) override;
   int WriteAt(FileHandle file, std::uint64_t offset, const char* data, std::size_t size) override;
-  int SizeOf(FileHandle file, std::uint64_t& size) override;
+  int StatusOf(FileHandle file, FileStatus& status) override;
   int Sync(FileHandle file) override;
   void StartWriteBack(FileHandle file) override;
-  int Close(FileHandle file) override;
-  int Delete(const std::string& name) override;
-  int Replace(const std::string& from, const std::string& to) override;
-  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override;
-  int GiveAccessOf(FileHandle file, const std::string& replaced) override;
-  int SyncDirectoryOf(const std::string& name) override;
-  int ResolveLinks(const std::string& name, std::string& target) override;
-  int FollowLinks(const std::string& name, LinkTrail& trail) override;
-  int IdentifyFile(FileHandle file, FileIdentity& identity) override;
-  int IdentifyName(const std::string& name, FileIdentity& identity) override;
-  int MayCreateFileNamed(const std::string& name) override;
-  int ReadStamp(const std::string& name, FileStamp& stamp) override;
+  int GiveAccess(FileHandle file, const FileAccess& access) override;
+  int Close(FileHandle handle) override;
   std::string ComparableName(const std::string& name) const override;
   bool IsAlreadyExists(int error) const override;
   bool IsNotFound(int error) const override;
   bool IsBrokenPipe(int error) const override;
   std::string ErrorText(int error) const override;
-  void RemoveOnInterrupt(const std::string& name) override;
-  void KeepOnInterrupt(const std::string& name) override;
+  void RemoveOnInterrupt(FileHandle directory, const std::string& leaf) override;
+  void KeepOnInterrupt(FileHandle directory, const std::string& leaf) override;
   void HoldInterrupts() override;
   void ResumeInterrupts() override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;
-  std::string_view VersionSuffix() const override;
 
  protected:
   // The platform that every operation is passed to.

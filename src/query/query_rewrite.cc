@@ -10,9 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/numbers.h"
 #include "common/replacement_file.h"
 #include "common/text_file.h"
 #include "query/queue_record.h"
@@ -31,51 +33,37 @@ constexpr std::size_t kCopyBlock = 256 * 1024;
 // How often the rewrite looks for bytes appended during its copy before it renames.
 constexpr int kAppendLooks = 8;
 
-// Closes a file opened here when the marking stops early, ignoring a failure.
-class OpenFile {
- public:
-  OpenFile(Platform& platform, FileHandle file, const std::string& name)
-      : platform_(platform), file_(file), name_(name) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (open_) platform_.Close(file_);
-  }
-  FileHandle handle() const { return file_; }
-  const std::string& name() const { return name_; }
-  void Close() {
-    open_ = false;
-    CheckIo(platform_.Close(file_), "closing", name_);
-  }
-  // Closes the file once its marks are synced: a failure is noted in `late`.
-  void CloseAfterTheMarks(std::vector<LateFailure>& late) {
-    open_ = false;
-    if (const int error = platform_.Close(file_); error != 0) {
-      late.push_back({error, "closing", name_});
-    }
-  }
+// A file opened here for the marking, with the name its reports give it; it closes itself
+// when the marking stops early, ignoring a failure.
+struct OpenFile {
+  File file;
+  std::string name;
 
- private:
-  Platform& platform_;
-  FileHandle file_;
-  const std::string& name_;
-  bool open_ = true;
+  // Closes the file once its marks are synced: a failure is noted in `late`.
+  void CloseAfterTheMarks(std::vector<IoErrorStop>& late) {
+    if (const int error = file.Close(); error != 0) late.push_back({error, "closing", name});
+  }
 };
 
 // Reads the bytes of `file` from `offset` on into `data` (its size asked), as many as there
 // are; returns how many were read.
-std::size_t ReadFully(Platform& platform, const OpenFile& file, std::uint64_t offset,
-                      std::span<char> data) {
+std::size_t ReadFully(const OpenFile& file, std::uint64_t offset, std::span<char> data) {
   std::size_t filled = 0;
   while (filled < data.size()) {
     std::size_t got = 0;
-    CheckIo(platform.ReadAt(file.handle(), offset + filled, data.data() + filled,
-                            data.size() - filled, got),
-            "reading", file.name());
+    CheckIo(file.file.ReadAt(offset + filled, data.data() + filled, data.size() - filled, got),
+            "reading", file.name);
     if (got == 0) break;
     filled += got;
   }
   return filled;
+}
+
+// The size of `file` now.
+std::uint64_t SizeNow(const OpenFile& file) {
+  FileStatus status;
+  CheckIo(file.file.Status(status), "asking the size of", file.name);
+  return status.size;
 }
 
 // The marks to set, in file order, and the file as it was read, which holds their lines.
@@ -118,40 +106,57 @@ std::span<const QueueMark>::iterator EndOfBatch(std::span<const QueueMark>::iter
 }
 
 // Sets the marks in the file itself, open for update: each batch of marks is read back in one
-// piece, and each digit is written whose line the file still holds as it was read. One byte a
-// mark: writing a byte damages no other byte of the file.
-void MarkInPlace(Platform& platform, OpenFile& file, const Marking& marking) {
+// piece, and each digit is written whose line the file still holds as it was read. Right
+// before a batch's writes the file's size is looked at again: a digit that a file cut short
+// since the read back no longer reaches is not written, so that no write lands past the end.
+// One byte a mark: writing a byte damages no other byte of the file. Returns how many marks
+// the file no longer reached.
+std::uint64_t MarkInPlace(const OpenFile& file, const Marking& marking) {
   const std::span<const QueueMark> marks = marking.marks;
   std::vector<char> window(kReadBackWindow);
+  std::uint64_t notReached = 0;
   for (auto first = marks.begin(); first != marks.end();) {
     const auto end = EndOfBatch(first, marks.end());
     const std::uint64_t start = first->lineStart;
     const auto size = static_cast<std::size_t>(DigitOffset(*std::prev(end)) + 1 - start);
-    const std::size_t got = ReadFully(platform, file, start, std::span(window).first(size));
+    const std::size_t got = ReadFully(file, start, std::span(window).first(size));
     const FilePiece piece{std::string_view(window.data(), got), start};
+    const std::uint64_t reached = std::min(piece.end(), SizeNow(file));
     for (auto mark = first; mark != end; ++mark) {
       const std::uint64_t digit = DigitOffset(*mark);
-      if (digit >= piece.end() || !SameAsRead(marking.asRead, *mark, piece)) continue;
+      if (digit >= reached) {
+        ++notReached;
+        continue;
+      }
+      if (!SameAsRead(marking.asRead, *mark, piece)) continue;
       const char marked = MarkedDigit(DigitAsRead(*mark));
-      CheckIo(platform.WriteAt(file.handle(), digit, &marked, 1), "writing", file.name());
+      CheckIo(file.file.WriteAt(digit, &marked, 1), "writing", file.name);
     }
     first = end;
   }
-  CheckIo(platform.Sync(file.handle()), "syncing", file.name());
+  CheckIo(file.file.Sync(), "syncing", file.name);
+  return notReached;
+}
+
+// The warning of a marking that found the file shorter than it was read.
+std::string ShrankWarning(const std::string& name, std::uint64_t notReached) {
+  if (notReached == 0) return "";
+  return " ? The query file " + name + " shrank during the run: " + CountText(notReached, "line") +
+         " past its new end left unmarked.";
 }
 
 // Copies the bytes of `from` between `offset` and its end into `out`, with the digit of each
 // of the marks (none before `offset`) set where the file still holds the mark's line as it
 // was read. A line that runs across two pieces of the copy is compared piece by piece.
 // Returns the offset up to which the file was copied.
-std::uint64_t CopyMarked(Platform& platform, const OpenFile& from, std::uint64_t offset,
-                         const Marking& marking, TextWriter& out) {
+std::uint64_t CopyMarked(const OpenFile& from, std::uint64_t offset, const Marking& marking,
+                         TextWriter& out) {
   const std::span<const QueueMark> marks = marking.marks;
   std::vector<char> block(kCopyBlock);
   auto mark = marks.begin();
   bool intact = true;  // the part of the mark's line seen so far is as it was read
   for (;;) {
-    const std::size_t got = ReadFully(platform, from, offset, block);
+    const std::size_t got = ReadFully(from, offset, block);
     if (got == 0) return offset;
     const FilePiece piece{std::string_view(block.data(), got), offset};
     const std::string_view bytes = piece.bytes;
@@ -174,60 +179,54 @@ std::uint64_t CopyMarked(Platform& platform, const OpenFile& from, std::uint64_t
 // Copies what `query` gained since `copied`, until a look finds nothing new, so that lines
 // appended after the copy reached its end reach the new file too. Returns the offset copied
 // to.
-std::uint64_t CopyAppended(Platform& platform, const OpenFile& query, std::uint64_t copied,
-                           TextWriter& out) {
+std::uint64_t CopyAppended(const OpenFile& query, std::uint64_t copied, TextWriter& out) {
   for (int look = 0; look < kAppendLooks; ++look) {
-    std::uint64_t size = 0;
-    CheckIo(platform.SizeOf(query.handle(), size), "asking the size of", query.name());
-    if (size <= copied) break;
-    copied = CopyMarked(platform, query, copied, Marking{}, out);
+    if (SizeNow(query) <= copied) break;
+    copied = CopyMarked(query, copied, Marking{}, out);
   }
   return copied;
 }
 
 }  // namespace
 
-std::vector<LateFailure> RewriteQueryFile(Platform& platform, const std::string& queryName,
-                                          const QueryFileAsRead& asRead,
-                                          std::span<const QueueMark> marks) {
-  std::string target;
-  CheckIo(platform.ResolveLinks(queryName, target), "following the links of", queryName);
-  FileHandle handle = 0;
-  CheckIo(platform.OpenRegularForReading(target, handle), "opening", target);
-  OpenFile query(platform, handle, target);
-  ReplacementFile replacement(platform, target, "creating a file beside");
+MarkingReport RewriteQueryFile(FilePlace queryFile, const QueryFileAsRead& asRead,
+                               std::span<const QueueMark> marks) {
+  const std::string name = queryFile.reached;
+  OpenFile query{File(), name};
+  CheckIo(queryFile.directory.Open(queryFile.leaf, OpenMode::kReadRegular, query.file), "opening",
+          name);
+  ReplacementFile replacement(std::move(queryFile), "creating a file beside");
   TextWriter& out = replacement.out();
-  const std::uint64_t copied = CopyMarked(platform, query, 0, Marking{asRead, marks}, out);
+  const std::uint64_t copied = CopyMarked(query, 0, Marking{asRead, marks}, out);
   out.Flush();
-  // On the open file, never by name: whatever takes the new file's name meanwhile is not
-  // touched.
-  CheckIo(platform.CopyOwnerAndPermissions(query.handle(), replacement.handle()),
-          "copying owner and permissions to", replacement.name());
+  // On the open files, never by name: whatever takes either name meanwhile is not touched.
+  FileStatus old;
+  CheckIo(query.file.Status(old), "copying owner and permissions to", replacement.name());
+  CheckIo(replacement.file().GiveAccess(old.access), "copying owner and permissions to",
+          replacement.name());
   // Durable before it takes the query file's place, so that a power cut cannot leave the
   // query file's name on half-written data.
   out.Sync();
   // A last look right before the rename, for lines appended meanwhile.
-  if (CopyAppended(platform, query, copied, out) != copied) out.Sync();
-  query.Close();
+  if (CopyAppended(query, copied, out) != copied) out.Sync();
+  CheckIo(query.file.Close(), "closing", name);
   if (const int error = replacement.RenameIntoPlace(); error != 0) {
-    return {{error, "syncing the directory of", target}};
+    return {{{error, "syncing the directory of", name}}, ""};
   }
   return {};
 }
 
-std::vector<LateFailure> MarkQueryFile(Platform& platform, const std::string& queryName,
-                                       const QueryFileAsRead& asRead,
-                                       std::span<const QueueMark> marks) {
+MarkingReport MarkQueryFile(FilePlace queryFile, const QueryFileAsRead& asRead,
+                            std::span<const QueueMark> marks) {
   if (marks.empty()) return {};
-  FileHandle handle = 0;
-  if (platform.OpenForUpdate(queryName, handle) != 0) {
-    return RewriteQueryFile(platform, queryName, asRead, marks);
+  OpenFile file{File(), queryFile.reached};
+  if (queryFile.directory.Open(queryFile.leaf, OpenMode::kUpdateRegular, file.file) != 0) {
+    return RewriteQueryFile(std::move(queryFile), asRead, marks);
   }
-  OpenFile file(platform, handle, queryName);
-  MarkInPlace(platform, file, Marking{asRead, marks});
-  std::vector<LateFailure> late;
-  file.CloseAfterTheMarks(late);
-  return late;
+  MarkingReport report;
+  report.warning = ShrankWarning(file.name, MarkInPlace(file, Marking{asRead, marks}));
+  file.CloseAfterTheMarks(report.lateFailures);
+  return report;
 }
 
 }  // namespace kestrune

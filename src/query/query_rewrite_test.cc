@@ -42,6 +42,14 @@ using testing::WriteFile;
 
 constexpr int kInjectedError = 5;
 
+// The query file `name` as the run reaches it for the marking: walked to its directory. A
+// walk that fails stops, as in a run.
+FilePlace Walked(Platform& platform, const std::string& name) {
+  FilePlace place;
+  CheckIo(WalkTo(platform, name, LastLink::kFollow, place), "opening", name);
+  return place;
+}
+
 // Both ways of marking: in place, and the full rewrite of a file that cannot be opened for
 // writing.
 enum class Path { kInPlace, kRewrite };
@@ -56,7 +64,7 @@ class QueryMarkingTest : public ::testing::Test {
     const QueryScan scan = ReadQueryFile(platform, "qiv.que", showNewArea);
     if (between) between();
     if (path == Path::kRewrite) memory.readOnly.insert("qiv.que");
-    MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
+    MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
     EXPECT_EQ(Names(), std::vector<std::string>{"qiv.que"}) << "a file left behind";
     return memory.files["qiv.que"];
   }
@@ -153,18 +161,21 @@ TEST_F(QueryMarkingTest, MarksInPlaceWithOneReadForMarksCloseTogether) {
   memory.files["qiv.que"] = "Announce a b + 1 o 00 00 \"d\"\r\nAnnounce a b + 1 o 02 00 \"d\"\r\n";
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
   const long reading = platform.fileOperations;
-  MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
-  // No new file: open for update, one read back, two writes, sync, close.
-  EXPECT_EQ(platform.fileOperations - reading, 6);
+  MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
+  // No new file: the walk, open for update, one read back, a look at the size, two writes,
+  // sync, close, and the directory's close.
+  EXPECT_EQ(platform.fileOperations - reading, 9);
   EXPECT_EQ(Names(), std::vector<std::string>{"qiv.que"});
   EXPECT_EQ(memory.files["qiv.que"],
             "Announce a b + 1 o 01 00 \"d\"\r\nAnnounce a b + 1 o 03 00 \"d\"\r\n");
 
-  // Nothing to mark: the file is not even opened.
+  // Nothing to mark: the file is not even opened; only its directory, walked here, is closed.
   const QueryScan none = ReadQueryFile(platform, "qiv.que", true);
-  const long before = platform.fileOperations;
-  MarkQueryFile(platform, "qiv.que", FileAsRead(none), none.marks);
-  EXPECT_EQ(platform.fileOperations, before);
+  FilePlace place = Walked(platform, "qiv.que");
+  const long walked = platform.fileOperations;
+  MarkQueryFile(std::move(place), FileAsRead(none), none.marks);
+  EXPECT_EQ(platform.fileOperations, walked + 1);
+  EXPECT_EQ(platform.failedOperation, "");
 }
 
 // Lines that the processor adds after the read are not marked on either path; they are kept
@@ -180,16 +191,69 @@ TEST_F(QueryMarkingTest, LinesAddedAfterTheReadStayUnmarked) {
   }
 }
 
+// Cuts the query file short at the first look at its size, the one between the read back of
+// the marks' lines and their writes, as another writer might that does not keep to the busy
+// flag.
+class CuttingPlatform : public TestPlatform {
+ public:
+  CuttingPlatform(MemoryPlatform& memory, std::size_t cutTo)
+      : TestPlatform(memory), memory_(memory), cutTo_(cutTo) {}
+  int StatusOf(FileHandle file, FileStatus& status) override {
+    if (!cut_) memory_.files["qiv.que"].resize(cutTo_);
+    cut_ = true;
+    return TestPlatform::StatusOf(file, status);
+  }
+
+ private:
+  MemoryPlatform& memory_;
+  std::size_t cutTo_;
+  bool cut_ = false;
+};
+
+// A file cut short between the read back and the writes: no digit is written past its new
+// end (the file keeps the size it was cut to), a digit it still reaches is set, and one
+// warning tells how many lines the marking could not reach.
+TEST(QueryMarkingCutTest, NoDigitIsWrittenPastAnEndThatMovedBack) {
+  const std::string first = "Announce a b + 1 o 00 00 \"d\"\r\n";
+  const std::string second = "Announce c d + 2 o 02 00 \"e\"\r\n";
+  const std::string firstMarked = "Announce a b + 1 o 01 00 \"d\"\r\n";
+  const struct {
+    std::size_t cutTo;
+    std::string left;
+    std::string warning;
+  } cases[] = {
+      {first.size() + 10, firstMarked + second.substr(0, 10),
+       " ? The query file qiv.que shrank during the run: 1 line past its new end left "
+       "unmarked."},
+      {0, "",
+       " ? The query file qiv.que shrank during the run: 2 lines past its new end left "
+       "unmarked."},
+      {first.size() + second.size(), firstMarked + "Announce c d + 2 o 03 00 \"e\"\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cutTo);
+    MemoryPlatform memory;
+    memory.files["qiv.que"] = first + second;
+    CuttingPlatform platform(memory, c.cutTo);
+    const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
+    const MarkingReport report =
+        MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
+    EXPECT_EQ(memory.files["qiv.que"], c.left);
+    EXPECT_EQ(report.warning, c.warning);
+    EXPECT_TRUE(report.lateFailures.empty());
+  }
+}
+
 // Appends to the query file after the rewrite has copied it to its end, as a processor that
 // does not keep to the busy flag might, once only.
 class AppendingPlatform : public TestPlatform {
  public:
   AppendingPlatform(MemoryPlatform& memory, std::string added)
       : TestPlatform(memory), memory_(memory), added_(std::move(added)) {}
-  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
+  int GiveAccess(FileHandle file, const FileAccess& access) override {
     memory_.files["qiv.que"] += added_;
     added_.clear();
-    return TestPlatform::CopyOwnerAndPermissions(from, to);
+    return TestPlatform::GiveAccess(file, access);
   }
 
  private:
@@ -205,7 +269,7 @@ TEST(QueryRewriteTest, KeepsWhatIsAppendedDuringTheCopy) {
   memory.files["qiv.que"] = "Announce a b + 1 o 00 00 \"d\"\r\nPoll";
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
   memory.readOnly.insert("qiv.que");
-  MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
+  MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
   EXPECT_EQ(memory.files["qiv.que"], "Announce a b + 1 o 01 00 \"d\"\r\nPoll" + added);
 }
 
@@ -432,10 +496,18 @@ TEST_F(QueryMarkingTest, MarksExactlyTheFlagsTheReaderTook) {
 // The real file system: identity, links, owner and permission bits.
 class QueryFileOnDiskTest : public ::testing::Test {
  protected:
+  // The identity of the file `name` reaches now.
+  FileIdentity IdentityOf(const std::string& name) {
+    const FilePlace place = Walked(platform, name);
+    FileStatus status;
+    EXPECT_EQ(place.directory.Status(place.leaf, status), 0);
+    return status.stamp.identity;
+  }
+
   void Mark(Path path) {
     platform.updateRefused = path == Path::kRewrite;
     const QueryScan scan = ReadQueryFile(platform, queryName, true);
-    MarkQueryFile(platform, queryName, FileAsRead(scan), scan.marks);
+    MarkQueryFile(Walked(platform, queryName), FileAsRead(scan), scan.marks);
   }
 
   ScratchDir scratch;
@@ -454,14 +526,12 @@ TEST_F(QueryFileOnDiskTest, KeepsItsIdentityAndPermissionsOnBothPaths) {
     fs::permissions(queryName,
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const fs::perms before = fs::status(queryName).permissions();
-    FileIdentity identity;
-    ASSERT_EQ(platform.IdentifyName(queryName, identity), 0);
+    const auto identity = IdentityOf(queryName);
     Mark(path);
     EXPECT_EQ(ReadFile(queryName), std::string(kMarked) + "no line end");
     EXPECT_EQ(fs::status(queryName).permissions(), before);
-    FileIdentity after;
-    ASSERT_EQ(platform.IdentifyName(queryName, after), 0);
-    EXPECT_EQ(after == identity, path == Path::kInPlace) << "only the rewrite makes a new file";
+    EXPECT_EQ(IdentityOf(queryName) == identity, path == Path::kInPlace)
+        << "only the rewrite makes a new file";
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
     fs::remove(queryName);
   }
@@ -498,16 +568,16 @@ TEST_F(QueryFileOnDiskTest, RewritesAQueryFileWithTheLongestName) {
 // the owner and permission bits, as a user who may write the query file's directory could.
 class SwappingPlatform : public TestPlatform {
  public:
-  int CreateTemporaryBeside(const std::string& beside, FileHandle& file,
-                            std::string& name) override {
-    const int error = TestPlatform::CreateTemporaryBeside(beside, file, name);
-    newName = name;
+  int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
+                        std::string& leaf) override {
+    const int error = TestPlatform::CreateTemporaryIn(directory, beside, file, leaf);
+    newName = leaf;
     return error;
   }
-  int CopyOwnerAndPermissions(FileHandle from, FileHandle to) override {
+  int GiveAccess(FileHandle file, const FileAccess& access) override {
     std::filesystem::remove(newName);
     std::filesystem::create_symlink(std::filesystem::absolute("victim"), newName);
-    return TestPlatform::CopyOwnerAndPermissions(from, to);
+    return TestPlatform::GiveAccess(file, access);
   }
   std::string newName;
 };
@@ -529,7 +599,7 @@ TEST(QueryRewriteOnDiskTest, SetsOwnerAndPermissionsOnTheOpenFileOnly) {
   SwappingPlatform platform;
   platform.updateRefused = true;
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
-  MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
+  MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
   EXPECT_EQ(fs::status("victim").permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(ReadFile("victim"), "secret");
 }
@@ -555,7 +625,7 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     memory.files["qiv.que"] = before;
     const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
     const long reading = platform.fileOperations;
-    MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
+    MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
     ASSERT_EQ(memory.files["qiv.que"], after);
     operations = platform.fileOperations - reading;
   }
@@ -569,13 +639,19 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     platform.failAt = platform.fileOperations + failAt;
     platform.failError = kInjectedError;
     try {
-      const std::vector<LateFailure> late =
-          MarkQueryFile(platform, "qiv.que", FileAsRead(scan), scan.marks);
+      const MarkingReport report =
+          MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
+      const std::vector<IoErrorStop>& late = report.lateFailures;
       EXPECT_EQ(memory.files["qiv.que"], after);
-      if (failAt == operations) {
+      EXPECT_EQ(report.warning, "");
+      if (failAt == operations - 1) {
         // What is left once the marks are synced is only reported back.
         ASSERT_EQ(late.size(), 1u);
         EXPECT_EQ(late[0].error, kInjectedError);
+      } else if (failAt == operations) {
+        // The directory's close, once all is done, is nothing to report.
+        EXPECT_EQ(platform.failedOperation, "close directory");
+        EXPECT_TRUE(late.empty());
       } else {
         // An open for writing that fails only hands the marking to the rewrite.
         EXPECT_EQ(platform.failedOperation, "open for update") << failAt;
@@ -613,13 +689,15 @@ TEST_P(MarkingFailureTest, QueryFileIsNeverLostOrPartial) {
     // rename itself is made durable last.
     const auto rename = std::find(sequence.begin(), sequence.end(), "rename");
     EXPECT_NE(std::find(sequence.begin(), rename, "sync"), rename);
-    EXPECT_EQ(sequence.back(), "sync directory");
+    EXPECT_EQ(sequence[sequence.size() - 2], "sync directory");
   } else {
-    // The lines are read back before any digit is written.
+    // The lines are read back, and the file's size looked at, before any digit is written.
     const auto write = std::find(sequence.begin(), sequence.end(), "write at");
     EXPECT_NE(std::find(sequence.begin(), write, "read"), write);
-    EXPECT_EQ(sequence.back(), "close");
+    EXPECT_NE(std::find(sequence.begin(), write, "file status"), write);
+    EXPECT_EQ(sequence[sequence.size() - 2], "close");
   }
+  EXPECT_EQ(sequence.back(), "close directory");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MarkingFailureTest,

@@ -8,8 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
@@ -54,7 +57,7 @@ class BusyFlagTest : public ::testing::Test {
 };
 
 TEST_F(BusyFlagTest, FreeQueryFileIsTakenAtOnce) {
-  TakeBusyFlag(platform, platform.console, "qiv.bsy");
+  BusyFlagHold flag = TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_TRUE(FileExists("qiv.bsy"));
   EXPECT_EQ(ReadFile("qiv.bsy"), "");
   EXPECT_TRUE(platform.consoleLines.empty());
@@ -64,9 +67,9 @@ TEST_F(BusyFlagTest, FreeQueryFileIsTakenAtOnce) {
 // Notes whether the flag exists at the moment it is registered for removal on an interrupt.
 class RegistrationPlatform : public TestPlatform {
  public:
-  void RemoveOnInterrupt(const std::string& name) override {
-    existedWhenRegistered = FileExists(name);
-    TestPlatform::RemoveOnInterrupt(name);
+  void RemoveOnInterrupt(FileHandle directory, const std::string& leaf) override {
+    existedWhenRegistered = FileExists(leaf);
+    TestPlatform::RemoveOnInterrupt(directory, leaf);
   }
   bool existedWhenRegistered = false;
 };
@@ -74,13 +77,13 @@ class RegistrationPlatform : public TestPlatform {
 TEST(BusyFlagInterruptTest, TheRunsOwnFlagIsRemovedOnInterruptUntilItIsReleased) {
   ScratchDir dir;
   RegistrationPlatform platform;
-  TakeBusyFlag(platform, platform.console, "qiv.bsy");
+  BusyFlagHold flag = TakeBusyFlag(platform, platform.console, "qiv.bsy");
   // Registered once the create succeeded, with interrupts held from the create on.
   EXPECT_TRUE(platform.existedWhenRegistered);
   EXPECT_EQ(platform.interruptLog, std::vector<std::string>{"+qiv.bsy held"});
   EXPECT_EQ(platform.removedOnInterrupt, std::set<std::string>{"qiv.bsy"});
   EXPECT_EQ(platform.interruptsHeld, 0);
-  ReleaseBusyFlag(platform, "qiv.bsy");
+  EXPECT_EQ(flag.Release(), std::nullopt);
   EXPECT_EQ(platform.interruptLog, (std::vector<std::string>{"+qiv.bsy held", "-qiv.bsy held"}));
   EXPECT_TRUE(platform.removedOnInterrupt.empty());
   EXPECT_EQ(platform.interruptsHeld, 0);
@@ -91,15 +94,32 @@ TEST(BusyFlagInterruptTest, AFlagThatIsNotTheRunsIsNeverRegistered) {
   TestPlatform platform;
   // The processor's flag, found at every look and at the create after the last one.
   WriteFile("qiv.bsy", "theirs");
-  platform.failAt = 1;  // the first look cannot open it: the create finds it
+  platform.failAt = 2;  // the walk, then the first look, which cannot see it: the create finds it
   platform.failError = kAccessDenied;
-  EXPECT_THROW(TakeBusyFlag(platform, platform.console, "qiv.bsy"), FatalEnd);
+  EXPECT_THROW(static_cast<void>(TakeBusyFlag(platform, platform.console, "qiv.bsy")), FatalEnd);
   EXPECT_TRUE(platform.interruptLog.empty());
   EXPECT_EQ(platform.interruptsHeld, 0);
-  // A flag removed by another program cannot be released, and is taken off all the same.
+}
+
+// The hold gives the flag back when it ends early, as when the run stops; a flag that another
+// program removed meanwhile cannot be deleted, and is taken off all the same.
+TEST(BusyFlagInterruptTest, TheHoldGivesTheFlagBackAtItsEnd) {
+  ScratchDir dir;
+  TestPlatform platform;
+  {
+    BusyFlagHold flag = TakeBusyFlag(platform, platform.console, "qiv.bsy");
+    BusyFlagHold moved = std::move(flag);
+    EXPECT_TRUE(FileExists("qiv.bsy"));
+  }
+  EXPECT_FALSE(FileExists("qiv.bsy"));
+  EXPECT_TRUE(platform.removedOnInterrupt.empty());
+  BusyFlagHold flag = TakeBusyFlag(platform, platform.console, "qiv.bsy");
   std::filesystem::remove("qiv.bsy");
-  platform.RemoveOnInterrupt("qiv.bsy");
-  EXPECT_TRUE(platform.IsNotFound(ReleaseBusyFlag(platform, "qiv.bsy")));
+  const std::optional<IoErrorStop> failure = flag.Release();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(platform.IsNotFound(failure->error));
+  EXPECT_EQ(failure->operation + " " + failure->fileName, "deleting qiv.bsy");
+  EXPECT_EQ(flag.Release(), std::nullopt);  // given back once
   EXPECT_TRUE(platform.removedOnInterrupt.empty());
   EXPECT_EQ(platform.interruptsHeld, 0);
 }
@@ -143,7 +163,7 @@ TEST_F(BusyFlagTest, FlagThatStaysEndsWithStatusFourAtTheEndOfTheWait) {
     WriteFile("qiv.bsy", "");
     TestPlatform run;
     try {
-      TakeBusyFlag(run, run.console, "qiv.bsy", row.wait);
+      static_cast<void>(TakeBusyFlag(run, run.console, "qiv.bsy", row.wait));
       ADD_FAILURE() << "no fatal end";
     } catch (const FatalEnd& end) {
       EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
@@ -164,10 +184,12 @@ TEST_F(BusyFlagTest, FlagGoneDuringTheWaitIsTakenAtTheNextLook) {
     run.onSleep = [&] {
       if (run.sleeps.size() == gone) std::filesystem::remove("qiv.bsy");
     };
-    TakeBusyFlag(run, run.console, "qiv.bsy", WaitOfMinutes(2));
-    EXPECT_EQ(run.sleeps.size(), gone);
-    EXPECT_EQ(ReadFile("qiv.bsy"), "");
-    std::filesystem::remove("qiv.bsy");
+    {
+      const BusyFlagHold hold = TakeBusyFlag(run, run.console, "qiv.bsy", WaitOfMinutes(2));
+      EXPECT_EQ(run.sleeps.size(), gone);
+      EXPECT_EQ(ReadFile("qiv.bsy"), "");
+    }
+    EXPECT_FALSE(FileExists("qiv.bsy"));  // given back at the end of the hold
   }
 }
 
@@ -202,7 +224,7 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
       if (run.sleeps.size() == c.atPause) c.processor();
     };
     try {
-      TakeBusyFlag(run, run.console, "qiv.bsy");
+      static_cast<void>(TakeBusyFlag(run, run.console, "qiv.bsy"));
       ADD_FAILURE() << "no fatal end";
     } catch (const FatalEnd& end) {
       EXPECT_EQ(end.status, ExitStatus::kProcessorBusy);
@@ -216,7 +238,7 @@ TEST_F(BusyFlagTest, OnlyAStaleFlagIsDeletedAfterTheWait) {
 TEST_F(BusyFlagTest, FlagGoneAtSecondLookLetsTheRunGoOn) {
   WriteFile("qiv.bsy", "theirs");
   platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
-  TakeBusyFlag(platform, platform.console, "qiv.bsy");
+  const BusyFlagHold flag = TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
   EXPECT_TRUE(FileExists("qiv.bsy"));
@@ -227,12 +249,13 @@ TEST_F(BusyFlagTest, FlagGoneAtSecondLookLetsTheRunGoOn) {
 // that found the flag, and the processor's flag is not taken over.
 class RacingPlatform : public TestPlatform {
  public:
-  int CreateExclusive(const std::string& name, FileHandle& file) override {
-    if (!raced) {
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override {
+    if (mode == OpenMode::kCreateNew && !raced) {
       raced = true;
-      WriteFile(name, "theirs");
+      WriteFile(leaf, "theirs");
     }
-    return TestPlatform::CreateExclusive(name, file);
+    return TestPlatform::OpenIn(directory, leaf, mode, file);
   }
   bool raced = false;
 };
@@ -245,33 +268,34 @@ TEST(BusyFlagRaceTest, FlagCreatedAfterTheLookIsWaitedFor) {
     contentDuringPause = ReadFile("qiv.bsy");
     std::filesystem::remove("qiv.bsy");
   };
-  TakeBusyFlag(platform, platform.console, "qiv.bsy");
+  const BusyFlagHold flag = TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_EQ(contentDuringPause, "theirs");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps, std::vector<unsigned>{60000});
   EXPECT_EQ(ReadFile("qiv.bsy"), "");
 }
 
-TEST_F(BusyFlagTest, FlagThatCannotBeOpenedIsStillFoundByTheCreate) {
+TEST_F(BusyFlagTest, FlagThatCannotBeSeenIsStillFoundByTheCreate) {
   WriteFile("qiv.bsy", "theirs");
-  platform.failAt = 1;  // the look's open
+  platform.failAt = 2;  // the walk, then the look
   platform.failError = kAccessDenied;
   platform.onSleep = [] { std::filesystem::remove("qiv.bsy"); };
-  TakeBusyFlag(platform, platform.console, "qiv.bsy");
+  const BusyFlagHold flag = TakeBusyFlag(platform, platform.console, "qiv.bsy");
   EXPECT_EQ(platform.consoleLines, std::vector<std::string>{WaitingLine(5)});
   EXPECT_EQ(platform.sleeps.size(), 1u);
   EXPECT_TRUE(FileExists("qiv.bsy"));
 }
 
-TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
-  for (const long failAt : {2L, 3L}) {  // 1 is the look's open, 2 the create, 3 the close
+TEST_F(BusyFlagTest, WalkCreateOrCloseFailureIsAnIoErrorStop) {
+  // 1 is the walk, 2 the look, 3 the create, 4 the close
+  for (const long failAt : {1L, 3L, 4L}) {
     SCOPED_TRACE(failAt);
     std::filesystem::remove("qiv.bsy");
     platform.fileOperations = 0;
     platform.failAt = failAt;
     platform.failError = kAccessDenied;
     try {
-      TakeBusyFlag(platform, platform.console, "qiv.bsy");
+      static_cast<void>(TakeBusyFlag(platform, platform.console, "qiv.bsy"));
       FAIL() << "no I/O error stop";
     } catch (const IoErrorStop& stop) {
       EXPECT_EQ(stop.error, kAccessDenied);
@@ -286,12 +310,47 @@ TEST_F(BusyFlagTest, CreateOrCloseFailureIsAnIoErrorStop) {
   }
 }
 
-TEST_F(BusyFlagTest, ReleaseDeletesTheFlag) {
-  TakeBusyFlag(platform, platform.console, "qiv.bsy");
-  EXPECT_EQ(ReleaseBusyFlag(platform, "qiv.bsy"), 0);
-  EXPECT_FALSE(FileExists("qiv.bsy"));
-  // A flag that someone else removed during the run cannot be released: the caller is told.
-  EXPECT_TRUE(platform.IsNotFound(ReleaseBusyFlag(platform, "qiv.bsy")));
+// A symbolic link at the flag's name is a flag like any other, looked at itself, also when
+// it leads nowhere: it is waited for, and once stale it goes, so that it never locks runs
+// out for good. What it leads to is never touched. A directory or a special file there is
+// refused at once.
+TEST_F(BusyFlagTest, ALinkAtTheFlagsNameIsAFlagAndADirectoryIsRefused) {
+  namespace fs = std::filesystem;
+  std::error_code noLinks;
+  fs::create_symlink("gone.txt", "qiv.bsy", noLinks);
+  if (noLinks) GTEST_SKIP() << "this system makes no symbolic links";
+  EXPECT_THROW(static_cast<void>(TakeBusyFlag(platform, platform.console, "qiv.bsy")), FatalEnd);
+  EXPECT_EQ(platform.sleeps.size(), 6u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("qiv.bsy")));  // stale: removed
+  EXPECT_FALSE(FileExists("gone.txt"));
+
+  WriteFile("target.txt", "kept");
+  fs::create_symlink("target.txt", "qiv.bsy");
+  TestPlatform renewed;
+  renewed.onSleep = [&] {
+    if (renewed.sleeps.size() == 3) {
+      fs::remove("qiv.bsy");
+      fs::create_symlink("target.txt", "qiv.bsy");  // made anew: live
+    }
+  };
+  EXPECT_THROW(static_cast<void>(TakeBusyFlag(renewed, renewed.console, "qiv.bsy")), FatalEnd);
+  EXPECT_TRUE(fs::is_symlink("qiv.bsy"));
+  EXPECT_EQ(ReadFile("target.txt"), "kept");
+  fs::remove("qiv.bsy");
+
+  fs::create_directory("qiv.bsy");
+  TestPlatform refused;
+  try {
+    static_cast<void>(TakeBusyFlag(refused, refused.console, "qiv.bsy"));
+    FAIL() << "no fatal end";
+  } catch (const FatalEnd& end) {
+    EXPECT_EQ(end.status, ExitStatus::kRefused);
+    EXPECT_EQ(end.message,
+              " ! The busy flag qiv.bsy is a directory or a special file: only a regular file "
+              "can be a flag.");
+  }
+  EXPECT_TRUE(refused.sleeps.empty());
+  EXPECT_TRUE(fs::is_directory("qiv.bsy"));
 }
 
 TEST_F(BusyFlagTest, CompletionFlagIsCreatedEmpty) {
@@ -306,13 +365,20 @@ TEST_F(BusyFlagTest, CompletionFlagIsCreatedEmpty) {
   EXPECT_TRUE(FileExists("done.flg"));
 }
 
+// A flag that cannot be made is a warning: in a directory that is missing, or a name that is
+// a directory; nothing is made in its place.
 TEST_F(BusyFlagTest, CompletionFlagThatCannotBeCreatedIsAWarning) {
-  CreateCompletionFlag(platform, platform.console, "no-such-dir/done.flg");
-  EXPECT_EQ(platform.consoleLines, std::vector<std::string>{" ? Unable to create flag."});
+  std::filesystem::create_directory("done.flg");
+  for (const char* name : {"no-such-dir/done.flg", "done.flg"}) {
+    TestPlatform run;
+    CreateCompletionFlag(run, run.console, name);
+    EXPECT_EQ(run.consoleLines, std::vector<std::string>{" ? Unable to create flag."}) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("done.flg"));
 }
 
 TEST_F(BusyFlagTest, CompletionFlagCloseFailureIsAnIoErrorStop) {
-  platform.failAt = 2;  // the create, then the close
+  platform.failAt = 3;  // the walk, the create, then the close
   platform.failError = kAccessDenied;
   EXPECT_THROW(CreateCompletionFlag(platform, platform.console, "done.flg"), IoErrorStop);
   EXPECT_EQ(platform.failedOperation, "close");

@@ -140,7 +140,8 @@ void NoteMasksMatchingNoArea(const std::string& configurationName,
 }
 
 // The files a run creates in a directory of their own choosing: each must be creatable there
-// (the announcement is written beside its name and renamed into place).
+// (the announcement is written beside its name and renamed into place), and a flag must be a
+// regular file where one stands already.
 void CheckCreatableFiles(Platform& platform, const std::string& configurationName,
                          const ConfigurationCheck& configuration, std::vector<Finding>& findings) {
   const Settings& settings = configuration.settings;
@@ -154,13 +155,27 @@ void CheckCreatableFiles(Platform& platform, const std::string& configurationNam
   };
   for (const auto& [role, name] : created) {
     if (name.empty()) continue;
-    const int error = platform.MayCreateFileNamed(name);
-    if (error == 0) continue;
+    // Walked as the run walks it; a link of another user on the way is reported apart.
+    FilePlace place;
+    int error = WalkTo(platform, name, LastLinkOf(role), place);
+    if (error == 0) error = place.directory.MayCreate();
     const auto line = configuration.keywordLines.find(FileRoleText(role));
+    const std::uint32_t lineNumber = line == configuration.keywordLines.end() ? 0 : line->second;
     std::string what(FileRoleText(role));
     if (what.starts_with("the ")) what.erase(0, 4);
-    findings.push_back({configurationName,
-                        line == configuration.keywordLines.end() ? 0 : line->second,
+    // A flag must be a regular file or absent.
+    FileStatus status;
+    if (error == 0 && role != FileRole::kAnnouncement &&
+        place.directory.Status(place.leaf, status) == 0 &&
+        (status.kind == FileKind::kDirectory || status.kind == FileKind::kSpecial)) {
+      findings.push_back({configurationName, lineNumber,
+                          "The " + what + " " + name +
+                              " is a directory or a special file: only a regular file can be a "
+                              "flag"});
+      continue;
+    }
+    if (error == 0) continue;
+    findings.push_back({configurationName, lineNumber,
                         "Cannot create the " + what + " " + name +
                             " in its directory: " + ErrorDescription(platform, error)});
   }

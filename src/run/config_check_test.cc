@@ -137,7 +137,7 @@ TEST(ConfigCheckTest, SettingsAsTheReaderReadsThem) {
   MemoryPlatform memory;
   memory.files["k.cfg"] = file;
   TextReader reader(memory);
-  ASSERT_EQ(reader.Open("k.cfg"), 0);
+  ASSERT_EQ(reader.OpenRegular("k.cfg"), 0);
   const Settings read = ReadConfiguration(reader).settings;
   const ConfigurationCheck check = CheckConfiguration("k.cfg", configuration);
   EXPECT_EQ(check.settings, read);

@@ -1,8 +1,9 @@
 // The files of a run by role, and the pairs of roles that are one file. A file in two roles
 // loses data: an announcement written over the query file replaces it, a completion flag
 // named like the template empties it, a busy flag named like the query file makes the run
-// wait for itself and then delete the query file. The check only looks at names and at
-// files that exist; it creates and changes nothing.
+// wait for itself and then delete the query file. The check walks every name as the run
+// does and looks at the files that exist; it creates and changes nothing. The same walks,
+// with the rule on other users' links, take the run to every file it writes.
 
 #include "run/file_roles.h"
 
@@ -12,35 +13,26 @@
 #include <optional>
 #include <utility>
 
+#include "common/errors.h"
 #include "run/busy_flag.h"
 
 namespace kestrune {
 namespace {
 
-// A role with the file it names and what the run found out about that file.
+// A role with the file it names and what its walk found out about that file.
 struct RoleFile {
-  FileRole role;
+  FileRole role = FileRole::kQueryFile;
   std::string name;                      // as the settings give it
   std::string spelling;                  // where its links lead, normalised for comparison
+  bool walked = false;                   // the walk reached the directory that holds it
+  FileIdentity directory;                // that directory
+  std::string leaf;                      // its name there, for comparison
   std::optional<FileIdentity> identity;  // empty when the name reaches no file
 };
 
 bool IsWritten(FileRole role) {
   return role == FileRole::kAnnouncement || role == FileRole::kCompletionFlag ||
          role == FileRole::kBusyFlag;
-}
-
-std::optional<FileIdentity> IdentityOf(Platform& platform, const std::string& name) {
-  FileIdentity identity;
-  if (platform.IdentifyName(name, identity) != 0) return std::nullopt;
-  return identity;
-}
-
-// Where the links of `name` lead, as far as they go; the name itself when they cannot be
-// followed.
-std::string LinksFollowed(Platform& platform, const std::string& name) {
-  LinkTrail trail;
-  return platform.FollowLinks(name, trail) == 0 ? trail.reached : name;
 }
 
 // Every role with the name its setting gives, empty names included, in the order of FileRole.
@@ -58,43 +50,40 @@ std::array<std::pair<FileRole, std::string>, 8> NamedRoles(const Settings& setti
   }};
 }
 
+// What the walk of `name` tells of the file of `role`.
+RoleFile RoleFileOf(Platform& platform, FileRole role, const std::string& name) {
+  FilePlace place;
+  const int error = WalkTo(platform, name, LastLinkOf(role), place);
+  RoleFile file;
+  file.role = role;
+  file.name = name;
+  file.spelling = platform.ComparableName(NormalFileName(place.reached));
+  if (error != 0) return file;
+  FileStatus status;
+  if (place.directory.Status(".", status) == 0) {
+    file.walked = true;
+    file.directory = status.stamp.identity;
+    file.leaf = platform.ComparableName(place.leaf);
+  }
+  if (place.directory.Status(place.leaf, status) == 0) file.identity = status.stamp.identity;
+  return file;
+}
+
 // Every role that names a file, in the order of FileRole.
 std::vector<RoleFile> RoleFiles(Platform& platform, const Settings& settings,
                                 const std::string& configurationName) {
   std::vector<RoleFile> files;
   for (const auto& [role, name] : NamedRoles(settings, configurationName)) {
-    if (name.empty()) continue;
-    const std::string reached = LinksFollowed(platform, name);
-    files.push_back(
-        {role, name, platform.ComparableName(NormalFileName(reached)), IdentityOf(platform, name)});
+    if (!name.empty()) files.push_back(RoleFileOf(platform, role, name));
   }
   return files;
 }
 
-// The directory of a name with its closing slash ("." for a name without one), and the
-// name's last component.
-std::pair<std::string, std::string> SplitAtLastSlash(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return {".", name};
-  return {name.substr(0, slash + 1), name.substr(slash + 1)};
-}
-
-// Two names of files that do not exist yet are one file when their last components are the
-// same and the directories before them are one existing directory ("sub/../x" and "x" when
-// sub is a directory here, whatever links lie on the way).
-bool SameNameInSameDirectory(Platform& platform, const std::string& a, const std::string& b) {
-  const auto [directoryA, lastA] = SplitAtLastSlash(a);
-  const auto [directoryB, lastB] = SplitAtLastSlash(b);
-  if (lastA != lastB || lastA.empty() || lastA == "." || lastA == "..") return false;
-  const std::optional<FileIdentity> identityA = IdentityOf(platform, directoryA);
-  return identityA && identityA == IdentityOf(platform, directoryB);
-}
-
-bool SameFile(Platform& platform, const RoleFile& a, const RoleFile& b) {
+bool SameFile(const RoleFile& a, const RoleFile& b) {
   if (a.spelling == b.spelling) return true;
+  if (a.walked && b.walked && a.directory == b.directory && a.leaf == b.leaf) return true;
   // A file that exists is reached by every name of it; a name that reaches none is another.
-  if (a.identity || b.identity) return a.identity == b.identity;
-  return SameNameInSameDirectory(platform, a.spelling, b.spelling);
+  return (a.identity || b.identity) && a.identity == b.identity;
 }
 
 // A role's name at the start of a sentence.
@@ -124,8 +113,14 @@ std::string_view FileRoleText(FileRole role) {
       return "CREATEFLAGIFNEW";
     case FileRole::kBusyFlag:
       return "the busy flag";
+    case FileRole::kStandardOutput:
+      return "the standard output";
   }
   return "";
+}
+
+LastLink LastLinkOf(FileRole role) {
+  return role == FileRole::kBusyFlag ? LastLink::kKeep : LastLink::kFollow;
 }
 
 std::string NormalFileName(std::string_view name) {
@@ -160,10 +155,27 @@ std::vector<FileRoleCollision> FindFileRoleCollisions(Platform& platform, const 
     for (std::size_t j = 0; j < files.size(); ++j) {
       // A pair of two written roles counts once, under the earlier of them.
       if (j == i || (IsWritten(files[j].role) && j < i)) continue;
-      if (SameFile(platform, files[i], files[j])) {
+      if (SameFile(files[i], files[j])) {
         collisions.push_back({files[i].role, files[j].role, files[i].name});
       }
     }
+  }
+  return collisions;
+}
+
+std::vector<FileRoleCollision> FindStandardOutputRoles(Platform& platform, const Settings& settings,
+                                                       const std::string& configurationName) {
+  File output;
+  FileStatus status;
+  if (OpenStandardOutputFile(platform, output) != 0 || output.Status(status) != 0 ||
+      status.kind != FileKind::kRegular) {
+    return {};
+  }
+  std::vector<FileRoleCollision> collisions;
+  for (const RoleFile& file : RoleFiles(platform, settings, configurationName)) {
+    // The announcement is not written by a preview to standard output, nor by a due list.
+    if (file.role == FileRole::kAnnouncement || file.identity != status.stamp.identity) continue;
+    collisions.push_back({FileRole::kStandardOutput, file.role, file.name});
   }
   return collisions;
 }
@@ -182,12 +194,21 @@ std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& se
   std::vector<ForeignLink> links;
   // The configuration file is only read: its name takes no part here.
   for (const auto& [role, name] : NamedRoles(settings, "")) {
-    if (!IsWritten(role) || name.empty()) continue;
-    LinkTrail trail;
-    if (platform.FollowLinks(name, trail) != 0 || trail.foreignLink.empty()) continue;
-    links.push_back({role, trail.foreignLink, trail.foreignOwner});
+    if ((!IsWritten(role) && role != FileRole::kQueryFile) || name.empty()) continue;
+    FilePlace place;
+    WalkTo(platform, name, LastLinkOf(role), place);
+    if (!place.foreignLink.empty()) links.push_back({role, place.foreignLink, place.foreignOwner});
   }
   return links;
+}
+
+int WalkToWrite(Platform& platform, FileRole role, const std::string& name, FilePlace& place) {
+  const int error = WalkTo(platform, name, LastLinkOf(role), place);
+  if (!place.foreignLink.empty()) {
+    throw FatalEnd{ForeignLinkMessage({role, place.foreignLink, place.foreignOwner}),
+                   ExitStatus::kRefused};
+  }
+  return error;
 }
 
 std::string ForeignLinkText(const ForeignLink& link) {

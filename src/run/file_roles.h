@@ -24,10 +24,11 @@ enum class FileRole {
   kAnnouncement,       // OUTFILENAME
   kCompletionFlag,     // CREATEFLAGIFNEW
   kBusyFlag,           // formed from SRCFILENAME
+  kStandardOutput,     // where a preview or the due list goes: no file of the settings
 };
 
-// How messages name a role: the keyword of its setting, or "the configuration file" and
-// "the busy flag" for the two files that no keyword names.
+// How messages name a role: the keyword of its setting, or "the configuration file", "the
+// busy flag" and "the standard output" for what no keyword names.
 std::string_view FileRoleText(FileRole role);
 
 // Two roles of one file. `first` is a file the run creates, empties or deletes; `name` is the
@@ -48,17 +49,26 @@ std::string NormalFileName(std::string_view name);
 
 // Every pair of roles that name the same file, where at least one of the two is created,
 // emptied or deleted by the run; in the order: the announcement with each other role, the
-// completion flag with the roles after the announcement, the busy flag with the rest. Two
-// names are one file when they are spelled the same after NormalFileName and the platform's
-// ComparableName; when both reach existing files that are one file (a link, a hard link,
-// another spelling); or, when neither exists yet, when they end in the same name in one
-// existing directory. A symbolic link that leads to no file yet counts by the name it leads
-// to, as far as its links go (a link "ann.txt" to "qiv.bsy" is the busy flag to be). A role
-// whose setting is empty (no header, no footer, no completion flag) names no file and takes
-// no part. Only looks: creates, changes and deletes nothing, and a name that cannot be looked
-// up is compared by its spelling alone.
+// completion flag with the roles after the announcement, the busy flag with the rest. Each
+// name is walked as the run walks it (Platform::Walk; the busy flag's own name is not
+// followed when it is a link, as the run takes the link itself for the flag). Two names are
+// one file when their walks end in one directory with the same last name; when both reach
+// existing files that are one file (a hard link); or when they are spelled the same, as far
+// as their links go, after NormalFileName and the platform's ComparableName. A symbolic link
+// that leads to no file yet counts by the name it leads to (a link "ann.txt" to "qiv.bsy" is
+// the busy flag to be). A role whose setting is empty (no header, no footer, no completion
+// flag) names no file and takes no part. Only looks: creates, changes and deletes nothing,
+// and a name that cannot be walked is compared by its spelling alone.
 std::vector<FileRoleCollision> FindFileRoleCollisions(Platform& platform, const Settings& settings,
                                                       const std::string& configurationName);
+
+// The file of the run that the process's standard output is (the same file, as the system
+// identifies it), as a collision of kStandardOutput with that role: a preview to standard
+// output or a due list would write into the query file, the configuration, the template,
+// header or footer, or a flag. None when the standard output is none of them, or cannot be
+// told (a terminal, a pipe). Only looks.
+std::vector<FileRoleCollision> FindStandardOutputRoles(Platform& platform, const Settings& settings,
+                                                       const std::string& configurationName);
 
 // What is wrong, for instance "OUTFILENAME and SRCFILENAME name the same file (qiv.que)", as
 // a check reports it; and the fatal message of a run, the same sentence after " ! " and with
@@ -70,16 +80,29 @@ std::string FileRoleCollisionMessage(const FileRoleCollision& collision);
 // than the one the run runs as (and not to the administrator): writing through it would
 // lend the run's rights to the link's owner, who could point it at any file.
 struct ForeignLink {
-  FileRole role;      // the announcement, the completion flag or the busy flag
+  FileRole role;      // the query file, the announcement, the completion flag or the busy flag
   std::string link;   // the link on the way of the role's name
   std::string owner;  // the link's owner, as the system names the user
   bool operator==(const ForeignLink&) const = default;
 };
 
 // Every written role whose name passes through another user's link, in the order of
-// FileRole. Only looks; a name whose links cannot be followed is left to the write itself,
-// which fails on it in the same way.
+// FileRole: the announcement, the flags, and the query file, whose marks are written into it
+// or beside it. Only looks; a name that cannot be walked is left to the write itself, which
+// fails on it in the same way.
 std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& settings);
+
+// How the run walks the name of `role`: the busy flag is its name itself, whatever stands
+// there; every other file is reached through a link at its name.
+LastLink LastLinkOf(FileRole role);
+
+// Walks `name`, the file of `role` that the run is about to write, create or delete, as
+// Platform::Walk does (for the busy flag, a link at its name is the flag itself). Another
+// user's link on the way ends the run at once with status 1, naming it (ForeignLinkMessage),
+// before anything is written: the check of the links and their use are one walk, so no link
+// can be planted between them. Returns 0, or the walk's error, which the caller tests or
+// guards.
+int WalkToWrite(Platform& platform, FileRole role, const std::string& name, FilePlace& place);
 
 // What is wrong, for instance "OUTFILENAME goes through the link ann.txt of user 1001: run
 // Kestrune as the link's owner", as a check reports it; and the fatal message of a run, the

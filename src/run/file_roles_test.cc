@@ -279,7 +279,7 @@ TEST_F(FileRolesTest, FileInTwoRolesEndsTheRunBeforeAnyFileIsTouched) {
     const auto before = Snapshot();
     TestPlatform run;
     EXPECT_EQ(RunKestrune(run, run, c.arguments), 1);
-    Lines expected = {IdentificationLine() + std::string(run.VersionSuffix())};
+    Lines expected = {IdentificationLine() + std::string(SystemVersionSuffix())};
     expected.insert(expected.end(), c.readerLines.begin(), c.readerLines.end());
     expected.push_back(WithPath(c.message, here));
     expected.push_back("Exiting with errorlevel 1");

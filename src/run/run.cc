@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,9 +45,7 @@ constexpr int kProblemsFoundStatus = StatusNumber(ExitStatus::kRefused);
 // How the standard output is named where a file name would stand.
 constexpr char kStandardOutputText[] = "standard output";
 
-std::string StartUpLine(const Platform& platform) {
-  return IdentificationLine() + std::string(platform.VersionSuffix());
-}
+std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
 
 // The defaults, then the configuration file, whose warnings are shown; a file that cannot be
 // opened, or is no regular file (a pipe, a device, a directory: nothing waits for a writer),
@@ -73,29 +72,57 @@ Settings SettingsForRun(Settings settings, const RunRequest& request) {
   return settings;
 }
 
-// Ends the run before any file is created, changed or deleted when a file that the run
-// writes is also another file of the run.
-void RequireOneRolePerFile(Platform& platform, const Settings& settings,
-                           const std::string& configurationName) {
-  const std::vector<FileRoleCollision> collisions =
-      FindFileRoleCollisions(platform, settings, configurationName);
+// Ends the run with status 1 on the first of `collisions`, if any.
+void RefuseCollisions(const std::vector<FileRoleCollision>& collisions) {
   if (!collisions.empty())
     throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
 }
 
 // Ends the run before any file is created, changed or deleted when a file that the run
-// writes would be written through another user's link.
+// writes is also another file of the run.
+void RequireOneRolePerFile(Platform& platform, const Settings& settings,
+                           const std::string& configurationName) {
+  RefuseCollisions(FindFileRoleCollisions(platform, settings, configurationName));
+}
+
+// Ends the run before any file is created, changed or deleted when a file that the run
+// writes would be written through another user's link. (The rule holds again at every walk
+// to a file the run writes, WalkToWrite: another user may plant a link while the run waits
+// for the processor's flag.)
 void RequireOwnLinks(Platform& platform, const Settings& settings) {
   const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
   if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), ExitStatus::kRefused};
 }
 
-// The same rule again right before a file of `role` is written, on the links just followed:
-// another user may plant a link while the run waits for the processor's flag.
-void RefuseForeignLink(FileRole role, const LinkTrail& trail) {
-  if (trail.foreignLink.empty()) return;
-  throw FatalEnd{ForeignLinkMessage({role, trail.foreignLink, trail.foreignOwner}),
-                 ExitStatus::kRefused};
+// Whether the run writes to standard output: a preview to "-", or the due list.
+bool TakesStandardOutput(const RunRequest& request) {
+  return (request.mode == RunMode::kPreview && request.previewOutput == kStandardOutputName) ||
+         request.mode == RunMode::kDue;
+}
+
+// Ends the run before anything is written when its standard output is one of its files (a
+// preview appended to the query file, a due list written over the configuration).
+void RequireStandardOutputOfItsOwn(Platform& platform, const Settings& settings,
+                                   const std::string& configurationName) {
+  RefuseCollisions(FindStandardOutputRoles(platform, settings, configurationName));
+}
+
+// Removes the new files that killed runs left beside the announcement and the query file,
+// and says how many. The run holds the busy flag, so no other run of this query file is
+// under way; only files older than an hour go (RemoveFilesLeftBeside). A directory that
+// cannot be walked is left to the steps that write there.
+void RemoveFilesOfKilledRuns(Platform& platform, Console& console, const Settings& settings) {
+  std::uint64_t removed = 0;
+  for (const auto& [role, name] : {std::pair{FileRole::kAnnouncement, &settings.outputFileName},
+                                   std::pair{FileRole::kQueryFile, &settings.sourceFileName}}) {
+    FilePlace place;
+    if (name->empty() || WalkToWrite(platform, role, *name, place) != 0) continue;
+    removed += RemoveFilesLeftBeside(place.directory, place.leaf);
+  }
+  if (removed > 0) {
+    console.Progress(" - Removed " + CountText(removed, "temporary file") +
+                     " left by killed runs.");
+  }
 }
 
 // What the announcement is written from, and what the run's closing summary counts.
@@ -128,29 +155,55 @@ void WriteAnnouncement(Platform& platform, Console& console, const AnnouncementI
 // What the announcement file becomes at the end of its writing.
 enum class Announcement { kPutInPlace, kDeleted };
 
+// A device, FIFO or socket named as the announcement stays what it is: it is opened where it
+// stands (a FIFO without a reader fails at once, nothing waits), the announcement is written
+// into it and it is closed; nothing is renamed over it and it is never deleted. With nothing
+// to announce (kDeleted) it is left alone, and the sections go nowhere. A directory there is
+// refused by its open.
+void WriteAsItStands(Platform& platform, Console& console, const AnnouncementInput& input,
+                     const FilePlace& place, FileKind kind, Announcement outcome) {
+  const std::string& name = input.settings.outputFileName;
+  TextWriter out;
+  if (outcome == Announcement::kDeleted && kind == FileKind::kSpecial) {
+    out.Drop();
+  } else {
+    File file;
+    CheckIo(place.directory.Open(place.leaf, OpenMode::kWriteAsItStands, file), "opening", name);
+    out.Adopt(std::move(file), name);
+  }
+  WriteAnnouncement(platform, console, input, out);
+  out.Close();
+}
+
 // The announcement file OUTFILENAME, whole or not at all: written under a name of its own
-// beside the file that OUTFILENAME reaches (a link stays a link) and renamed into place only
-// once it is complete and on disk, so that a run that stops, is interrupted or ends with
-// status 3 leaves the previous announcement exactly as it was. kDeleted (nothing announced,
-// no empty announcement wanted) still writes the sections, for their lines and warnings,
-// then gives the new file up and deletes OUTFILENAME itself, which need not exist.
+// beside the file that OUTFILENAME reaches (a link stays a link), in the directory that the
+// walk opened, and renamed into place only once it is complete and on disk, so that a run
+// that stops, is interrupted or ends with status 3 leaves the previous announcement exactly
+// as it was. kDeleted (nothing announced, no empty announcement wanted) still writes the
+// sections, for their lines and warnings, then gives the new file up and deletes the file
+// that OUTFILENAME reaches, which need not exist. A name that is no regular file is written
+// as it stands (WriteAsItStands).
 void WriteAnnouncementFile(Platform& platform, Console& console, const AnnouncementInput& input,
                            Announcement outcome) {
   const std::string& name = input.settings.outputFileName;
-  LinkTrail trail;
-  CheckIo(platform.FollowLinks(name, trail), "following the links of", name);
-  RefuseForeignLink(FileRole::kAnnouncement, trail);
-  ReplacementFile announcement(platform, trail.reached);
+  FilePlace place;
+  CheckIo(WalkToWrite(platform, FileRole::kAnnouncement, name, place), "creating", name);
+  FileStatus status;
+  if (const int error = place.directory.Status(place.leaf, status); error == 0) {
+    if (status.kind != FileKind::kRegular) {
+      WriteAsItStands(platform, console, input, place, status.kind, outcome);
+      return;
+    }
+  } else if (!platform.IsNotFound(error)) {
+    CheckIo(error, "creating", name);
+  }
+  ReplacementFile announcement(std::move(place));
   WriteAnnouncement(platform, console, input, announcement.out());
   if (outcome == Announcement::kPutInPlace) {
     announcement.PutInPlace();
-    return;
+  } else {
+    announcement.RemoveWithTarget();
   }
-  announcement.Remove();
-  if (const int error = platform.Delete(name); !platform.IsNotFound(error)) {
-    CheckIo(error, "deleting", name);
-  }
-  CheckIo(platform.SyncDirectoryOf(name), "syncing the directory of", name);
 }
 
 // The due lines that found no room in the table, which a later run announces.
@@ -175,7 +228,7 @@ std::string SummaryLine(const RunTotals& totals, std::uint64_t linesWithoutRoom)
 }
 
 // " ? Deleting qiv.bsy failed after the marks were written: <error> (error 5)."
-std::string LateFailureLine(const Platform& platform, const LateFailure& failure) {
+std::string LateFailureLine(const Platform& platform, const IoErrorStop& failure) {
   std::string what = failure.operation + " " + failure.fileName;
   what[0] = UpperCaseLetter(what[0]);
   return " ? " + what +
@@ -185,45 +238,50 @@ std::string LateFailureLine(const Platform& platform, const LateFailure& failure
 
 // The end of a run whose marks are written and synced: the work is done, so what is left
 // (giving the busy flag back, and what the marking could not finish) can no longer fail the
-// run. Each failure is one warning on standard error, where a scheduler's mail shows it, and
-// the run still ends with status 0, so that a job that posts the announcement on status 0
-// never withholds one whose files are marked.
-void Finish(Platform& platform, Console& console, std::vector<LateFailure> late,
-            const std::string& summary, std::string& busyFlag) {
-  const std::string flag = std::exchange(busyFlag, {});
-  if (const int error = ReleaseBusyFlag(platform, flag); error != 0) {
-    late.push_back({error, "deleting", flag});
+// run. The marking's warning is shown as the others; each failure is one warning on
+// standard error, where a scheduler's mail shows it, and the run still ends with status 0,
+// so that a job that posts the announcement on status 0 never withholds one whose files are
+// marked.
+void Finish(Platform& platform, Console& console, MarkingReport report, const std::string& summary,
+            BusyFlagHold& flag) {
+  if (std::optional<IoErrorStop> failure = flag.Release()) {
+    report.lateFailures.push_back(std::move(*failure));
   }
-  for (const LateFailure& failure : late) {
+  ShowWarning(console, report.warning);
+  for (const IoErrorStop& failure : report.lateFailures) {
     console.ErrorReport(LateFailureLine(platform, failure));
   }
   console.Progress(summary);
   console.Progress(kClosingLine);
 }
 
+// Marks the query file, reached by a walk of its own right before: the file and its
+// directory are the ones that the marking opens, whatever another user swaps meanwhile.
+MarkingReport MarkTheQueryFile(Platform& platform, const std::string& queryName,
+                               const QueryScan& scan) {
+  if (scan.marks.empty()) return {};
+  FilePlace place;
+  CheckIo(WalkToWrite(platform, FileRole::kQueryFile, queryName, place), "opening", queryName);
+  return MarkQueryFile(std::move(place), FileAsRead(scan), scan.marks);
+}
+
 // A normal run's second half: the announcement and the completion flag in place and on disk
 // before the query file is marked, so that no file is marked whose announcement was lost;
 // then the marks and the end of the run.
 void AnnounceAndMark(Platform& platform, Console& console, const AnnouncementInput& input,
-                     const QueryScan& scan, std::string& busyFlag) {
+                     const QueryScan& scan, BusyFlagHold& flag) {
   const Settings& settings = input.settings;
   const bool keep = input.totals.areaCount != 0 || settings.writeEmptyAnnounces;
   WriteAnnouncementFile(platform, console, input,
                         keep ? Announcement::kPutInPlace : Announcement::kDeleted);
   if (input.totals.newAreaSeen && !settings.completionFlagName.empty()) {
     console.Progress(" - Creating flag.");
-    // Links that cannot be followed are left to the create, whose failure is a warning.
-    LinkTrail trail;
-    if (platform.FollowLinks(settings.completionFlagName, trail) == 0) {
-      RefuseForeignLink(FileRole::kCompletionFlag, trail);
-    }
     CreateCompletionFlag(platform, console, settings.completionFlagName);
   }
   console.Progress(" - Updating .que file.");
-  std::vector<LateFailure> late =
-      MarkQueryFile(platform, settings.sourceFileName, FileAsRead(scan), scan.marks);
-  Finish(platform, console, std::move(late), SummaryLine(input.totals, input.linesWithoutRoom),
-         busyFlag);
+  MarkingReport report = MarkTheQueryFile(platform, settings.sourceFileName, scan);
+  Finish(platform, console, std::move(report), SummaryLine(input.totals, input.linesWithoutRoom),
+         flag);
 }
 
 // Hands `write` the standard output as a text file, and closes it once written. A reader that
@@ -231,10 +289,10 @@ void AnnounceAndMark(Platform& platform, Console& console, const AnnouncementInp
 // written, and the console says so with a progress line; any other failure stops the run.
 template <typename Write>
 void WriteToStandardOutput(Platform& platform, Console& console, Write write) {
-  TextWriter out(platform);
-  FileHandle output = 0;
-  CheckIo(platform.OpenStandardOutput(output), "opening", kStandardOutputText);
-  out.Adopt(output, kStandardOutputText);
+  TextWriter out;
+  File output;
+  CheckIo(OpenStandardOutputFile(platform, output), "opening", kStandardOutputText);
+  out.Adopt(std::move(output), kStandardOutputText);
   try {
     write(out);
     out.Close();
@@ -245,15 +303,19 @@ void WriteToStandardOutput(Platform& platform, Console& console, Write write) {
   }
 }
 
+// Gives the busy flag back before the run writes anything of its own, once the query file
+// has been read; a failure stops the run.
+void GiveBackBeforeWriting(BusyFlagHold& flag) {
+  if (std::optional<IoErrorStop> failure = flag.Release()) throw std::move(*failure);
+}
+
 // A preview's second half. The query file has been read, so the busy flag goes back before
 // anything is written: a preview read slowly through a pipe never holds up the processor.
 // Then the announcement is written where the command line says (to a file whole or not at
 // all, as a run writes it), and nothing else is created, marked or deleted.
 void Preview(Platform& platform, Console& console, const AnnouncementInput& input,
-             const std::string& previewOutput, std::string& busyFlag) {
-  // No longer this run's, whatever becomes of the deletion: no end may delete it again.
-  const std::string flag = std::exchange(busyFlag, {});
-  CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
+             const std::string& previewOutput, BusyFlagHold& flag) {
+  GiveBackBeforeWriting(flag);
   if (previewOutput == kStandardOutputName) {
     WriteToStandardOutput(platform, console, [&](TextWriter& out) {
       WriteAnnouncement(platform, console, input, out);
@@ -269,34 +331,33 @@ void Preview(Platform& platform, Console& console, const AnnouncementInput& inpu
 // The second half of --due: the busy flag goes back first, since the list has been gathered
 // in memory while the query file was read, so that a slow reader of the list never holds up
 // the processor; then the list goes to standard output. Nothing is written into any file.
-void ListDueLines(Platform& platform, Console& console, const DueList& list,
-                  std::string& busyFlag) {
-  const std::string flag = std::exchange(busyFlag, {});
-  CheckIo(ReleaseBusyFlag(platform, flag), "deleting", flag);
+void ListDueLines(Platform& platform, Console& console, const DueList& list, BusyFlagHold& flag) {
+  GiveBackBeforeWriting(flag);
   console.Progress(" - Listing due lines: nothing marked.");
   WriteToStandardOutput(platform, console, [&](TextWriter& out) { out.Write(list.Text()); });
   console.Progress(kClosingLine);
 }
 
 // Every step of a run in its fixed order; the mode decides only what follows the reading of
-// the query file. `busyFlag` is set to the busy flag's name while the run holds its flag, so
-// that every end but a kill removes it.
-void RunSequence(Platform& platform, Console& console, const RunRequest& request,
-                 std::string& busyFlag) {
-  console.Progress(StartUpLine(platform));
+// the query file. The run's busy flag is held from its creation on (BusyFlagHold), so that
+// every end but a kill removes it.
+void RunSequence(Platform& platform, Console& console, const RunRequest& request) {
+  console.Progress(StartUpLine());
   console.Where(" - Working with configuration file " + request.configurationName);
   const Settings settings =
       SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
   RequireOneRolePerFile(platform, settings, request.configurationName);
   RequireOwnLinks(platform, settings);
+  if (TakesStandardOutput(request)) {
+    RequireStandardOutputOfItsOwn(platform, settings, request.configurationName);
+  }
   const std::string& queryName = settings.sourceFileName;
 
   const std::string workingWith = " - Working with query file " + queryName;
   console.Progress(workingWith);
   console.Where(workingWith);
-  const std::string flag = BusyFlagName(queryName);
-  TakeBusyFlag(platform, console, flag, request.wait);
-  busyFlag = flag;
+  BusyFlagHold flag = TakeBusyFlag(platform, console, BusyFlagName(queryName), request.wait);
+  if (request.mode == RunMode::kNormal) RemoveFilesOfKilledRuns(platform, console, settings);
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
   console.Progress(" - Reading .que file.");
@@ -309,7 +370,7 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   }
   for (const LeftOutLines& left : scan.leftOut) console.Warning(NoRoomWarning(left));
   if (request.mode == RunMode::kDue) {
-    ListDueLines(platform, console, due, busyFlag);
+    ListDueLines(platform, console, due, flag);
     return;
   }
   console.Progress(" - Sorting areas.");
@@ -321,10 +382,10 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   const AnnouncementInput input{settings, {areas, scan.lineStore}, totals, LinesWithoutRoom(scan)};
   switch (request.mode) {
     case RunMode::kNormal:
-      AnnounceAndMark(platform, console, input, scan, busyFlag);
+      AnnounceAndMark(platform, console, input, scan, flag);
       break;
     case RunMode::kPreview:
-      Preview(platform, console, input, request.previewOutput, busyFlag);
+      Preview(platform, console, input, request.previewOutput, flag);
       break;
     case RunMode::kDue:
       break;  // listed above, right after the reading
@@ -350,8 +411,7 @@ int ReportUsageError(Console& console, const std::string& error) {
 
 // Does what the command line asks for and gives the exit status of an end without a fatal
 // condition or an I/O error stop.
-int Perform(Platform& platform, Console& console, const CommandLine& command,
-            std::string& busyFlag) {
+int Perform(Platform& platform, Console& console, const CommandLine& command) {
   switch (command.action) {
     case CommandAction::kUsageError:
       return ReportUsageError(console, command.error);
@@ -359,13 +419,13 @@ int Perform(Platform& platform, Console& console, const CommandLine& command,
       for (const std::string& line : UsageText()) console.Answer(line);
       return 0;
     case CommandAction::kVersion:
-      console.Answer(StartUpLine(platform));
+      console.Answer(StartUpLine());
       return 0;
     case CommandAction::kCheck:
       return ReportFindings(console,
                             CheckConfigurationFiles(platform, command.run.configurationName));
     case CommandAction::kRun:
-      RunSequence(platform, console, command.run, busyFlag);
+      RunSequence(platform, console, command.run);
       return 0;
   }
   return kUsageErrorStatus;
@@ -375,40 +435,27 @@ int Perform(Platform& platform, Console& console, const CommandLine& command,
 // problems of a check are the answer itself and go to standard output in full.
 ConsoleMode ConsoleModeFor(const CommandLine& command) {
   if (command.action != CommandAction::kRun) return {};
-  const RunRequest& run = command.run;
-  const bool standardOutputTaken =
-      (run.mode == RunMode::kPreview && run.previewOutput == kStandardOutputName) ||
-      run.mode == RunMode::kDue;
-  return {run.quiet, standardOutputTaken};
+  return {command.run.quiet, TakesStandardOutput(command.run)};
 }
 
-// Removes the run's own busy flag, if it holds one, at an early end; a failure is ignored, as
-// the run ends anyway. The files the run was writing are gone already: each removes itself
-// when the stop passes it by.
-void RemoveOwnBusyFlag(Platform& platform, const std::string& busyFlag) {
-  if (!busyFlag.empty()) ReleaseBusyFlag(platform, busyFlag);
-}
-
-// The fatal exit: removes the run's busy flag, writes the message and the errorlevel line,
-// and gives the status. Both lines are shown in a quiet run too.
-int FatalExit(Platform& platform, Console& console, const std::string& busyFlag,
-              const FatalEnd& end) {
-  RemoveOwnBusyFlag(platform, busyFlag);
+// The fatal exit: writes the message and the errorlevel line, and gives the status. Both
+// lines are shown in a quiet run too. The run's busy flag and the files it was writing are
+// gone already: each removes itself when the end passes it by (BusyFlagHold,
+// ReplacementFile).
+int FatalExit(Console& console, const FatalEnd& end) {
   console.Fatal(end.message);
   const int status = StatusNumber(end.status);
   console.Fatal("Exiting with errorlevel " + DecimalText(status));
   return status;
 }
 
-// The run-time I/O error stop: the run's own busy flag removed, then one line on standard
-// error. The flag goes as at a fatal end, although a stop might leave everything as it
-// stands: the query file is at every moment as read or marked and the announcement whole or
-// as before, so the flag protects nothing any more, and left behind it would only lock the
-// processor out until a later run had waited six minutes for it. An error number beyond
-// what an exit status carries ends with 255.
-int IoErrorExit(Platform& platform, Console& console, const std::string& busyFlag,
-                const IoErrorStop& stop) {
-  RemoveOwnBusyFlag(platform, busyFlag);
+// The run-time I/O error stop: one line on standard error. The run's own busy flag is gone
+// already, as at a fatal end, although a stop might leave everything as it stands: the query
+// file is at every moment as read or marked and the announcement whole or as before, so the
+// flag protects nothing any more, and left behind it would only lock the processor out
+// until a later run had waited six minutes for it. An error number beyond what an exit
+// status carries ends with 255.
+int IoErrorExit(const Platform& platform, Console& console, const IoErrorStop& stop) {
   std::string line =
       "Run-time error " + DecimalText(stop.error) + ": " + ErrorDescription(platform, stop.error);
   std::string what = stop.operation;
@@ -424,16 +471,14 @@ int RunKestrune(Platform& platform, ConsoleStreams& streams,
                 const std::vector<std::string>& arguments) {
   const CommandLine command = ParseCommandLine(arguments);
   Console console(streams, ConsoleModeFor(command));
-  std::string busyFlag;
   try {
-    return Perform(platform, console, command, busyFlag);
+    return Perform(platform, console, command);
   } catch (const FatalEnd& end) {
-    return FatalExit(platform, console, busyFlag, end);
+    return FatalExit(console, end);
   } catch (const IoErrorStop& stop) {
-    return IoErrorExit(platform, console, busyFlag, stop);
+    return IoErrorExit(platform, console, stop);
   } catch (const std::bad_alloc&) {
-    return IoErrorExit(platform, console, busyFlag,
-                       IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
+    return IoErrorExit(platform, console, IoErrorStop{kOutOfMemoryError, "allocating memory", ""});
   }
 }
 

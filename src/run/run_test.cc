@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -32,10 +33,8 @@ using Lines = std::vector<std::string>;
 // The error number this system gives for a file created in a directory that does not exist
 // (ENOENT on POSIX systems, "path not found" on Windows).
 int MissingDirectoryError() {
-  FileHandle file = 0;
-  const int error = SystemPlatform().CreateOrReplace("no-such-dir/probe", file);
-  if (error == 0) SystemPlatform().Close(file);
-  return error;
+  FilePlace place;
+  return WalkTo(SystemPlatform(), "no-such-dir/probe", LastLink::kFollow, place);
 }
 
 // A query file with no Announce line: the run goes through every step without filing a file.
@@ -52,9 +51,7 @@ const Lines& StepLines() {
   return lines;
 }
 
-std::string StartUpLine() {
-  return IdentificationLine() + std::string(SystemPlatform().VersionSuffix());
-}
+std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
 
 std::string WaitingLine(int remain) {
   return " - .bsy flag found, waiting ... (remain " + std::to_string(remain) + " min).";
@@ -413,27 +410,30 @@ constexpr char kPreviousAnnouncement[] = "The announcement of the run before.\r\
 constexpr int kInjectedError = 5;
 
 // Fails, with kInjectedError, the operations of one kind on a file whose name ends in
-// `nameEnd`: a rename to it, its deletion, the sync of its directory, the close of the file
-// opened for marking in place.
+// `nameEnd`: a rename to it, its deletion, the sync of its directory after the rename, the
+// close of the file opened for marking in place.
 class FailingPlatform : public WatchingPlatform {
  public:
-  int OpenForUpdate(const std::string& name, FileHandle& file) override {
-    const int error = WatchingPlatform::OpenForUpdate(name, file);
-    if (error == 0 && Hit("close", name)) closing_ = file;
+  int OpenIn(FileHandle directory, const std::string& leaf, OpenMode mode,
+             FileHandle& file) override {
+    const int error = WatchingPlatform::OpenIn(directory, leaf, mode, file);
+    if (error == 0 && mode == OpenMode::kUpdateRegular && Hit("close", leaf)) closing_ = file;
     return error;
   }
   int Close(FileHandle file) override {
     const int error = WatchingPlatform::Close(file);
     return closing_ == file ? kInjectedError : error;
   }
-  int Replace(const std::string& from, const std::string& to) override {
-    return Hit("rename", to) ? kInjectedError : WatchingPlatform::Replace(from, to);
+  int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override {
+    renamed_ = to;
+    return Hit("rename", to) ? kInjectedError : WatchingPlatform::RenameIn(directory, from, to);
   }
-  int Delete(const std::string& name) override {
-    return Hit("delete", name) ? kInjectedError : WatchingPlatform::Delete(name);
+  int DeleteIn(FileHandle directory, const std::string& leaf) override {
+    return Hit("delete", leaf) ? kInjectedError : WatchingPlatform::DeleteIn(directory, leaf);
   }
-  int SyncDirectoryOf(const std::string& name) override {
-    return Hit("sync directory", name) ? kInjectedError : WatchingPlatform::SyncDirectoryOf(name);
+  int SyncDirectory(FileHandle directory) override {
+    return Hit("sync directory", renamed_) ? kInjectedError
+                                           : WatchingPlatform::SyncDirectory(directory);
   }
   std::string kind;
   std::string nameEnd;
@@ -443,6 +443,7 @@ class FailingPlatform : public WatchingPlatform {
     return kind == operation && name.ends_with(nameEnd);
   }
   std::optional<FileHandle> closing_;
+  std::string renamed_;  // the name the last rename gave
 };
 
 // Every way a run ends, and what it leaves: the busy flag only where it is not the run's or
@@ -539,6 +540,59 @@ TEST(RunEndTest, EveryEndLeavesTheFilesWhole) {
     EXPECT_TRUE(run.removedOnInterrupt.empty());
     EXPECT_EQ(run.interruptsHeld, 0);
   }
+}
+
+// A query file that another writer cuts short while the run marks it: the run writes no digit
+// past the new end, says so in one warning, and ends normally.
+TEST_F(RunTest, QueryFileCutShortDuringTheMarkingIsAWarning) {
+  class CuttingPlatform : public WatchingPlatform {
+   public:
+    int StatusOf(FileHandle file, FileStatus& status) override {
+      if (!cut) std::filesystem::resize_file("qiv.que", 10);
+      cut = true;
+      return WatchingPlatform::StatusOf(file, status);
+    }
+    bool cut = false;
+  };
+  WriteFile("kestrune.cfg", "TPLFILENAME kestrune.tpl\r\n");
+  WriteFile("kestrune.tpl", kTemplate);
+  WriteFile("qiv.que", kQueryWithADueLine);
+  CuttingPlatform run;
+  EXPECT_EQ(RunKestrune(run, run, {"kestrune"}), 0);
+  EXPECT_EQ(ReadFile("qiv.que"), "Announce F");
+  Lines expected = NormalLines("qiv.que", " - Announced 1 file in 1 area (100 bytes).");
+  expected.insert(expected.end() - 2,
+                  " ? The query file qiv.que shrank during the run: 1 line past its new end left "
+                  "unmarked.");
+  EXPECT_EQ(run.consoleLines, expected);
+  EXPECT_TRUE(run.errorLines.empty());
+}
+
+// A run that holds the busy flag removes what killed runs left beside the announcement and
+// the query file, older than an hour, and says how many; a young one may be a run's under
+// way and stays. A preview removes nothing.
+TEST_F(RunTest, FilesThatKilledRunsLeftAreRemoved) {
+  namespace fs = std::filesystem;
+  WriteFile("kestrune.cfg", "");
+  WriteFile("qiv.que", kQueryWithoutAnnounces);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(3);
+  for (const char* name :
+       {"kestrune.out.kestrune-Ab12cd", "qiv.que.kestrune-x0x0x0", "qiv.que.kestrune-young0"}) {
+    WriteFile(name, "left behind");
+    if (std::string_view(name).find("young") == std::string_view::npos) {
+      fs::last_write_time(name, old);
+    }
+  }
+  WatchingPlatform preview;
+  EXPECT_EQ(RunKestrune(preview, preview, {"kestrune", "-n", "-o", "p.txt"}), 0);
+  EXPECT_TRUE(FileExists("qiv.que.kestrune-x0x0x0"));
+  EXPECT_EQ(Run(), 0);
+  Lines expected = NormalLines();
+  expected.insert(expected.begin() + 2, " - Removed 2 temporary files left by killed runs.");
+  EXPECT_EQ(platform.consoleLines, expected);
+  EXPECT_FALSE(FileExists("kestrune.out.kestrune-Ab12cd"));
+  EXPECT_FALSE(FileExists("qiv.que.kestrune-x0x0x0"));
+  EXPECT_TRUE(FileExists("qiv.que.kestrune-young0"));
 }
 
 TEST_F(RunTest, ConfigurationReadFailureStopsBeforeTheLock) {

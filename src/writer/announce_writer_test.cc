@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/identification.h"
 #include "config/settings.h"
+#include "created_file.h"
 #include "memory_platform.h"
 #include "test_platform.h"
 #include "writer/template_codes.h"
@@ -19,6 +20,7 @@
 namespace kestrune {
 namespace {
 
+using testing::CreateForWriting;
 using testing::MemoryPlatform;
 using testing::TestPlatform;
 
@@ -51,8 +53,8 @@ class AnnounceWriterTest : public ::testing::Test {
 
   // Writes the three sections into a fresh announcement file and returns its content.
   std::string Announcement() {
-    TextWriter out(platform);
-    out.CreateGuarded("out.txt");
+    TextWriter out;
+    EXPECT_EQ(CreateForWriting(platform, "out.txt", out), 0);
     const RunTotals totals = CountRunTotals(table, false);
     const std::string headerWarning = WriteHeader(platform, settings, totals, dateText, out);
     WriteBody(platform, settings, {table, store}, dateText, out);

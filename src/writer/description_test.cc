@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "created_file.h"
 #include "memory_platform.h"
 #include "query/line_store.h"
 
 namespace kestrune {
 namespace {
 
+using testing::CreateForWriting;
 using testing::MemoryPlatform;
 
 LineStore StoreOf(const std::vector<std::string>& lines) {
@@ -39,8 +41,8 @@ class DescriptionTest : public ::testing::Test {
   // What WriteDescription writes for the store's line `lineNumber`.
   std::string Written(const LineStore& store, DescriptionForm form, DescriptionLayout layout,
                       std::uint32_t lineNumber = 1) {
-    TextWriter out(platform_);
-    out.CreateGuarded("desc.out");
+    TextWriter out;
+    EXPECT_EQ(CreateForWriting(platform_, "desc.out", out), 0);
     WriteDescription(out, store, lineNumber, form, layout);
     out.Close();
     return platform_.files["desc.out"];

@@ -7,11 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "created_file.h"
 #include "memory_platform.h"
 
 namespace kestrune {
 namespace {
 
+using testing::CreateForWriting;
 using testing::MemoryPlatform;
 
 constexpr FieldAlignment kLeft = FieldAlignment::kLeft;
@@ -24,8 +26,8 @@ constexpr NumberStyle kKilobytes = NumberStyle::kKilobytes;
 // What a field writer puts into the output file.
 std::string Written(const std::function<void(TextWriter&)>& write) {
   MemoryPlatform platform;
-  TextWriter out(platform);
-  out.CreateGuarded("field.out");
+  TextWriter out;
+  EXPECT_EQ(CreateForWriting(platform, "field.out", out), 0);
   write(out);
   out.Close();
   return platform.files["field.out"];

@@ -3,8 +3,9 @@
 # A pipe, a device or a directory as the configuration, the template, the header or the
 # footer counts as a file that cannot be opened: nothing waits, and the run ends as for a
 # missing file. As root, a link of another user on the way of the announcement, the
-# completion flag or the busy flag ends the run with status 1 before anything is written,
-# and a check reports it; other users skip that part (only root can give a link away).
+# completion flag, the query file or the busy flag ends the run with status 1 before anything
+# is written, and a check reports it; other users skip that part (only root can give a link
+# away).
 # Arguments: the kestrune binary, the source directory.
 set -euo pipefail
 
@@ -69,18 +70,16 @@ header|HEADER|0| ? Header not found.
 footer|FOOTER|0| ? Footer not found.
 EOF
 
-# --- A pipe under the busy flag's name: the look does not wait on it; the run finds the flag
-# and waits for the processor as for any flag (cut short once it stands at its waiting line).
+# --- A pipe under the busy flag's name: the look does not open it, so nothing waits on it;
+# no program could ever take such a flag away, so the run ends at once with status 1 and
+# leaves it as it is.
 fresh_set
 mkfifo set/qiv.bsy
 printf 'TPLFILENAME kestrune.tpl\r\n' >set/kestrune.cfg
-: >out.txt
-(cd set && exec "$program" >../out.txt 2>../err.txt) &
-pid=$!
-await_line ' - .bsy flag found, waiting ... (remain 5 min).' out.txt ||
-  fail "pipe as the busy flag: no waiting line: $(cat out.txt)"
-kill "$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+run
+[ "$status" -eq 1 ] || fail "pipe as the busy flag: status $status, expected 1"
+expected=' ! The busy flag qiv.bsy is a directory or a special file: only a regular file can be a flag.'
+grep -qxF -- "$expected" out.txt || fail "pipe as the busy flag: no line '$expected': $(cat out.txt)"
 [ -p set/qiv.bsy ] || fail "pipe as the busy flag: the pipe was replaced"
 [ "$(cat set/qiv.que)" = "$query" ] || fail "pipe as the busy flag: the query file changed"
 
@@ -114,7 +113,7 @@ else
   done <<'EOF'
 the announcement|OUTFILENAME ann.txt\r\n|ann.txt:../secret|OUTFILENAME
 the completion flag|CREATEFLAGIFNEW done.flg\r\n|done.flg:../secret|CREATEFLAGIFNEW
-the busy flag|SRCFILENAME spool/qiv.que\r\n|spool:.|The busy flag
+the query file and its busy flag|SRCFILENAME spool/qiv.que\r\n|spool:.|SRCFILENAME
 a directory on the way|OUTFILENAME out/ann.txt\r\n|out:..|OUTFILENAME
 EOF
 fi
