@@ -98,17 +98,18 @@ TEST_F(QueryMarkingTest, ChangesNothingButTheFlagsDigits) {
        "Announce \"a b c.txt\" UTIL + 1 node1 01 00 \"...\"\r\n"
        "Announce \"x y.txt\" UTIL + 10 node1 01 00 \"...\"\r\n"
        "Announce \"tab\there\" UTIL + 10 node1 03 00 \"...\"\r\n"},
-      // Not Announce lines: other keywords, empty lines, lower case, a keyword that does not
-      // lie wholly within the first 20 characters.
-      // (Its sixth word behind nine characters is "00", so a wrong test would show.)
-      {"Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
-       "             Announce b + 1 o 00 00 \"d\"\r\n",
-       "Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
-       "             Announce b + 1 o 00 00 \"d\"\r\n"},
-      // A keyword behind twelve blanks still ends within the first 20 characters.
-      {"            Announce b + 1 o 00 00 \"d\"\r\n",
-       "            Announce b + 1 o 01 00 \"d\"\r\n"},
-      // Announce lines judged by their own characters when shorter than 20.
+      // Not Announce lines: other keywords, empty lines, lower case.
+      {"Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n",
+       "Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"},
+      // A keyword behind blanks, however many: marked on the sixth word behind the first nine
+      // characters, which its reading took for the flags.
+      {"             Announce b + 1 o 00 00 \"d\"\r\n"
+       "            Announce b + 1 o 00 00 \"d\"\r\n"
+       "                              Announce b + 1 o 00 00 \"d\"\r\n",
+       "             Announce b + 1 o 01 00 \"d\"\r\n"
+       "            Announce b + 1 o 01 00 \"d\"\r\n"
+       "                              Announce b + 1 o 01 00 \"d\"\r\n"},
+      // Announce lines without flags: nothing to mark.
       {"Announce\r\nAnnounce x\r\n", "Announce\r\nAnnounce x\r\n"},
       {"Announce\ta b + 1 o 00 00 \"d\"\r\n", "Announce\ta b + 1 o 01 00 \"d\"\r\n"},
       // Every line end stays as it is: LF, CR LF, a lone CR inside a line, CR CR LF, a last

@@ -13,7 +13,8 @@ namespace {
 // The states in the order of the totals line.
 constexpr std::array kStates = {DueState::kAnnounce, DueState::kBad,
                                 DueState::kNewArea,  DueState::kNewAreaDropped,
-                                DueState::kNoRoom,   DueState::kNotSelected};
+                                DueState::kNoRoom,   DueState::kNotSelected,
+                                DueState::kCannotBeMarked};
 
 }  // namespace
 
@@ -31,6 +32,8 @@ std::string_view DueStateText(DueState state) {
       return "no room";
     case DueState::kNotSelected:
       return "not selected";
+    case DueState::kCannotBeMarked:
+      return "cannot be marked";
   }
   return "";
 }

@@ -26,7 +26,7 @@ class DueList final : public DueLineSink {
 
  private:
   std::string lines_;
-  std::array<std::uint64_t, 6> counts_{};
+  std::array<std::uint64_t, 7> counts_{};
 };
 
 }  // namespace kestrune

@@ -80,8 +80,7 @@ struct ListFile {
         return;
       case CodeValue::kDescription:
         WriteDescription(
-            context.out, store, file.queueLine,
-            IsBadArea(area) ? DescriptionForm::kAreaField : DescriptionForm::kDescription,
+            context.out, store.lines[file.storedAt].shown,
             {ParseNumberOption(text, pos), context.listColumn, context.settings.wordWrap});
         return;
       case CodeValue::kLineEnds:

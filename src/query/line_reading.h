@@ -1,0 +1,206 @@
+// The one reading of a query line: what the line is (an Announce line read by its fields, an
+// Announce line read by words, or another line) and where its parts stand, decided once by
+// ReadQueryLine. The filing, the line store, the descriptions and the marks all take what it
+// found; nothing finds a field of the line again.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "query/line_window.h"
+#include "query/query_line.h"
+
+namespace kestrune {
+
+// What LineReading::flagsDigitAt holds when the flags are not two decimal digits.
+inline constexpr std::uint32_t kNoFlagsDigit = 0xFFFFFFFF;
+
+// What a line of the query file is.
+enum class LineKind : std::uint8_t {
+  kOther,  // no Announce line: its first word is not "Announce"
+  // An Announce line whose flags say it was announced before, whichever way it were read:
+  // with ReadingDepth::kDueLines nothing more of it is read.
+  kAnnouncedBefore,
+  // An Announce line that the record codec gives back exactly, whose file name and area are
+  // each a quoted value or a token without blanks: read by its fields.
+  kByFields,
+  // Any other Announce line: read by words (runs of blanks and tabs; quotes mean nothing),
+  // behind its first nine characters, whatever they are, in its first kShortStringMax.
+  kByWords,
+};
+
+// How far ReadQueryLine reads.
+enum class ReadingDepth : std::uint8_t {
+  kDueLines,  // an Announce line announced before is told as such and read no further
+  kWhole,     // every Announce line is read whole
+};
+
+// Flags values that say a line was announced before: bit 0 alone, or with exactly one of the
+// processor's bits 1, 3 and 6.
+inline bool IsAnnouncedBefore(std::int32_t flags) {
+  return flags == 1 || flags == 3 || flags == 9 || flags == 65;
+}
+
+// What the reading of one line found. Spans index the line. For kOther only `kind` counts,
+// for kAnnouncedBefore also the flags and their digit.
+struct LineReading {
+  LineKind kind = LineKind::kOther;
+  std::int32_t flags = 0;  // 0 when the flags are no number
+  // The index of the units digit of the flags when they are two decimal digits, the digit
+  // that a mark sets; kNoFlagsDigit otherwise.
+  std::uint32_t flagsDigitAt = kNoFlagsDigit;
+  // The names as the line holds them (NameValueOf gives their values): by fields the codec's
+  // fields, a quoted value with its quotes; by words words 1 and 2.
+  FieldSpan fileName;
+  FieldSpan areaTag;
+  // The area that the new-area rule looks at is "<NEW>": the area's value, or by words the
+  // third word of the whole line.
+  bool newArea = false;
+  bool plusMark = false;    // the mark is "+"
+  bool statusZero = false;  // the status code is "00"
+  std::int64_t size = 0;    // 0 when the size is no number
+  FieldSpan origin;         // at most kMaxOrigin characters
+  // What the description code writes for the line, within its first kMaxKeptLine
+  // characters: its description text behind the four characters that are never shown (by
+  // fields between the description's quotes, by words behind the eighth blank of the line's
+  // first 202 characters up to its last character but one) ...
+  FieldSpan description;
+  // ... or, for a line filed under "<BAD>", its area field with the character behind it (by
+  // fields where the codec found the field, by words behind the second blank).
+  FieldSpan badEntry;
+};
+
+// The reading of a line of the usual shape, told from its first characters alone, which the
+// full reading would read alike whichever way it reads the line; the shape of most lines of
+// a query file. The 64 characters behind "Announce " hold no tab or other control
+// character, the fields in front of the flags are each one blank from the next (so that the
+// reading by words finds them where the codec does), the mark has one character, the names
+// begin with no quote, and the flags are two digits with a blank behind them.
+struct UsualShape {
+  bool found = false;
+  // Where the blanks behind the file name, area, mark, size and origin stand in the line.
+  std::uint32_t blankAt[5] = {};
+  std::int32_t flags = 0;
+  std::uint32_t flagsDigitAt = 0;
+};
+
+namespace line_reading_detail {
+
+// The line's first characters behind "Announce " as ScanLineWindow takes them: the line
+// itself where it is long enough, else a copy filled up with a character that is no blank and
+// no control character, so that every blank found is the line's own.
+inline WindowBits ScanFieldWindow(std::string_view rest, char (&copy)[kLineWindow]) {
+  if (rest.size() >= kLineWindow) return ScanLineWindow(rest.data());
+  std::memset(copy, '.', sizeof copy);
+  std::memcpy(copy, rest.data(), rest.size());
+  return ScanLineWindow(copy);
+}
+
+// The index of the lowest set bit of `bits`; 64 for none.
+inline std::uint32_t LowestBit(std::uint64_t bits) {
+  return static_cast<std::uint32_t>(std::countr_zero(bits));
+}
+
+// `bits` without its lowest set bit.
+inline std::uint64_t WithoutLowestBit(std::uint64_t bits) { return bits & (bits - 1); }
+
+inline bool IsDigitAt(std::string_view line, std::size_t at) {
+  return static_cast<unsigned char>(line[at] - '0') < 10;
+}
+
+}  // namespace line_reading_detail
+
+// Tells whether `line` has the usual shape (see UsualShape), and where its fields stand. Kept
+// in the header: the reader asks it of nearly every line.
+inline UsualShape ReadUsualShape(std::string_view line) {
+  using namespace line_reading_detail;
+  UsualShape usual;
+  if (line.size() <= kAnnouncePrefixLength) return usual;
+  std::uint64_t start = 0;
+  std::memcpy(&start, line.data(), sizeof start);
+  std::uint64_t keyword = 0;
+  std::memcpy(&keyword, kAnnounceLineStart.data(), sizeof keyword);
+  if (start != keyword || line[8] != ' ') return usual;
+  char copy[kLineWindow];
+  const WindowBits bits = ScanFieldWindow(line.substr(kAnnouncePrefixLength), copy);
+  // No blank first, and the mark of one character: the second blank two behind the first.
+  const std::uint64_t blanks = bits.blanks;
+  const std::uint64_t fromArea = WithoutLowestBit(blanks);
+  const std::uint64_t fromMark = WithoutLowestBit(fromArea);
+  const std::uint32_t areaEnd = LowestBit(fromArea);
+  if (bits.control || (blanks & 1) != 0 || LowestBit(fromMark) != areaEnd + 2) return usual;
+  const std::uint64_t fromSize = WithoutLowestBit(fromMark);
+  const std::uint64_t fromOrigin = WithoutLowestBit(fromSize);
+  const std::uint64_t fromFlags = WithoutLowestBit(fromOrigin);
+  const std::uint32_t originEnd = LowestBit(fromOrigin);
+  // The flags of two characters, the blank behind them within the window, and each field
+  // in front of them one blank from the next.
+  if (fromFlags == 0 || LowestBit(fromFlags) != originEnd + 3) return usual;
+  const std::uint64_t inFields = (std::uint64_t{1} << (originEnd + 3)) - 1;
+  if ((blanks & (blanks >> 1) & inFields) != 0) return usual;
+  const std::uint32_t nameEnd = LowestBit(blanks);
+  const std::size_t at = kAnnouncePrefixLength;
+  if (line[at] == '"' || line[at + nameEnd + 1] == '"') return usual;
+  const std::size_t tens = at + originEnd + 1;
+  if (!IsDigitAt(line, tens) || !IsDigitAt(line, tens + 1)) return usual;
+  usual.found = true;
+  usual.blankAt[0] = static_cast<std::uint32_t>(at) + nameEnd;
+  usual.blankAt[1] = static_cast<std::uint32_t>(at) + areaEnd;
+  usual.blankAt[2] = static_cast<std::uint32_t>(at) + areaEnd + 2;
+  usual.blankAt[3] = static_cast<std::uint32_t>(at) + LowestBit(fromSize);
+  usual.blankAt[4] = static_cast<std::uint32_t>(at) + originEnd;
+  usual.flags = (line[tens] - '0') * 10 + (line[tens + 1] - '0');
+  usual.flagsDigitAt = static_cast<std::uint32_t>(tens + 1);
+  return usual;
+}
+
+// True when `line` is an Announce line: its first word, in its first kShortStringMax
+// characters, is exactly "Announce".
+bool IsAnnounceLine(std::string_view line);
+
+// Reads the rest of an Announce line of the usual shape `usual` into `reading`; see
+// ReadQueryLine.
+void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
+                   LineReading& reading);
+
+// ReadQueryLine for a line of any other shape.
+void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading);
+
+// Reads the line of which `line` holds the first characters, at least kMaxRecordLine of them
+// or all when it is shorter; `length` is the whole line's. Fills `reading`, as far as `depth`
+// asks, and returns its kind. An Announce line is read by its fields when the whole line is
+// held, is given back exactly by the codec and each of its names is a quoted value or has no
+// blank; by words otherwise. A line of the usual shape is told from its first characters,
+// and its fields are taken where they were found there. (The reading is filled in place,
+// since the reader asks for one of nearly every line: what a line of kind kOther or
+// kAnnouncedBefore leaves unread keeps what it held.)
+inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                              LineReading& reading) {
+  const UsualShape usual = ReadUsualShape(line);
+  if (!usual.found) {
+    ReadOtherLine(line, length, reading);
+  } else if (depth == ReadingDepth::kDueLines && IsAnnouncedBefore(usual.flags)) {
+    reading.kind = LineKind::kAnnouncedBefore;
+    reading.flags = usual.flags;
+    reading.flagsDigitAt = usual.flagsDigitAt;
+  } else {
+    ReadUsualLine(line, length, usual, reading);
+  }
+  return reading.kind;
+}
+
+// The whole reading without the usual shape's quick way: the rule that ReadQueryLine must
+// agree with on every line, which the tests and the fuzz targets compare it with.
+LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length);
+
+// The value of the name field `field` of `line` as `reading` takes it: read by its fields, a
+// quoted name with each doubled quote inside made one (kept in `unquoted`); else the field as
+// the line holds it. Valid while `line` and `unquoted` are.
+std::string_view NameValueOf(std::string_view line, const LineReading& reading, FieldSpan field,
+                             std::string& unquoted);
+
+}  // namespace kestrune
