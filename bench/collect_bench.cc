@@ -74,7 +74,7 @@ FileHandle OpenToRead(Platform& platform, const std::string& name) {
 
 std::size_t CountLines(Platform& platform, const std::string& name) {
   std::size_t lines = 0;
-  std::vector<char> buffer(kBlockSize);
+  kestrune::PageBuffer buffer(kBlockSize);
   ForEachBlock(platform, name, buffer, [&](std::string_view block) {
     lines += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
   });
@@ -87,7 +87,7 @@ void CopySynced(Platform& platform, const std::string& from, const std::string& 
   FileHandle handle = 0;
   CheckIo(platform.CreateOrReplace(to, handle), "creating", to);
   OpenFile copy(platform, handle);
-  std::vector<char> buffer(kBlockSize);
+  kestrune::PageBuffer buffer(kBlockSize);
   ForEachBlock(platform, from, buffer, [&](std::string_view block) {
     CheckIo(platform.Write(copy.handle(), block.data(), block.size()), "writing", to);
   });
@@ -97,8 +97,8 @@ void CopySynced(Platform& platform, const std::string& from, const std::string& 
 // The number of bytes in which the two files differ, or kDifferent when their sizes differ.
 std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const std::string& b) {
   OpenFile other(platform, OpenToRead(platform, b));
-  std::vector<char> buffer(kBlockSize);
-  std::vector<char> otherBuffer(kBlockSize);
+  kestrune::PageBuffer buffer(kBlockSize);
+  kestrune::PageBuffer otherBuffer(kBlockSize);
   std::uint64_t offset = 0;
   std::size_t differing = 0;
   bool sizesDiffer = false;
@@ -108,7 +108,7 @@ std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const 
             "reading", b);
     if (got != block.size()) sizesDiffer = true;
     for (std::size_t i = 0; i < std::min(got, block.size()); ++i) {
-      if (block[i] != otherBuffer[i]) ++differing;
+      if (block[i] != otherBuffer.data()[i]) ++differing;
     }
     offset += block.size();
   });

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/errors.h"
+#include "common/page_buffer.h"
 #include "platform/platform.h"
 
 namespace kestrune::bench {
@@ -26,9 +26,9 @@ class OpenFile {
 };
 
 // Calls `block` with every block of the file `name`, read into `buffer` (its size is the
-// block's), in order.
+// block's, and it begins at a page boundary, as the run's reader's does), in order.
 template <typename Block>
-void ForEachBlock(Platform& platform, const std::string& name, std::vector<char>& buffer,
+void ForEachBlock(Platform& platform, const std::string& name, PageBuffer& buffer,
                   Block block) {
   FileHandle handle = 0;
   CheckIo(platform.OpenForReading(name, handle), "opening", name);

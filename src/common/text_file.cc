@@ -55,7 +55,7 @@ int TextReader::Opened(int error) {
 }
 
 bool TextReader::ReadBlock() {
-  if (buffer_.empty()) buffer_.resize(kBlockSize);
+  if (buffer_.size() == 0) buffer_ = PageBuffer(kBlockSize);
   std::size_t got = 0;
   CheckIo(platform_.ReadAt(file_, nextRead_, buffer_.data(), buffer_.size(), got), "reading",
           name_);
@@ -71,7 +71,7 @@ bool TextReader::ReadBlock() {
     textEnd_ = static_cast<std::size_t>(Find(buffer_.data(), buffer_.data() + got, kCtrlZ) -
                                         buffer_.data());
     textEnded_ = textEnd_ < got;
-  } else if (buffer_[got - 1] == kCtrlZ) {
+  } else if (buffer_.data()[got - 1] == kCtrlZ) {
     // The file's last byte only when nothing follows it.
     char probe = 0;
     std::size_t more = 0;

@@ -100,9 +100,13 @@ inline WindowBits ScanFieldWindow(std::string_view rest, char (&copy)[kLineWindo
   return ScanLineWindow(copy);
 }
 
-// The index of the lowest set bit of `bits`; 64 for none.
+// The index of the lowest set bit of `bits`, which has one.
 inline std::uint32_t LowestBit(std::uint64_t bits) {
+#if defined(__GNUC__)
+  return static_cast<std::uint32_t>(__builtin_ctzll(bits));
+#else
   return static_cast<std::uint32_t>(std::countr_zero(bits));
+#endif
 }
 
 // `bits` without its lowest set bit.
@@ -112,50 +116,95 @@ inline bool IsDigitAt(std::string_view line, std::size_t at) {
   return static_cast<unsigned char>(line[at] - '0') < 10;
 }
 
-}  // namespace line_reading_detail
+// The two characters at `at` as one number, the first in its low byte.
+inline std::uint16_t TwoCharactersAt(std::string_view line, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(line[at]) |
+                                    static_cast<unsigned char>(line[at + 1]) << 8);
+}
 
-// Tells whether `line` has the usual shape (see UsualShape), and where its fields stand. Kept
-// in the header: the reader asks it of nearly every line.
-inline UsualShape ReadUsualShape(std::string_view line) {
-  using namespace line_reading_detail;
-  UsualShape usual;
-  if (line.size() <= kAnnouncePrefixLength) return usual;
+// Where the fields in front of the flags of a line of the usual shape end, as indices into
+// the characters behind "Announce ".
+struct FieldEnds {
+  bool found = false;
+  std::uint32_t name = 0;
+  std::uint32_t area = 0;
+  std::uint64_t fromSize = 0;  // the blanks from the one behind the size on
+  std::uint32_t origin = 0;    // the flags follow, two characters and a blank
+};
+
+// The shape checks of UsualShape, but for the flags' digits. `line` holds more than the
+// nine characters of "Announce ".
+inline FieldEnds FindFieldEnds(std::string_view line) {
+  FieldEnds ends;
   std::uint64_t start = 0;
   std::memcpy(&start, line.data(), sizeof start);
   std::uint64_t keyword = 0;
   std::memcpy(&keyword, kAnnounceLineStart.data(), sizeof keyword);
-  if (start != keyword || line[8] != ' ') return usual;
+  if (start != keyword || line[8] != ' ') return ends;
   char copy[kLineWindow];
   const WindowBits bits = ScanFieldWindow(line.substr(kAnnouncePrefixLength), copy);
-  // No blank first, and the mark of one character: the second blank two behind the first.
   const std::uint64_t blanks = bits.blanks;
   const std::uint64_t fromArea = WithoutLowestBit(blanks);
   const std::uint64_t fromMark = WithoutLowestBit(fromArea);
-  const std::uint32_t areaEnd = LowestBit(fromArea);
-  if (bits.control || (blanks & 1) != 0 || LowestBit(fromMark) != areaEnd + 2) return usual;
   const std::uint64_t fromSize = WithoutLowestBit(fromMark);
   const std::uint64_t fromOrigin = WithoutLowestBit(fromSize);
   const std::uint64_t fromFlags = WithoutLowestBit(fromOrigin);
+  // No control character, no blank first, and a blank behind the flags within the window.
+  if (bits.control || (blanks & 1) != 0 || fromFlags == 0) return ends;
+  const std::uint32_t areaEnd = LowestBit(fromArea);
   const std::uint32_t originEnd = LowestBit(fromOrigin);
-  // The flags of two characters, the blank behind them within the window, and each field
-  // in front of them one blank from the next.
-  if (fromFlags == 0 || LowestBit(fromFlags) != originEnd + 3) return usual;
-  const std::uint64_t inFields = (std::uint64_t{1} << (originEnd + 3)) - 1;
-  if ((blanks & (blanks >> 1) & inFields) != 0) return usual;
+  // The mark of one character, the flags of two; and no two of the blanks in front of the
+  // flags side by side, so that each field is one blank from the next.
+  const std::uint64_t inFront = blanks ^ fromFlags;
+  if (LowestBit(fromMark) != areaEnd + 2 || LowestBit(fromFlags) != originEnd + 3 ||
+      (inFront & (inFront >> 1)) != 0) {
+    return ends;
+  }
   const std::uint32_t nameEnd = LowestBit(blanks);
   const std::size_t at = kAnnouncePrefixLength;
-  if (line[at] == '"' || line[at + nameEnd + 1] == '"') return usual;
-  const std::size_t tens = at + originEnd + 1;
-  if (!IsDigitAt(line, tens) || !IsDigitAt(line, tens + 1)) return usual;
+  if (line[at] == '"' || line[at + nameEnd + 1] == '"') return ends;
+  return {true, nameEnd, areaEnd, fromSize, originEnd};
+}
+
+}  // namespace line_reading_detail
+
+// Tells whether `line` has the usual shape (see UsualShape), and where its fields stand.
+inline UsualShape ReadUsualShape(std::string_view line) {
+  using namespace line_reading_detail;
+  UsualShape usual;
+  if (line.size() <= kAnnouncePrefixLength) return usual;
+  const FieldEnds ends = FindFieldEnds(line);
+  const std::size_t at = kAnnouncePrefixLength;
+  const std::size_t tens = at + ends.origin + 1;
+  if (!ends.found || !IsDigitAt(line, tens) || !IsDigitAt(line, tens + 1)) return usual;
   usual.found = true;
-  usual.blankAt[0] = static_cast<std::uint32_t>(at) + nameEnd;
-  usual.blankAt[1] = static_cast<std::uint32_t>(at) + areaEnd;
-  usual.blankAt[2] = static_cast<std::uint32_t>(at) + areaEnd + 2;
-  usual.blankAt[3] = static_cast<std::uint32_t>(at) + LowestBit(fromSize);
-  usual.blankAt[4] = static_cast<std::uint32_t>(at) + originEnd;
+  usual.blankAt[0] = static_cast<std::uint32_t>(at) + ends.name;
+  usual.blankAt[1] = static_cast<std::uint32_t>(at) + ends.area;
+  usual.blankAt[2] = static_cast<std::uint32_t>(at) + ends.area + 2;
+  usual.blankAt[3] = static_cast<std::uint32_t>(at) + LowestBit(ends.fromSize);
+  usual.blankAt[4] = static_cast<std::uint32_t>(at) + ends.origin;
   usual.flags = (line[tens] - '0') * 10 + (line[tens + 1] - '0');
   usual.flagsDigitAt = static_cast<std::uint32_t>(tens + 1);
   return usual;
+}
+
+// True when the line that `start` begins is of the usual shape and its flags say it was
+// announced before: ReadQueryLine with ReadingDepth::kDueLines tells it kAnnouncedBefore.
+// `start` holds the line's first characters, kLineWindow + 9 of them or the whole line; a
+// line end character behind them changes nothing (a control character in the scanned
+// characters leaves the line to ReadQueryLine). The reader's first look at every line.
+inline bool IsAnnouncedAtSight(std::string_view start) {
+  using namespace line_reading_detail;
+  if (start.size() <= kAnnouncePrefixLength) return false;
+  const FieldEnds ends = FindFieldEnds(start);
+  if (!ends.found) return false;
+  // Exactly the values of IsAnnouncedBefore, as their two digits.
+  const std::uint16_t flags = TwoCharactersAt(start, kAnnouncePrefixLength + ends.origin + 1);
+  constexpr auto kDigits = [](char tens, char units) {
+    return static_cast<std::uint16_t>(tens | units << 8);
+  };
+  return flags == kDigits('0', '1') || flags == kDigits('0', '3') || flags == kDigits('0', '9') ||
+         flags == kDigits('6', '5');
 }
 
 // True when `line` is an Announce line: its first word, in its first kShortStringMax

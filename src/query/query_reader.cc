@@ -340,8 +340,17 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   const Selection lines{showNewArea, selection, due};
   LineRead line;         // its text in the reader's block: reading copies nothing per line
   LineReading reading;  // filled anew for every line
-  while (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
-    ++line.number;
+  for (std::string_view raw;;) {
+    // Most lines are told announced before at their first characters, and read no further.
+    if (file.ReadLineInBlock(raw)) {
+      ++line.number;
+      if (IsAnnouncedAtSight(raw)) continue;
+      file.FinishLineInBlock(raw, kMaxRecordLine, line.text, line.extent);
+    } else if (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
+      ++line.number;
+    } else {
+      break;
+    }
     const LineKind kind =
         ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, reading);
     if (kind == LineKind::kOther || kind == LineKind::kAnnouncedBefore) continue;
