@@ -168,13 +168,18 @@ void ExpectReadingAgrees(std::string_view line) {
   const std::string_view held = line.substr(0, kMaxRecordLine);
   const LineReading full = ReadQueryLineInFull(held, line.size());
   LineReading reading;
+  const bool atSight = IsAnnouncedAtSight(held);
+  // The reader's first look takes the line with the CR of its line end as well.
+  EXPECT_EQ(IsAnnouncedAtSight(std::string(held) + "\r"), atSight && held.size() >= kAnnouncePrefixLength + kLineWindow);
   if (ReadQueryLine(held, line.size(), ReadingDepth::kDueLines, reading) ==
       LineKind::kAnnouncedBefore) {
+    EXPECT_TRUE(atSight);
     EXPECT_NE(full.kind, LineKind::kOther);
     EXPECT_TRUE(IsAnnouncedBefore(full.flags));
     EXPECT_EQ(reading.flags, full.flags);
     EXPECT_EQ(reading.flagsDigitAt, full.flagsDigitAt);
   } else {
+    EXPECT_FALSE(atSight);
     EXPECT_FALSE(full.kind != LineKind::kOther && IsAnnouncedBefore(full.flags) &&
                  ReadUsualShape(held).found)
         << "a line of the usual shape announced before is told so";
