@@ -85,30 +85,50 @@ std::vector<ByteChange> ReadChanges(Platform& platform, const std::string& name)
   return changes;
 }
 
-// What the read of the query file found: its line feeds, and where the line of each change
-// begins.
+// What the read of the query file found: its line feeds, and with the promises where the
+// line of each change begins.
 struct QueryRead {
   std::uint64_t lines = 0;
   std::vector<std::uint64_t> lineStarts;  // one for each change, in the order of the changes
 };
 
-// The one read of the query file. The changes stand in ascending order of their offsets.
-QueryRead ReadQueryFile(Platform& platform, const std::string& name,
-                        const std::vector<ByteChange>& changes) {
+// The one read of the query file, counting its lines.
+QueryRead ReadQueryFile(Platform& platform, const std::string& name) {
+  kestrune::PageBuffer buffer(kBlockSize);
+  QueryRead read;
+  ForEachBlock(platform, name, buffer, [&](std::string_view block) {
+    const char* at = block.data();
+    const char* const end = at + block.size();
+    while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
+      ++read.lines;
+      at = static_cast<const char*>(found) + 1;
+    }
+  });
+  return read;
+}
+
+// The one read of the query file, counting its lines and noting where the line of each
+// change begins, for reading the lines back. The changes stand in ascending order of their
+// offsets.
+QueryRead ReadQueryFileNotingLines(Platform& platform, const std::string& name,
+                                   const std::vector<ByteChange>& changes) {
   kestrune::PageBuffer buffer(kBlockSize);
   QueryRead read;
   read.lineStarts.reserve(changes.size());
   std::uint64_t offset = 0;
   std::uint64_t lineStart = 0;
+  std::size_t change = 0;
+  // The offset of the next change, or one past every offset when none is left.
+  std::uint64_t nextChange = changes.empty() ? ~std::uint64_t{0} : changes[0].offset;
   ForEachBlock(platform, name, buffer, [&](std::string_view block) {
     const char* at = block.data();
     const char* const end = at + block.size();
     while (const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at))) {
-      const std::uint64_t next = offset + static_cast<std::uint64_t>(
-                                              static_cast<const char*>(found) - block.data()) + 1;
-      while (read.lineStarts.size() < changes.size() &&
-             changes[read.lineStarts.size()].offset < next) {
+      const std::uint64_t next =
+          offset + static_cast<std::uint64_t>(static_cast<const char*>(found) - block.data()) + 1;
+      for (; nextChange < next; ++change) {
         read.lineStarts.push_back(lineStart);
+        nextChange = change + 1 < changes.size() ? changes[change + 1].offset : ~std::uint64_t{0};
       }
       ++read.lines;
       lineStart = next;
@@ -181,8 +201,8 @@ void ReadBackLines(Platform& platform, FileHandle file, const std::string& name,
 
 // Writes every change into the query file in place, one byte at its offset, and syncs it;
 // with the promises, reads the lines back first.
-void MarkInPlace(Platform& platform, const std::string& name, const std::vector<ByteChange>& changes,
-                 const QueryRead* readBack) {
+void MarkInPlace(Platform& platform, const std::string& name,
+                 const std::vector<ByteChange>& changes, const QueryRead* readBack) {
   FileHandle handle = 0;
   CheckIo(platform.OpenForUpdate(name, handle), "opening", name);
   OpenFile file(platform, handle);
@@ -211,7 +231,8 @@ int main(int argc, char** argv) {
   const int first = promises ? 2 : 1;
   std::uint64_t announcementBytes = 0;
   if (argc != first + 4 || !ParseBytes(argv[first + 3], announcementBytes)) {
-    std::fprintf(stderr, "usage: kestrune-floor [--promises] QUERYFILE CHANGES ANNOUNCEMENT BYTES\n");
+    std::fprintf(stderr,
+                 "usage: kestrune-floor [--promises] QUERYFILE CHANGES ANNOUNCEMENT BYTES\n");
     return 2;
   }
   const std::string queryFile = argv[first];
@@ -225,7 +246,8 @@ int main(int argc, char** argv) {
       CheckIo(platform.CreateExclusive(flag, handle), "creating", flag);
       CheckIo(platform.Close(handle), "closing", flag);
     }
-    const QueryRead read = ReadQueryFile(platform, queryFile, changes);
+    const QueryRead read = promises ? ReadQueryFileNotingLines(platform, queryFile, changes)
+                                    : ReadQueryFile(platform, queryFile);
     if (promises) {
       WriteAnnouncementInPlace(platform, announcement, announcementBytes);
     } else {

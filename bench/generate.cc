@@ -70,9 +70,8 @@ int main(int argc, char** argv) {
       argc > 5 ? ParseDescriptions(argv[5]) : DescriptionLength::kUsual;
   if (!lines || !placement || !lineEnd || !descriptions) return Usage();
   try {
-    const std::uint64_t bytes =
-        kestrune::bench::WriteWorkingSet(argv[1], *lines,
-                                         QueryShape{*placement, *lineEnd, *descriptions});
+    const std::uint64_t bytes = kestrune::bench::WriteWorkingSet(
+        argv[1], *lines, QueryShape{*placement, *lineEnd, *descriptions});
     std::printf("%s/qiv.que: %u lines, %llu bytes\n", argv[1], *lines,
                 static_cast<unsigned long long>(bytes));
   } catch (const std::exception& e) {

@@ -28,8 +28,7 @@ class OpenFile {
 // Calls `block` with every block of the file `name`, read into `buffer` (its size is the
 // block's, and it begins at a page boundary, as the run's reader's does), in order.
 template <typename Block>
-void ForEachBlock(Platform& platform, const std::string& name, PageBuffer& buffer,
-                  Block block) {
+void ForEachBlock(Platform& platform, const std::string& name, PageBuffer& buffer, Block block) {
   FileHandle handle = 0;
   CheckIo(platform.OpenForReading(name, handle), "opening", name);
   OpenFile file(platform, handle);

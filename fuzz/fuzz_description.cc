@@ -1,6 +1,6 @@
 // Fuzz target: the description layout over what any query line shows as the reader stores it
-// (read by its fields or by words), wrap width and column. No output line may exceed the width it was
-// given: at most wrap width - 1 characters after the indent of its continuation.
+// (read by its fields or by words), wrap width and column. No output line may exceed the width it
+// was given: at most wrap width - 1 characters after the indent of its continuation.
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -74,18 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view line = lines[entry.queueLine - 1];
       Require(stored.lineNumber == entry.queueLine, "the store keeps the entry's line");
       Require(line.starts_with(stored.markText), "the stored line starts as the line does");
-      Require(stored.shown.size() <= 2999 &&
-                  std::string_view(line).substr(0, 2999).find(stored.shown) != std::string_view::npos,
+      Require(stored.shown.size() <= 2999 && std::string_view(line).substr(0, 2999).find(
+                                                 stored.shown) != std::string_view::npos,
               "what the line shows is within its first 2999 characters");
       Require(kestrune::NthWord(line.substr(0, 255), 1) == "Announce",
               "a filed line is an Announce line");
     }
   }
   Require(store.lines.size() == filed, "the store holds the filed lines");
-  Require(static_cast<std::size_t>(std::count_if(scan.marks.begin(), scan.marks.end(),
-                                                 [](const kestrune::QueueMark& m) {
-                                                   return m.inLineStore;
-                                                 })) == filed,
+  Require(static_cast<std::size_t>(
+              std::count_if(scan.marks.begin(), scan.marks.end(),
+                            [](const kestrune::QueueMark& m) { return m.inLineStore; })) == filed,
           "every filed line is marked");
   for (std::size_t i = 0; i < scan.marks.size(); ++i) {
     const kestrune::QueueMark& mark = scan.marks[i];

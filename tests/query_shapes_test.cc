@@ -113,12 +113,12 @@ TEST(QueryShapesTest, EachShapeIsAnnouncedAndMarkedInItsFlagsOnly) {
        "\tAnnounce a.zip UTIL + 1 n 01 00 \"    Tab.\"\r\n", "=UTIL\r\n-a.zip|Tab.\r\n\r\n"},
       {"two blanks before the keyword, the flags shifted onto the status",
        "  Announce a.zip UTIL + 1 00 00 \"    Shifted.\"\r\n",
-       "  Announce a.zip UTIL + 1 01 00 \"    Shifted.\"\r\n",
-       "= BAD\r\n-e|a.zip \r\n\r\n"},
+       "  Announce a.zip UTIL + 1 01 00 \"    Shifted.\"\r\n", "= BAD\r\n-e|a.zip \r\n\r\n"},
       {"the keyword past the 20th character",
        std::string(25, ' ') + "Announce a.zip + 1 n 00 00 \"    Far.\"\r\n",
        std::string(25, ' ') + "Announce a.zip + 1 n 01 00 \"    Far.\"\r\n",
-       "=a.zip\r\n-Announce|" + std::string(11, ' ') + "Announce a.zip + 1 n 00 00 \"    Far.\r\n\r\n"},
+       "=a.zip\r\n-Announce|" + std::string(11, ' ') +
+           "Announce a.zip + 1 n 00 00 \"    Far.\r\n\r\n"},
       // Flags that no mark could set: the line is left out, with a warning, and the lines
       // around it are announced and marked.
       {"five blanks before the keyword, no flags behind the nine characters",
@@ -129,8 +129,10 @@ TEST(QueryShapesTest, EachShapeIsAnnouncedAndMarkedInItsFlagsOnly) {
        "=UTIL\r\n-a.zip|One.\r\n\r\n",
        {" ? Line 2 cannot be marked (its flags are not two digits with bit 0 clear), so it is not "
         "announced."}},
-      {"odd flags", "Announce a.zip UTIL + 1 n 05 00 \"    Odd.\"\r\n",
-       "Announce a.zip UTIL + 1 n 05 00 \"    Odd.\"\r\n", "",
+      {"odd flags",
+       "Announce a.zip UTIL + 1 n 05 00 \"    Odd.\"\r\n",
+       "Announce a.zip UTIL + 1 n 05 00 \"    Odd.\"\r\n",
+       "",
        {" ? Line 1 cannot be marked (its flags are not two digits with bit 0 clear), so it is not "
         "announced."}},
   };

@@ -163,8 +163,8 @@ class TextReader {
   FileHandle file_ = 0;
   bool open_ = false;
   LineEndForm form_ = LineEndForm::kLineFeed;
-  char lineEndCharacter_ = '\n';  // the character that ends a line in form_
-  PageBuffer buffer_;               // empty until the first block is read
+  char lineEndCharacter_ = '\n';   // the character that ends a line in form_
+  PageBuffer buffer_;              // empty until the first block is read
   std::uint64_t bufferStart_ = 0;  // the file offset of buffer_.data()[0]
   std::uint64_t nextRead_ = 0;     // the file offset of the next block
   std::size_t pos_ = 0;
@@ -194,21 +194,43 @@ class TextWriter {
   // Writes into `file`, already created as `name`; the writer closes it.
   void Adopt(FileHandle file, const std::string& name);
 
-  // Both kept in the header for the usual case, text that fits in the block buffer.
+  // Both kept in the header for the usual case, text that fits in the block buffer. An
+  // announcement is written in many short pieces, so that a piece of up to 32 characters is
+  // copied here, without a call.
   void Write(std::string_view text) {
-    if (used_ + text.size() > blockSize_) {
+    const std::size_t size = text.size();
+    if (used_ + size > blockSize_) {
       WriteBeyondBlock(text);
       return;
     }
-    std::copy(text.begin(), text.end(), buffer_.get() + used_);
-    used_ += text.size();
+    char* const to = buffer_.get() + used_;
+    used_ += size;
+    if (size > 32) {
+      std::memcpy(to, text.data(), size);
+    } else if (size >= 16) {  // two pieces of 16 that overlap where the text is shorter
+      std::memcpy(to, text.data(), 16);
+      std::memcpy(to + size - 16, text.data() + size - 16, 16);
+    } else if (size >= 8) {
+      std::memcpy(to, text.data(), 8);
+      std::memcpy(to + size - 8, text.data() + size - 8, 8);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) to[i] = text[i];
+    }
   }
   void Put(char c) {
     if (used_ >= blockSize_) Flush();
     buffer_[used_++] = c;
   }
   // Ends the current line with carriage return and line feed.
-  void EndLine() { Write("\r\n"); }
+  void EndLine() {
+    if (used_ + 2 > blockSize_) {
+      WriteBeyondBlock("\r\n");
+      return;
+    }
+    buffer_[used_] = '\r';
+    buffer_[used_ + 1] = '\n';
+    used_ += 2;
+  }
   // Hands everything buffered to the operating system.
   void Flush();
   // Flushes and makes the file's content durable on disk.

@@ -58,8 +58,8 @@ void ReadByFields(std::string_view line, const ExactFields& exact, LineReading& 
   reading.flagsDigitAt = exact.flags.at + 1;
   const std::size_t kept = KeptOf(line);
   const FieldSpan text = exact.description;
-  reading.description = FromTo(text.at + kHiddenDescriptionLead,
-                               std::min<std::size_t>(text.at + text.length, kept));
+  reading.description =
+      FromTo(text.at + kHiddenDescriptionLead, std::min<std::size_t>(text.at + text.length, kept));
   const FieldSpan area = exact.areaName;
   reading.badEntry = FromTo(area.at, std::min<std::size_t>(area.at + area.length + 1, kept));
 }
@@ -87,8 +87,8 @@ constexpr std::size_t kSearchedCharacters = 201;
 // character behind it.
 void FindShownPartsByBlanks(std::string_view line, LineReading& reading) {
   line = line.substr(0, KeptOf(line));
-  const std::string_view searched = line.substr(std::min<std::size_t>(1, line.size()),
-                                                kSearchedCharacters);
+  const std::string_view searched =
+      line.substr(std::min<std::size_t>(1, line.size()), kSearchedCharacters);
   std::string_view rest = searched;
   const std::size_t removed = RemoveFields(rest, 8);
   const std::size_t end = line.empty() ? 0 : line.size() - 1;
@@ -97,8 +97,8 @@ void FindShownPartsByBlanks(std::string_view line, LineReading& reading) {
   rest = searched;
   const std::size_t first = RemoveFields(rest, 2) + 1;
   const std::size_t areaLength = NthWord(rest, 1).size();
-  reading.badEntry = areaLength == 0 ? FieldSpan{}
-                                     : FromTo(first, std::min(first + areaLength + 1, line.size()));
+  reading.badEntry =
+      areaLength == 0 ? FieldSpan{} : FromTo(first, std::min(first + areaLength + 1, line.size()));
 }
 
 // The reading by words: the first nine characters removed, whatever they are, and the words

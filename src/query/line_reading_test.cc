@@ -123,7 +123,8 @@ TEST(LineReadingTest, TakesEveryFieldOfEitherReading) {
   EXPECT_TRUE(Read(shifted).newArea);
   EXPECT_EQ(NameOf(shifted, Read(shifted), Read(shifted).areaTag), "a");
   // A line whose first word is not the keyword is no Announce line.
-  for (const std::string other : {"announce a b + 1 o 00 00 \"d\"", "; Announce", "", "Announced"}) {
+  for (const std::string other :
+       {"announce a b + 1 o 00 00 \"d\"", "; Announce", "", "Announced"}) {
     EXPECT_EQ(Read(other).kind, LineKind::kOther) << other;
   }
 }
@@ -170,7 +171,8 @@ void ExpectReadingAgrees(std::string_view line) {
   LineReading reading;
   const bool atSight = IsAnnouncedAtSight(held);
   // The reader's first look takes the line with the CR of its line end as well.
-  EXPECT_EQ(IsAnnouncedAtSight(std::string(held) + "\r"), atSight && held.size() >= kAnnouncePrefixLength + kLineWindow);
+  EXPECT_EQ(IsAnnouncedAtSight(std::string(held) + "\r"),
+            atSight && held.size() >= kAnnouncePrefixLength + kLineWindow);
   if (ReadQueryLine(held, line.size(), ReadingDepth::kDueLines, reading) ==
       LineKind::kAnnouncedBefore) {
     EXPECT_TRUE(atSight);

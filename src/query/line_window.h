@@ -37,7 +37,8 @@ inline WindowBits ScanLineWindow(const char* window) {
     return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, blank)))}
            << (16 * i);
   };
-  const std::uint64_t blanks = blanksOf(c0, 0) | blanksOf(c1, 1) | blanksOf(c2, 2) | blanksOf(c3, 3);
+  const std::uint64_t blanks =
+      blanksOf(c0, 0) | blanksOf(c1, 1) | blanksOf(c2, 2) | blanksOf(c3, 3);
   // The smallest character of each column of the four; one below 32 is there where the
   // smaller of it and 31, unsigned, is itself.
   const __m128i least = _mm_min_epu8(_mm_min_epu8(c0, c1), _mm_min_epu8(c2, c3));

@@ -15,8 +15,8 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/text_file.h"
-#include "query/line_reading.h"
 #include "query/area_names.h"
+#include "query/line_reading.h"
 #include "query/query_line.h"
 #include "query/queue_record.h"
 
@@ -250,9 +250,11 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
   std::string unquotedName;
   const std::uint32_t at = reading.flagsDigitAt;
   const bool markable = at != kNoFlagsDigit && MarkedDigit(line.text[at]) != line.text[at];
-  const FilingKey key{reading.flags,    markable,
+  const FilingKey key{reading.flags,
+                      markable,
                       NameValueOf(line.text, reading, reading.areaTag, unquotedArea),
-                      reading.newArea,  reading.plusMark,
+                      reading.newArea,
+                      reading.plusMark,
                       reading.statusZero};
   const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, key);
   if (decision.filing == Filing::kNotDue) return;
@@ -302,8 +304,8 @@ std::vector<std::string> UnmarkableWarnings(const UnmarkableLines& lines) {
   const std::uint64_t more = lines.count - lines.firstLines.size();
   if (more > 0) {
     warnings.push_back(" ? " + DecimalText(static_cast<std::int64_t>(more)) + " more " +
-                       (more == 1 ? "line cannot" : "lines cannot") +
-                       " be marked, so " + (more == 1 ? "it is" : "they are") + " not announced.");
+                       (more == 1 ? "line cannot" : "lines cannot") + " be marked, so " +
+                       (more == 1 ? "it is" : "they are") + " not announced.");
   }
   return warnings;
 }
@@ -338,7 +340,7 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   c.scan.marks.reserve(kMaxAreas * kMaxEntries);
 
   const Selection lines{showNewArea, selection, due};
-  LineRead line;         // its text in the reader's block: reading copies nothing per line
+  LineRead line;        // its text in the reader's block: reading copies nothing per line
   LineReading reading;  // filled anew for every line
   for (std::string_view raw;;) {
     // Most lines are told announced before at their first characters, and read no further.

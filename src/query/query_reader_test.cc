@@ -132,10 +132,10 @@ TEST_F(QueryReaderTest, AnnouncedFlagsSkipTheLineAndUnmarkableOnesAreLeftOut) {
     std::string flags;
     Outcome outcome;
   } cases[] = {
-      {"00", kFiled},      {"01", kPassedOver}, {"02", kFiled},      {"03", kPassedOver},
-      {"05", kLeftOut},    {"07", kLeftOut},    {"08", kFiled},      {"09", kPassedOver},
-      {"64", kFiled},      {"65", kPassedOver}, {"$41", kPassedOver}, {"xx", kLeftOut},
-      {"11", kLeftOut},    {"-1", kLeftOut},    {"000", kLeftOut},
+      {"00", kFiled},   {"01", kPassedOver}, {"02", kFiled},       {"03", kPassedOver},
+      {"05", kLeftOut}, {"07", kLeftOut},    {"08", kFiled},       {"09", kPassedOver},
+      {"64", kFiled},   {"65", kPassedOver}, {"$41", kPassedOver}, {"xx", kLeftOut},
+      {"11", kLeftOut}, {"-1", kLeftOut},    {"000", kLeftOut},
   };
   std::vector<std::string> lines;
   std::vector<std::string> filed;

@@ -11,9 +11,9 @@ namespace kestrune {
 namespace {
 
 // The states in the order of the totals line.
-constexpr std::array kStates = {DueState::kAnnounce, DueState::kBad,
-                                DueState::kNewArea,  DueState::kNewAreaDropped,
-                                DueState::kNoRoom,   DueState::kNotSelected,
+constexpr std::array kStates = {DueState::kAnnounce,      DueState::kBad,
+                                DueState::kNewArea,       DueState::kNewAreaDropped,
+                                DueState::kNoRoom,        DueState::kNotSelected,
                                 DueState::kCannotBeMarked};
 
 }  // namespace

@@ -27,6 +27,10 @@ class WrappedWriter {
       : out_(out), text_(text), last_(static_cast<long>(text.size()) - 1), layout_(layout) {}
 
   void Write() {
+    if (!layout_.atBlanks) {
+      WriteCut();
+      return;
+    }
     while (p_ <= last_) {
       if (Wraps() && k_ >= layout_.wrapWidth && WrapBefore(UnitAt())) continue;
       if (IsEscape()) {
@@ -35,7 +39,7 @@ class WrappedWriter {
         WriteRun();
       }
     }
-    out_.Write(line_);
+    if (!line_.empty()) out_.Write(line_);
   }
 
  private:
@@ -46,6 +50,46 @@ class WrappedWriter {
     bool lineBreak = false;
     long length = 1;
   };
+
+  // Write without WORDWRAP, where no line waits for its last word: the plain characters go
+  // out in runs as long as the output line takes them, each escape as it comes.
+  void WriteCut() {
+    const bool wraps = Wraps();
+    const unsigned width = layout_.wrapWidth;
+    const auto escapeIndent =
+        static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4);
+    const std::size_t size = text_.size();
+    // Only a backslash in front of the last character escapes one.
+    const std::string_view escapable = text_.substr(0, size == 0 ? 0 : size - 1);
+    std::size_t nextEscape = escapable.find('\\');
+    unsigned k = 1;  // one more than the units counted on the output line
+    for (std::size_t p = 0; p < size;) {
+      if (wraps && k >= width) {
+        out_.EndLine();
+        WriteBlanks(out_, layout_.column);
+        k = 1;
+      }
+      if (p == nextEscape) {
+        const char escaped = text_[p + 1];
+        p += 2;
+        nextEscape = escapable.find('\\', p);
+        if (escaped != 'r') {
+          out_.Put(escaped);
+          ++k;
+          continue;
+        }
+        out_.EndLine();
+        WriteBlanks(out_, escapeIndent);
+        k = 2;  // the line break counts as one unit of the line it opens
+        continue;
+      }
+      std::size_t run = std::min(nextEscape, size) - p;
+      if (wraps) run = std::min<std::size_t>(run, width - k);
+      out_.Write(text_.substr(p, run));
+      p += run;
+      k += static_cast<unsigned>(run);
+    }
+  }
 
   bool Wraps() const { return layout_.wrapWidth > 1; }
   char At(long p) const { return text_[static_cast<std::size_t>(p)]; }
@@ -69,10 +113,10 @@ class WrappedWriter {
         carriedFrom = blank + 1;
       }
     }
-    out_.Write(std::string_view(line_).substr(0, ends));
+    if (!line_.empty()) out_.Write(std::string_view(line_).substr(0, ends));
     out_.EndLine();
     WriteBlanks(out_, layout_.column);
-    line_.erase(0, carriedFrom);
+    if (!line_.empty()) line_.erase(0, carriedFrom);
     k_ = 1 + static_cast<unsigned>(line_.size());
     if (layout_.atBlanks && unit.c == ' ' && !unit.lineBreak) {
       p_ += unit.length;
@@ -99,8 +143,10 @@ class WrappedWriter {
       Put(std::string_view(&unit.c, 1));
       return;
     }
-    out_.Write(line_);
-    line_.clear();
+    if (!line_.empty()) {
+      out_.Write(line_);
+      line_.clear();
+    }
     out_.EndLine();
     WriteBlanks(out_, static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4));
     k_ = 2;  // the line break counts as one unit of the line it opens
