@@ -45,6 +45,19 @@ bool IsWholeName(std::string_view field) {
 // The description text never shows its first four characters.
 constexpr std::size_t kHiddenDescriptionLead = 4;
 
+// The value of a number field of a line that the codec gives back exactly, which therefore
+// stands as the codec writes its value: decimal digits without a leading zero, a minus sign
+// in front of a negative one. (The same as ReadNumber64 of it, told without its rules for
+// signs, "$" and overflow, which such a field cannot hold.)
+std::int64_t ExactNumber(std::string_view field) {
+  const bool negative = field.starts_with('-');
+  std::uint64_t value = 0;
+  for (const char digit : field.substr(negative ? 1 : 0)) {
+    value = value * 10 + static_cast<unsigned char>(digit - '0');
+  }
+  return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+}
+
 void ReadByFields(std::string_view line, const ExactFields& exact, LineReading& reading) {
   reading.kind = LineKind::kByFields;
   reading.fileName = exact.fileName;
@@ -52,9 +65,9 @@ void ReadByFields(std::string_view line, const ExactFields& exact, LineReading& 
   reading.newArea = SpanOf(line, exact.areaName) == kNewAreaName;
   reading.plusMark = line[exact.mark.at] == '+';
   reading.statusZero = SpanOf(line, exact.status) == "00";
-  reading.size = ReadNumber64(SpanOf(line, exact.size));
+  reading.size = ExactNumber(SpanOf(line, exact.size));
   reading.origin = exact.origin;
-  reading.flags = ReadNumber(SpanOf(line, exact.flags));
+  reading.flags = (line[exact.flags.at] - '0') * 10 + (line[exact.flags.at + 1] - '0');
   reading.flagsDigitAt = exact.flags.at + 1;
   const std::size_t kept = KeptOf(line);
   const FieldSpan text = exact.description;

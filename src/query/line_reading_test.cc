@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/numbers.h"
 #include "line_generator.h"
 #include "query/queue_record.h"
 
@@ -109,6 +110,12 @@ TEST(LineReadingTest, TakesEveryFieldOfEitherReading) {
   EXPECT_EQ(byFields.size, 123);
   EXPECT_EQ(SpanOf(fieldLine, byFields.origin), "origin");
   EXPECT_FALSE(Read(R"(Announce a "<NEW>" + 1 o 00 00 "d")").newArea);
+  // Sizes by fields as the codec writes them, negative ones and the extremes included.
+  for (const std::string size : {"0", "-5", "9223372036854775807", "-9223372036854775808"}) {
+    const LineReading sized = Read("Announce a b + " + size + " o 00 00 \"d\"");
+    EXPECT_EQ(sized.kind, LineKind::kByFields) << size;
+    EXPECT_EQ(sized.size, ReadNumber64(size)) << size;
+  }
 
   const std::string wordLine = "Announce\ta <NEW> + $10 " + std::string(30, 'o') + " 00 07";
   const LineReading byWords = Read(wordLine);
