@@ -90,14 +90,15 @@ struct UsualShape {
 
 namespace line_reading_detail {
 
-// The line's first characters behind "Announce " as ScanLineWindow takes them: the line
-// itself where it is long enough, else a copy filled up with a character that is no blank and
-// no control character, so that every blank found is the line's own.
+// The line's first characters behind "Announce " as `Scan` takes them: the line itself where
+// it is long enough, else a copy filled up with a character that is no blank and no control
+// character, so that every blank found is the line's own.
+template <WindowScan Scan>
 inline WindowBits ScanFieldWindow(std::string_view rest, char (&copy)[kLineWindow]) {
-  if (rest.size() >= kLineWindow) return ScanLineWindow(rest.data());
+  if (rest.size() >= kLineWindow) return Scan(rest.data());
   std::memset(copy, '.', sizeof copy);
   std::memcpy(copy, rest.data(), rest.size());
-  return ScanLineWindow(copy);
+  return Scan(copy);
 }
 
 // The index of the lowest set bit of `bits`, which has one.
@@ -132,8 +133,9 @@ struct FieldEnds {
   std::uint32_t origin = 0;    // the flags follow, two characters and a blank
 };
 
-// The shape checks of UsualShape, but for the flags' digits. `line` holds more than the
-// nine characters of "Announce ".
+// The shape checks of UsualShape, but for the flags' digits, with the window scanned by
+// `Scan`. `line` holds more than the nine characters of "Announce ".
+template <WindowScan Scan = ScanLineWindow>
 inline FieldEnds FindFieldEnds(std::string_view line) {
   FieldEnds ends;
   std::uint64_t start = 0;
@@ -142,7 +144,7 @@ inline FieldEnds FindFieldEnds(std::string_view line) {
   std::memcpy(&keyword, kAnnounceLineStart.data(), sizeof keyword);
   if (start != keyword || line[8] != ' ') return ends;
   char copy[kLineWindow];
-  const WindowBits bits = ScanFieldWindow(line.substr(kAnnouncePrefixLength), copy);
+  const WindowBits bits = ScanFieldWindow<Scan>(line.substr(kAnnouncePrefixLength), copy);
   const std::uint64_t blanks = bits.blanks;
   const std::uint64_t fromArea = WithoutLowestBit(blanks);
   const std::uint64_t fromMark = WithoutLowestBit(fromArea);
@@ -192,11 +194,13 @@ inline UsualShape ReadUsualShape(std::string_view line) {
 // announced before: ReadQueryLine with ReadingDepth::kDueLines tells it kAnnouncedBefore.
 // `start` holds the line's first characters, kLineWindow + 9 of them or the whole line; a
 // line end character behind them changes nothing (a control character in the scanned
-// characters leaves the line to ReadQueryLine). The reader's first look at every line.
+// characters leaves the line to ReadQueryLine). The reader's first look at every line, with
+// the window scanned by `Scan` (see line_window.h).
+template <WindowScan Scan = ScanLineWindow>
 inline bool IsAnnouncedAtSight(std::string_view start) {
   using namespace line_reading_detail;
   if (start.size() <= kAnnouncePrefixLength) return false;
-  const FieldEnds ends = FindFieldEnds(start);
+  const FieldEnds ends = FindFieldEnds<Scan>(start);
   if (!ends.found) return false;
   // Exactly the values of IsAnnouncedBefore, as their two digits.
   const std::uint16_t flags = TwoCharactersAt(start, kAnnouncePrefixLength + ends.origin + 1);

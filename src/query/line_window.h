@@ -1,6 +1,6 @@
 // The first characters of a line as bit masks, for the quick reading of Announce lines: where
-// the blanks are, and whether a control character is among them, told sixteen or eight
-// characters at a time instead of one by one.
+// the blanks are, and whether a control character is among them, told thirty-two, sixteen or
+// eight characters at a time instead of one by one.
 #pragma once
 
 #include <cstddef>
@@ -48,5 +48,19 @@ inline WindowBits ScanLineWindow(const char* window) {
 #else
 inline WindowBits ScanLineWindow(const char* window) { return ScanLineWindowByWords(window); }
 #endif
+
+// The wide scan, 32 characters at a time, on a processor with AVX2 and BMI, which the code
+// compiled with KESTRUNE_WIDE_TARGET uses for its bit masks too; such code runs only where
+// HasWideWindowScan() says that this processor has them. Elsewhere it is the scan above.
+WindowBits ScanLineWindowWide(const char* window);
+bool HasWideWindowScan();
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KESTRUNE_WIDE_TARGET __attribute__((target("avx2,bmi")))
+#else
+#define KESTRUNE_WIDE_TARGET
+#endif
+
+// A way of scanning a window: ScanLineWindow, ScanLineWindowWide or ScanLineWindowByWords.
+using WindowScan = WindowBits (*)(const char*);
 
 }  // namespace kestrune

@@ -282,6 +282,40 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
   }
 }
 
+// Reads the lines of `file` to its end, `Scan` scanning the first characters of each.
+template <WindowScan Scan>
+[[gnu::always_inline]] inline void ReadLines(TextReader& file, Collecting& c,
+                                             const Selection& lines) {
+  LineRead line;        // its text in the reader's block: reading copies nothing per line
+  LineReading reading;  // filled anew for every line
+  for (std::string_view raw;;) {
+    // Most lines are told announced before at their first characters, and read no further.
+    if (file.ReadLineInBlock(raw)) {
+      ++line.number;
+      if (IsAnnouncedAtSight<Scan>(raw)) continue;
+      file.FinishLineInBlock(raw, kMaxRecordLine, line.text, line.extent);
+    } else if (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
+      ++line.number;
+    } else {
+      break;
+    }
+    const LineKind kind =
+        ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, reading);
+    if (kind == LineKind::kOther || kind == LineKind::kAnnouncedBefore) continue;
+    CollectAnnounceLine(c, lines, line, reading);
+  }
+}
+
+// ReadLines with the scan that every processor of the build has, and with the wide one,
+// compiled for the processors that have it.
+void ReadLinesScanningNarrow(TextReader& file, Collecting& c, const Selection& lines) {
+  ReadLines<ScanLineWindow>(file, c, lines);
+}
+KESTRUNE_WIDE_TARGET void ReadLinesScanningWide(TextReader& file, Collecting& c,
+                                                const Selection& lines) {
+  ReadLines<ScanLineWindowWide>(file, c, lines);
+}
+
 }  // namespace
 
 QueryFileAsRead FileAsRead(const QueryScan& scan) {
@@ -340,23 +374,10 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   c.scan.marks.reserve(kMaxAreas * kMaxEntries);
 
   const Selection lines{showNewArea, selection, due};
-  LineRead line;        // its text in the reader's block: reading copies nothing per line
-  LineReading reading;  // filled anew for every line
-  for (std::string_view raw;;) {
-    // Most lines are told announced before at their first characters, and read no further.
-    if (file.ReadLineInBlock(raw)) {
-      ++line.number;
-      if (IsAnnouncedAtSight(raw)) continue;
-      file.FinishLineInBlock(raw, kMaxRecordLine, line.text, line.extent);
-    } else if (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
-      ++line.number;
-    } else {
-      break;
-    }
-    const LineKind kind =
-        ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, reading);
-    if (kind == LineKind::kOther || kind == LineKind::kAnnouncedBefore) continue;
-    CollectAnnounceLine(c, lines, line, reading);
+  if (HasWideWindowScan()) {
+    ReadLinesScanningWide(file, c, lines);
+  } else {
+    ReadLinesScanningNarrow(file, c, lines);
   }
   file.Close();
   return std::move(c.scan);
