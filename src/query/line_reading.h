@@ -246,6 +246,13 @@ inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, Readi
   return reading.kind;
 }
 
+// True when the reading of `line` took a flags digit that a mark changes: the units digit of
+// two decimal digits, even. A due line without one could not be marked, and is not announced.
+inline bool CanBeMarked(std::string_view line, const LineReading& reading) {
+  const std::uint32_t at = reading.flagsDigitAt;
+  return at != kNoFlagsDigit && (line[at] - '0') % 2 == 0;
+}
+
 // The whole reading without the usual shape's quick way: the rule that ReadQueryLine must
 // agree with on every line, which the tests and the fuzz targets compare it with.
 LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length);

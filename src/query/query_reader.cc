@@ -249,7 +249,7 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
   std::string unquotedArea;
   std::string unquotedName;
   const std::uint32_t at = reading.flagsDigitAt;
-  const bool markable = at != kNoFlagsDigit && MarkedDigit(line.text[at]) != line.text[at];
+  const bool markable = CanBeMarked(line.text, reading);
   const FilingKey key{reading.flags,
                       markable,
                       NameValueOf(line.text, reading, reading.areaTag, unquotedArea),

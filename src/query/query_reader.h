@@ -155,12 +155,13 @@ class DueLineSink {
 // left for a later run.", "1 line" for one.
 std::string NoRoomWarning(const LeftOutLines& left);
 
-// Reads the query file `queryName` once, to its end. Files every due Announce line whose
-// area `selection` takes; with `showNewArea` off, "<NEW>" lines are passed over. A line not
-// selected is only left out; the lines that find no room are left out and counted in
-// QueryScan::leftOut, for the caller to report. Every due line is also shown to `due`, when
-// given, with what becomes of it. Ends the run with status 2 when the file cannot be
-// opened or is no regular file; read and close failures stop the run.
+// Reads the query file `queryName` once, to its end, each line by its one reading
+// (ReadQueryLine). Files every due Announce line whose area `selection` takes and whose
+// flags a mark can set; with `showNewArea` off, "<NEW>" lines are passed over. A line not
+// selected is only left out; the lines that cannot be marked or find no room are left out
+// and counted in QueryScan::unmarkable and QueryScan::leftOut, for the caller to report. Every due
+// line is also shown to `due`, when given, with what becomes of it. Ends the run with status 2 when
+// the file cannot be opened or is no regular file; read and close failures stop the run.
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
                         const AreaSelection& selection = {}, DueLineSink* due = nullptr);
 

@@ -410,7 +410,9 @@ TEST_F(QueryMarkingTest, MarksExactlyTheFlagsTheReaderTook) {
       if (due && !dropped && !markable) {
         ++unmarkableSeen;
         EXPECT_EQ(filed.count(n), 0u) << "line " << n << " cannot be marked, yet is announced";
-        if (unmarkableSeen <= kListedUnmarkableLines) EXPECT_EQ(unmarkable.count(n), 1u) << n;
+        if (unmarkableSeen <= kListedUnmarkableLines) {
+          EXPECT_EQ(unmarkable.count(n), 1u) << n;
+        }
       }
       if (changed == std::string::npos) {
         EXPECT_FALSE(markable && (filed.count(n) != 0 || dropped)) << "line " << n << " not marked";

@@ -85,9 +85,7 @@ struct QueryFileFacts {
 
 // A due line whose reading took no flags digit that a mark changes.
 bool IsUnmarkable(std::string_view line, const LineReading& reading) {
-  if (IsAnnouncedBefore(reading.flags)) return false;
-  const std::uint32_t at = reading.flagsDigitAt;
-  return at == kNoFlagsDigit || MarkedDigit(line[at]) == line[at];
+  return !IsAnnouncedBefore(reading.flags) && !CanBeMarked(line, reading);
 }
 
 // Reads the Announce lines of the query file `name` as a run reads them. Returns 0 or the
