@@ -109,26 +109,26 @@ void CheckArbitraryLine(const std::string& line) {
             "the quick check finds the fields where the codec does");
   }
 
-  // The reading with the quick way of the usual shape reads as the whole reading does.
+  // The reading with the reading way of the usual shape reads as the whole reading does.
   const std::string_view held = std::string_view(line).substr(0, kestrune::kMaxRecordLine);
   const kestrune::LineReading full = kestrune::ReadQueryLineInFull(held, line.size());
-  kestrune::LineReading quick;
-  if (kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kDueLines, quick) ==
+  kestrune::LineReading reading;
+  if (kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kDueLines, reading) ==
       kestrune::LineKind::kAnnouncedBefore) {
-    Require(kestrune::IsAnnouncedBefore(full.flags) && quick.flags == full.flags &&
-                quick.flagsDigitAt == full.flagsDigitAt,
+    Require(kestrune::IsAnnouncedBefore(full.flags) && reading.flags == full.flags &&
+                reading.flagsDigitAt == full.flagsDigitAt,
             "a line told announced before is announced before by the whole reading");
   }
-  kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kWhole, quick);
-  Require(quick.kind == full.kind, "both readings take the line for the same kind");
+  kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kWhole, reading);
+  Require(reading.kind == full.kind, "both readings take the line for the same kind");
   if (full.kind != kestrune::LineKind::kOther) {
-    Require(quick.flags == full.flags && quick.flagsDigitAt == full.flagsDigitAt &&
-                SameSpan(quick.fileName, full.fileName) && SameSpan(quick.areaTag, full.areaTag) &&
-                quick.newArea == full.newArea && quick.plusMark == full.plusMark &&
-                quick.statusZero == full.statusZero && quick.size == full.size &&
-                SameSpan(quick.origin, full.origin) &&
-                SameSpan(quick.description, full.description) &&
-                SameSpan(quick.badEntry, full.badEntry),
+    Require(reading.flags == full.flags && reading.flagsDigitAt == full.flagsDigitAt &&
+                SameSpan(reading.fileName, full.fileName) && SameSpan(reading.areaTag, full.areaTag) &&
+                reading.newArea == full.newArea && reading.plusMark == full.plusMark &&
+                reading.statusZero == full.statusZero && reading.size == full.size &&
+                SameSpan(reading.origin, full.origin) &&
+                SameSpan(reading.description, full.description) &&
+                SameSpan(reading.badEntry, full.badEntry),
             "both readings find every part of the line in the same place");
   }
 
