@@ -113,20 +113,34 @@ void CheckArbitraryLine(const std::string& line) {
   const std::string_view held = std::string_view(line).substr(0, kestrune::kMaxRecordLine);
   const kestrune::LineReading full = kestrune::ReadQueryLineInFull(held, line.size());
   kestrune::LineReading reading;
-  if (kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kDueLines, reading) ==
-      kestrune::LineKind::kAnnouncedBefore) {
+  const kestrune::LineKind due =
+      kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kDueLines, reading);
+  if (due == kestrune::LineKind::kAnnouncedBefore) {
     Require(kestrune::IsAnnouncedBefore(full.flags) && reading.flags == full.flags &&
                 reading.flagsDigitAt == full.flagsDigitAt,
             "a line told announced before is announced before by the whole reading");
+  }
+  if (due == kestrune::LineKind::kDueToFinish) {
+    Require(!kestrune::IsAnnouncedBefore(full.flags) && reading.flags == full.flags &&
+                reading.flagsDigitAt == full.flagsDigitAt &&
+                SameSpan(reading.fileName, full.fileName) &&
+                SameSpan(reading.areaTag, full.areaTag) && reading.newArea == full.newArea &&
+                reading.plusMark == full.plusMark && reading.statusZero == full.statusZero &&
+                reading.size == full.size && SameSpan(reading.origin, full.origin),
+            "a due line read as far as its filing needs takes what the whole reading takes");
+    kestrune::FinishQueryLine(held, line.size(), reading);
+    Require(reading.kind == full.kind && SameSpan(reading.description, full.description) &&
+                SameSpan(reading.badEntry, full.badEntry),
+            "the finished reading is the whole reading");
   }
   kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kWhole, reading);
   Require(reading.kind == full.kind, "both readings take the line for the same kind");
   if (full.kind != kestrune::LineKind::kOther) {
     Require(reading.flags == full.flags && reading.flagsDigitAt == full.flagsDigitAt &&
-                SameSpan(reading.fileName, full.fileName) && SameSpan(reading.areaTag, full.areaTag) &&
-                reading.newArea == full.newArea && reading.plusMark == full.plusMark &&
-                reading.statusZero == full.statusZero && reading.size == full.size &&
-                SameSpan(reading.origin, full.origin) &&
+                SameSpan(reading.fileName, full.fileName) &&
+                SameSpan(reading.areaTag, full.areaTag) && reading.newArea == full.newArea &&
+                reading.plusMark == full.plusMark && reading.statusZero == full.statusZero &&
+                reading.size == full.size && SameSpan(reading.origin, full.origin) &&
                 SameSpan(reading.description, full.description) &&
                 SameSpan(reading.badEntry, full.badEntry),
             "both readings find every part of the line in the same place");

@@ -45,6 +45,19 @@ bool IsWholeName(std::string_view field) {
 // The description text never shows its first four characters.
 constexpr std::size_t kHiddenDescriptionLead = 4;
 
+// The size field as both readings take it (ReadNumber64), the usual plain digits told
+// without its rules for signs, "$" and overflow: up to 18 digits fit any value.
+std::int64_t ReadSize(std::string_view field) {
+  if (field.empty() || field.size() > 18) return ReadNumber64(field);
+  std::int64_t value = 0;
+  for (const char c : field) {
+    const auto digit = static_cast<unsigned char>(c - '0');
+    if (digit > 9) return ReadNumber64(field);
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
 // The value of a number field of a line that the codec gives back exactly, which therefore
 // stands as the codec writes its value: decimal digits without a leading zero, a minus sign
 // in front of a negative one. (The same as ReadNumber64 of it, told without its rules for
@@ -210,6 +223,38 @@ void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape
   }
 }
 
+void ReadUsualDueLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
+                      LineReading& reading) {
+  // The status: two characters that are no blank, tab or other control character, then a
+  // blank; both readings take those two (the word reading's seventh word, the codec's status
+  // where it gives the line back).
+  const std::size_t status = usual.flagsDigitAt + 2;
+  const auto isWordCharacter = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+  if (status + 2 >= line.size() || !isWordCharacter(line[status]) ||
+      !isWordCharacter(line[status + 1]) || line[status + 2] != ' ') {
+    ReadUsualLine(line, length, usual, reading);
+    return;
+  }
+  const auto span = [](std::size_t from, std::size_t to) { return FromTo(from, to); };
+  reading.kind = LineKind::kDueToFinish;
+  reading.flags = usual.flags;
+  reading.flagsDigitAt = usual.flagsDigitAt;
+  reading.fileName = span(kAnnouncePrefixLength, usual.blankAt[0]);
+  reading.areaTag = span(usual.blankAt[0] + 1, usual.blankAt[1]);
+  reading.newArea = SpanOf(line, reading.areaTag) == kNewAreaName;
+  reading.plusMark = line[usual.blankAt[1] + 1] == '+';
+  reading.statusZero = line[status] == '0' && line[status + 1] == '0';
+  reading.size =
+      ReadSize(line.substr(usual.blankAt[2] + 1, usual.blankAt[3] - usual.blankAt[2] - 1));
+  const std::size_t originAt = usual.blankAt[3] + 1;
+  reading.origin = span(originAt, std::min<std::size_t>(usual.blankAt[4], originAt + kMaxOrigin));
+}
+
+void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading) {
+  if (reading.kind != LineKind::kDueToFinish) return;
+  ReadUsualLine(line, length, ReadUsualShape(line), reading);
+}
+
 void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading) {
   if (!IsAnnounceLine(line)) {
     reading.kind = LineKind::kOther;
@@ -224,11 +269,8 @@ LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length) {
   return reading;
 }
 
-std::string_view NameValueOf(std::string_view line, const LineReading& reading, FieldSpan field,
-                             std::string& unquoted) {
-  const std::string_view text = SpanOf(line, field);
-  if (reading.kind != LineKind::kByFields || !text.starts_with(kQuote)) return text;
-  unquoted = NameValue(text);
+std::string_view UnquotedNameValue(std::string_view field, std::string& unquoted) {
+  unquoted = NameValue(field);
   return unquoted;
 }
 

@@ -31,12 +31,19 @@ enum class LineKind : std::uint8_t {
   // Any other Announce line: read by words (runs of blanks and tabs; quotes mean nothing),
   // behind its first nine characters, whatever they are, in its first kShortStringMax.
   kByWords,
+  // A due Announce line of the usual shape with a status of two characters and a blank,
+  // read with ReadingDepth::kDueLines as far as its filing needs: both ways of reading it
+  // take the same file name, area, mark, size, origin, flags and status, which are read.
+  // FinishQueryLine reads the rest, what its description shows, and tells which way.
+  kDueToFinish,
 };
 
 // How far ReadQueryLine reads.
 enum class ReadingDepth : std::uint8_t {
-  kDueLines,  // an Announce line announced before is told as such and read no further
-  kWhole,     // every Announce line is read whole
+  // An Announce line announced before is told as such and read no further, a due line of
+  // the usual shape as far as its filing needs (kDueToFinish).
+  kDueLines,
+  kWhole,  // every Announce line is read whole
 };
 
 // Flags values that say a line was announced before: bit 0 alone, or with exactly one of the
@@ -168,14 +175,10 @@ inline FieldEnds FindFieldEnds(std::string_view line) {
   return {true, nameEnd, areaEnd, fromSize, originEnd};
 }
 
-}  // namespace line_reading_detail
-
-// Tells whether `line` has the usual shape (see UsualShape), and where its fields stand.
-inline UsualShape ReadUsualShape(std::string_view line) {
-  using namespace line_reading_detail;
+// The usual shape of `line`, whose fields in front of the flags end at `ends`, where the
+// flags are two digits.
+inline UsualShape UsualShapeOf(std::string_view line, const FieldEnds& ends) {
   UsualShape usual;
-  if (line.size() <= kAnnouncePrefixLength) return usual;
-  const FieldEnds ends = FindFieldEnds(line);
   const std::size_t at = kAnnouncePrefixLength;
   const std::size_t tens = at + ends.origin + 1;
   if (!ends.found || !IsDigitAt(line, tens) || !IsDigitAt(line, tens + 1)) return usual;
@@ -190,25 +193,49 @@ inline UsualShape ReadUsualShape(std::string_view line) {
   return usual;
 }
 
-// True when the line that `start` begins is of the usual shape and its flags say it was
-// announced before: ReadQueryLine with ReadingDepth::kDueLines tells it kAnnouncedBefore.
+}  // namespace line_reading_detail
+
+// Tells whether `line` has the usual shape (see UsualShape), and where its fields stand.
+inline UsualShape ReadUsualShape(std::string_view line) {
+  using namespace line_reading_detail;
+  if (line.size() <= kAnnouncePrefixLength) return {};
+  return UsualShapeOf(line, FindFieldEnds(line));
+}
+
+// What the reader's first look at a line found: where the fields of the usual shape end, if
+// the line has it, and whether its flags say it was announced before.
+struct FirstLook {
+  line_reading_detail::FieldEnds ends;
+  bool announcedBefore = false;
+};
+
+// LookAtLine tells whether the line that `start` begins is of the usual shape and its flags
+// say it was announced before: ReadQueryLine with ReadingDepth::kDueLines tells it
+// kAnnouncedBefore; IsAnnouncedAtSight tells that alone.
 // `start` holds the line's first characters, kLineWindow + 9 of them or the whole line; a
 // line end character behind them changes nothing (a control character in the scanned
 // characters leaves the line to ReadQueryLine). The reader's first look at every line, with
 // the window scanned by `Scan` (see line_window.h).
 template <WindowScan Scan = ScanLineWindow>
-inline bool IsAnnouncedAtSight(std::string_view start) {
+inline FirstLook LookAtLine(std::string_view start) {
   using namespace line_reading_detail;
-  if (start.size() <= kAnnouncePrefixLength) return false;
-  const FieldEnds ends = FindFieldEnds<Scan>(start);
-  if (!ends.found) return false;
+  FirstLook look;
+  if (start.size() <= kAnnouncePrefixLength) return look;
+  look.ends = FindFieldEnds<Scan>(start);
+  if (!look.ends.found) return look;
   // Exactly the values of IsAnnouncedBefore, as their two digits.
-  const std::uint16_t flags = TwoCharactersAt(start, kAnnouncePrefixLength + ends.origin + 1);
+  const std::uint16_t flags = TwoCharactersAt(start, kAnnouncePrefixLength + look.ends.origin + 1);
   constexpr auto kDigits = [](char tens, char units) {
     return static_cast<std::uint16_t>(tens | units << 8);
   };
-  return flags == kDigits('0', '1') || flags == kDigits('0', '3') || flags == kDigits('0', '9') ||
-         flags == kDigits('6', '5');
+  look.announcedBefore = flags == kDigits('0', '1') || flags == kDigits('0', '3') ||
+                         flags == kDigits('0', '9') || flags == kDigits('6', '5');
+  return look;
+}
+
+template <WindowScan Scan = ScanLineWindow>
+inline bool IsAnnouncedAtSight(std::string_view start) {
+  return LookAtLine<Scan>(start).announcedBefore;
 }
 
 // True when `line` is an Announce line: its first word, in its first kShortStringMax
@@ -223,6 +250,12 @@ void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape
 // ReadQueryLine for a line of any other shape.
 void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading);
 
+// ReadQueryLine with ReadingDepth::kDueLines for a due line of the usual shape: what its
+// filing needs, when its status has two characters and a blank (kDueToFinish); else the
+// whole line.
+void ReadUsualDueLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
+                      LineReading& reading);
+
 // Reads the line of which `line` holds the first characters, at least kMaxRecordLine of them
 // or all when it is shorter; `length` is the whole line's. Fills `reading`, as far as `depth`
 // asks, and returns its kind. An Announce line is read by its fields when the whole line is
@@ -231,20 +264,41 @@ void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& rea
 // and its fields are taken where they were found there. (The reading is filled in place,
 // since the reader asks for one of nearly every line: what a line of kind kOther or
 // kAnnouncedBefore leaves unread keeps what it held.)
-inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
-                              LineReading& reading) {
-  const UsualShape usual = ReadUsualShape(line);
+inline LineKind ReadQueryLineOfShape(std::string_view line, std::uint64_t length,
+                                     ReadingDepth depth, const UsualShape& usual,
+                                     LineReading& reading) {
   if (!usual.found) {
     ReadOtherLine(line, length, reading);
-  } else if (depth == ReadingDepth::kDueLines && IsAnnouncedBefore(usual.flags)) {
+  } else if (depth == ReadingDepth::kWhole) {
+    ReadUsualLine(line, length, usual, reading);
+  } else if (IsAnnouncedBefore(usual.flags)) {
     reading.kind = LineKind::kAnnouncedBefore;
     reading.flags = usual.flags;
     reading.flagsDigitAt = usual.flagsDigitAt;
   } else {
-    ReadUsualLine(line, length, usual, reading);
+    ReadUsualDueLine(line, length, usual, reading);
   }
   return reading.kind;
 }
+
+inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                              LineReading& reading) {
+  return ReadQueryLineOfShape(line, length, depth, ReadUsualShape(line), reading);
+}
+
+// ReadQueryLine for the line whose first characters `look` looked at, with or without its
+// line end then: its usual shape is taken from the look instead of found again. (A look that
+// found no usual shape may have seen the line end; the line is looked at anew.)
+inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                              const FirstLook& look, LineReading& reading) {
+  if (!look.ends.found) return ReadQueryLine(line, length, depth, reading);
+  return ReadQueryLineOfShape(line, length, depth,
+                              line_reading_detail::UsualShapeOf(line, look.ends), reading);
+}
+
+// Reads the rest of a line that ReadQueryLine left kDueToFinish, the same `line` and
+// `length`, so that the reading is whole; any other reading stays as it is.
+void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading);
 
 // True when the reading of `line` took a flags digit that a mark changes: the units digit of
 // two decimal digits, even. A due line without one could not be marked, and is not announced.
@@ -257,10 +311,18 @@ inline bool CanBeMarked(std::string_view line, const LineReading& reading) {
 // agree with on every line, which the tests and the fuzz targets compare it with.
 LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length);
 
+// The value of a quoted name field of a line read by its fields: each doubled quote inside
+// made one, kept in `unquoted`.
+std::string_view UnquotedNameValue(std::string_view field, std::string& unquoted);
+
 // The value of the name field `field` of `line` as `reading` takes it: read by its fields, a
 // quoted name with each doubled quote inside made one (kept in `unquoted`); else the field as
 // the line holds it. Valid while `line` and `unquoted` are.
-std::string_view NameValueOf(std::string_view line, const LineReading& reading, FieldSpan field,
-                             std::string& unquoted);
+inline std::string_view NameValueOf(std::string_view line, const LineReading& reading,
+                                    FieldSpan field, std::string& unquoted) {
+  const std::string_view text = line.substr(field.at, field.length);
+  if (reading.kind != LineKind::kByFields || !text.starts_with('"')) return text;
+  return UnquotedNameValue(text, unquoted);
+}
 
 }  // namespace kestrune

@@ -168,37 +168,12 @@ TEST(LineReadingTest, MarkingChangesOnlyTheFlagsAndKeepsTheReading) {
   }
 }
 
-// ReadQueryLine, with the quick way of the usual shape, reads the line as the reader holds it
-// (its first kMaxRecordLine characters) as the whole reading does: to its kind, flags and
-// digit with ReadingDepth::kDueLines where it says the line was announced before, and in
-// every part otherwise.
-void ExpectReadingAgrees(std::string_view line) {
-  const std::string_view held = line.substr(0, kMaxRecordLine);
-  const LineReading full = ReadQueryLineInFull(held, line.size());
-  LineReading reading;
-  const bool atSight = IsAnnouncedAtSight(held);
-  // The reader's first look takes the line with the CR of its line end as well.
-  EXPECT_EQ(IsAnnouncedAtSight(std::string(held) + "\r"),
-            atSight && held.size() >= kAnnouncePrefixLength + kLineWindow);
-  if (ReadQueryLine(held, line.size(), ReadingDepth::kDueLines, reading) ==
-      LineKind::kAnnouncedBefore) {
-    EXPECT_TRUE(atSight);
-    EXPECT_NE(full.kind, LineKind::kOther);
-    EXPECT_TRUE(IsAnnouncedBefore(full.flags));
-    EXPECT_EQ(reading.flags, full.flags);
-    EXPECT_EQ(reading.flagsDigitAt, full.flagsDigitAt);
-  } else {
-    EXPECT_FALSE(atSight);
-    EXPECT_FALSE(full.kind != LineKind::kOther && IsAnnouncedBefore(full.flags) &&
-                 ReadUsualShape(held).found)
-        << "a line of the usual shape announced before is told so";
-  }
-  reading = {};
-  ReadQueryLine(held, line.size(), ReadingDepth::kWhole, reading);
-  EXPECT_EQ(reading.kind, full.kind);
-  if (full.kind == LineKind::kOther) return;
+// The parts that `reading` took of `line` are those of `full`: what the filing needs, and
+// with `whole` also the kind and what the description shows.
+void ExpectSameParts(std::string_view line, const LineReading& reading, const LineReading& full,
+                     bool whole) {
   const auto same = [&](FieldSpan a, FieldSpan b) {
-    EXPECT_EQ(SpanOf(held, a), SpanOf(held, b));
+    EXPECT_EQ(SpanOf(line, a), SpanOf(line, b));
     EXPECT_EQ(a.at, b.at);
   };
   EXPECT_EQ(reading.flags, full.flags);
@@ -210,8 +185,57 @@ void ExpectReadingAgrees(std::string_view line) {
   EXPECT_EQ(reading.statusZero, full.statusZero);
   EXPECT_EQ(reading.size, full.size);
   same(reading.origin, full.origin);
+  if (!whole) return;
+  EXPECT_EQ(reading.kind, full.kind);
   same(reading.description, full.description);
   same(reading.badEntry, full.badEntry);
+}
+
+// ReadQueryLine, with the quick way of the usual shape, reads the line as the reader holds it
+// (its first kMaxRecordLine characters) as the whole reading does: with ReadingDepth::kDueLines
+// to its kind, flags and digit where it says the line was announced before, in what the
+// filing needs where it leaves the rest to FinishQueryLine, and in every part after that;
+// with ReadingDepth::kWhole in every part at once.
+void ExpectReadingAgrees(std::string_view line) {
+  const std::string_view held = line.substr(0, kMaxRecordLine);
+  const LineReading full = ReadQueryLineInFull(held, line.size());
+  LineReading reading;
+  const bool atSight = IsAnnouncedAtSight(held);
+  // The reader's first look takes the line with the CR of its line end as well.
+  EXPECT_EQ(IsAnnouncedAtSight(std::string(held) + "\r"),
+            atSight && held.size() >= kAnnouncePrefixLength + kLineWindow);
+  const LineKind due = ReadQueryLine(held, line.size(), ReadingDepth::kDueLines, reading);
+  // The reader's way: the first look taken at the line with the CR of its line end, then
+  // the line read with what the look found.
+  LineReading looked;
+  EXPECT_EQ(ReadQueryLine(held, line.size(), ReadingDepth::kDueLines,
+                          LookAtLine(std::string(held) + "\r"), looked),
+            due);
+  if (due != LineKind::kOther)
+    ExpectSameParts(held, looked, reading, due != LineKind::kAnnouncedBefore);
+  if (due == LineKind::kAnnouncedBefore) {
+    EXPECT_TRUE(atSight);
+    EXPECT_NE(full.kind, LineKind::kOther);
+    EXPECT_TRUE(IsAnnouncedBefore(full.flags));
+    EXPECT_EQ(reading.flags, full.flags);
+    EXPECT_EQ(reading.flagsDigitAt, full.flagsDigitAt);
+  } else {
+    EXPECT_FALSE(atSight);
+    EXPECT_FALSE(full.kind != LineKind::kOther && IsAnnouncedBefore(full.flags) &&
+                 ReadUsualShape(held).found)
+        << "a line of the usual shape announced before is told so";
+    if (due == LineKind::kDueToFinish) {
+      EXPECT_FALSE(IsAnnouncedBefore(full.flags));
+      ExpectSameParts(held, reading, full, false);
+      FinishQueryLine(held, line.size(), reading);
+      EXPECT_NE(reading.kind, LineKind::kDueToFinish);
+    }
+    if (full.kind != LineKind::kOther) ExpectSameParts(held, reading, full, true);
+  }
+  reading = {};
+  ReadQueryLine(held, line.size(), ReadingDepth::kWhole, reading);
+  EXPECT_EQ(reading.kind, full.kind);
+  if (full.kind != LineKind::kOther) ExpectSameParts(held, reading, full, true);
 }
 
 TEST(LineReadingTest, TheUsualShapeIsThePlainOneOnly) {

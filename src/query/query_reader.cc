@@ -243,9 +243,10 @@ void FileLine(Collecting& c, const Decision& decision, const DueAnnounceLine& du
 // the first kShortStringMax.
 static_assert(kShortStringMax <= kMaxRecordLine);
 
-// Collects one Announce line that is not known to be announced before.
+// Collects one Announce line that is not known to be announced before, read as far as its
+// filing needs; a line to file is read whole first.
 void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRead& line,
-                         const LineReading& reading) {
+                         LineReading& reading) {
   std::string unquotedArea;
   std::string unquotedName;
   const std::uint32_t at = reading.flagsDigitAt;
@@ -267,6 +268,7 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
   }
   switch (decision.filing) {
     case Filing::kFiled:
+      FinishQueryLine(line.text, line.extent.length, reading);
       FileLine(c, decision, due);
       break;
     case Filing::kDropped:
@@ -290,9 +292,11 @@ template <WindowScan Scan>
   LineReading reading;  // filled anew for every line
   for (std::string_view raw;;) {
     // Most lines are told announced before at their first characters, and read no further.
+    FirstLook look;
     if (file.ReadLineInBlock(raw)) {
       ++line.number;
-      if (IsAnnouncedAtSight<Scan>(raw)) continue;
+      look = LookAtLine<Scan>(raw);
+      if (look.announcedBefore) continue;
       file.FinishLineInBlock(raw, kMaxRecordLine, line.text, line.extent);
     } else if (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
       ++line.number;
@@ -300,7 +304,7 @@ template <WindowScan Scan>
       break;
     }
     const LineKind kind =
-        ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, reading);
+        ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, look, reading);
     if (kind == LineKind::kOther || kind == LineKind::kAnnouncedBefore) continue;
     CollectAnnounceLine(c, lines, line, reading);
   }
