@@ -126,10 +126,11 @@ void CheckArbitraryLine(const std::string& line) {
                 SameSpan(reading.fileName, full.fileName) &&
                 SameSpan(reading.areaTag, full.areaTag) && reading.newArea == full.newArea &&
                 reading.plusMark == full.plusMark && reading.statusZero == full.statusZero &&
-                reading.size == full.size && SameSpan(reading.origin, full.origin),
+                SameSpan(reading.origin, full.origin),
             "a due line read as far as its filing needs takes what the whole reading takes");
     kestrune::FinishQueryLine(held, line.size(), reading);
-    Require(reading.kind == full.kind && SameSpan(reading.description, full.description) &&
+    Require(reading.kind == full.kind && reading.size == full.size &&
+                SameSpan(reading.description, full.description) &&
                 SameSpan(reading.badEntry, full.badEntry),
             "the finished reading is the whole reading");
   }

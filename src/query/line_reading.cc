@@ -45,19 +45,6 @@ bool IsWholeName(std::string_view field) {
 // The description text never shows its first four characters.
 constexpr std::size_t kHiddenDescriptionLead = 4;
 
-// The size field as both readings take it (ReadNumber64), the usual plain digits told
-// without its rules for signs, "$" and overflow: up to 18 digits fit any value.
-std::int64_t ReadSize(std::string_view field) {
-  if (field.empty() || field.size() > 18) return ReadNumber64(field);
-  std::int64_t value = 0;
-  for (const char c : field) {
-    const auto digit = static_cast<unsigned char>(c - '0');
-    if (digit > 9) return ReadNumber64(field);
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // The value of a number field of a line that the codec gives back exactly, which therefore
 // stands as the codec writes its value: decimal digits without a leading zero, a minus sign
 // in front of a negative one. (The same as ReadNumber64 of it, told without its rules for
@@ -244,8 +231,7 @@ void ReadUsualDueLine(std::string_view line, std::uint64_t length, const UsualSh
   reading.newArea = SpanOf(line, reading.areaTag) == kNewAreaName;
   reading.plusMark = line[usual.blankAt[1] + 1] == '+';
   reading.statusZero = line[status] == '0' && line[status + 1] == '0';
-  reading.size =
-      ReadSize(line.substr(usual.blankAt[2] + 1, usual.blankAt[3] - usual.blankAt[2] - 1));
+  reading.size = 0;  // read by FinishQueryLine
   const std::size_t originAt = usual.blankAt[3] + 1;
   reading.origin = span(originAt, std::min<std::size_t>(usual.blankAt[4], originAt + kMaxOrigin));
 }

@@ -33,8 +33,9 @@ enum class LineKind : std::uint8_t {
   kByWords,
   // A due Announce line of the usual shape with a status of two characters and a blank,
   // read with ReadingDepth::kDueLines as far as its filing needs: both ways of reading it
-  // take the same file name, area, mark, size, origin, flags and status, which are read.
-  // FinishQueryLine reads the rest, what its description shows, and tells which way.
+  // take the same file name, area, mark, size, origin, flags and status, and all of them but
+  // the size are read. FinishQueryLine reads the rest, the size and what its description
+  // shows, and tells which way.
   kDueToFinish,
 };
 

@@ -169,7 +169,7 @@ TEST(LineReadingTest, MarkingChangesOnlyTheFlagsAndKeepsTheReading) {
 }
 
 // The parts that `reading` took of `line` are those of `full`: what the filing needs, and
-// with `whole` also the kind and what the description shows.
+// with `whole` also the kind, the size and what the description shows.
 void ExpectSameParts(std::string_view line, const LineReading& reading, const LineReading& full,
                      bool whole) {
   const auto same = [&](FieldSpan a, FieldSpan b) {
@@ -183,9 +183,9 @@ void ExpectSameParts(std::string_view line, const LineReading& reading, const Li
   EXPECT_EQ(reading.newArea, full.newArea);
   EXPECT_EQ(reading.plusMark, full.plusMark);
   EXPECT_EQ(reading.statusZero, full.statusZero);
-  EXPECT_EQ(reading.size, full.size);
   same(reading.origin, full.origin);
   if (!whole) return;
+  EXPECT_EQ(reading.size, full.size);
   EXPECT_EQ(reading.kind, full.kind);
   same(reading.description, full.description);
   same(reading.badEntry, full.badEntry);

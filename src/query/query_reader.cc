@@ -262,6 +262,8 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
   const DueAnnounceLine due{line, reading, key,
                             NameValueOf(line.text, reading, reading.fileName, unquotedName)};
   if (selection.due != nullptr) {
+    // The list shows the size too, which only the whole reading reads.
+    FinishQueryLine(line.text, line.extent.length, reading);
     const std::string_view area =
         decision.area != nullptr ? std::string_view(decision.area->name) : decision.target;
     selection.due->Due({line.number, area, due.fileName, reading.size, DueStateOf(decision)});
