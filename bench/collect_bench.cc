@@ -70,7 +70,7 @@ struct Measurement {
 
 std::size_t CountLines(Platform& platform, const std::string& name) {
   std::size_t lines = 0;
-  std::vector<char> buffer(kBlockSize);
+  kestrune::PageBuffer buffer(kBlockSize);
   ForEachBlock(platform, name, buffer, [&](std::string_view block) {
     lines += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
   });
@@ -81,7 +81,7 @@ std::size_t CountLines(Platform& platform, const std::string& name) {
 // pages of the copy left to write.
 void CopySynced(Platform& platform, const std::string& from, const std::string& to) {
   const kestrune::File copy = OpenIn(platform, to, kestrune::OpenMode::kCreateOrEmpty);
-  std::vector<char> buffer(kBlockSize);
+  kestrune::PageBuffer buffer(kBlockSize);
   ForEachBlock(platform, from, buffer, [&](std::string_view block) {
     CheckIo(copy.Write(block.data(), block.size()), "writing", to);
   });
@@ -92,8 +92,8 @@ void CopySynced(Platform& platform, const std::string& from, const std::string& 
 std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const std::string& b) {
   kestrune::File other;
   CheckIo(kestrune::OpenToRead(platform, b, other), "opening", b);
-  std::vector<char> buffer(kBlockSize);
-  std::vector<char> otherBuffer(kBlockSize);
+  kestrune::PageBuffer buffer(kBlockSize);
+  kestrune::PageBuffer otherBuffer(kBlockSize);
   std::uint64_t offset = 0;
   std::size_t differing = 0;
   bool sizesDiffer = false;
@@ -102,7 +102,7 @@ std::size_t CountDifferingBytes(Platform& platform, const std::string& a, const 
     CheckIo(other.ReadAt(offset, otherBuffer.data(), block.size(), got), "reading", b);
     if (got != block.size()) sizesDiffer = true;
     for (std::size_t i = 0; i < std::min(got, block.size()); ++i) {
-      if (block[i] != otherBuffer[i]) ++differing;
+      if (block[i] != otherBuffer.data()[i]) ++differing;
     }
     offset += block.size();
   });

@@ -1,7 +1,9 @@
-// kestrune-generate DIR LINES [spread|end|every] [crlf|lf]: writes the benchmark's working set
-// for a query file of LINES lines into the existing directory DIR (see working_set.h): its due
-// lines spread evenly over the file (the default), at its end, or every line a due line of
-// one of far more areas than the table holds; its lines ended by CR LF (the default) or by LF.
+// kestrune-generate DIR LINES [spread|end|every] [crlf|lf] [usual|long]: writes the
+// benchmark's working set for a query file of LINES lines into the existing directory DIR
+// (see working_set.h): its due lines spread evenly over the file (the default), at its end,
+// or every line a due line of one of far more areas than the table holds; its lines ended by
+// CR LF (the default) or by LF; the due lines' descriptions of the usual lengths (the
+// default) or each of 2,880 characters.
 
 #include <charconv>
 #include <cstdio>
@@ -14,13 +16,14 @@
 
 namespace {
 
+using kestrune::bench::DescriptionLength;
 using kestrune::bench::DuePlacement;
 using kestrune::bench::LineEnd;
 using kestrune::bench::QueryShape;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kestrune-generate DIR LINES [spread|end|every] [crlf|lf]\n"
+               "usage: kestrune-generate DIR LINES [spread|end|every] [crlf|lf] [usual|long]\n"
                "  LINES is a number of at least %u\n",
                kestrune::bench::kDueLines);
   return 2;
@@ -43,6 +46,12 @@ std::optional<DuePlacement> ParsePlacement(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<DescriptionLength> ParseDescriptions(std::string_view text) {
+  if (text == "usual") return DescriptionLength::kUsual;
+  if (text == "long") return DescriptionLength::kLong;
+  return std::nullopt;
+}
+
 std::optional<LineEnd> ParseLineEnd(std::string_view text) {
   if (text == "crlf") return LineEnd::kCrLf;
   if (text == "lf") return LineEnd::kLf;
@@ -52,15 +61,17 @@ std::optional<LineEnd> ParseLineEnd(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 5) return Usage();
+  if (argc < 3 || argc > 6) return Usage();
   const std::optional<std::uint32_t> lines = ParseLines(argv[2]);
   const std::optional<DuePlacement> placement =
       argc > 3 ? ParsePlacement(argv[3]) : DuePlacement::kSpread;
   const std::optional<LineEnd> lineEnd = argc > 4 ? ParseLineEnd(argv[4]) : LineEnd::kCrLf;
-  if (!lines || !placement || !lineEnd) return Usage();
+  const std::optional<DescriptionLength> descriptions =
+      argc > 5 ? ParseDescriptions(argv[5]) : DescriptionLength::kUsual;
+  if (!lines || !placement || !lineEnd || !descriptions) return Usage();
   try {
-    const std::uint64_t bytes =
-        kestrune::bench::WriteWorkingSet(argv[1], *lines, QueryShape{*placement, *lineEnd});
+    const std::uint64_t bytes = kestrune::bench::WriteWorkingSet(
+        argv[1], *lines, QueryShape{*placement, *lineEnd, *descriptions});
     std::printf("%s/qiv.que: %u lines, %llu bytes\n", argv[1], *lines,
                 static_cast<unsigned long long>(bytes));
   } catch (const std::exception& e) {

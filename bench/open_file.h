@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "common/errors.h"
+#include "common/page_buffer.h"
 #include "platform/platform.h"
 
 namespace kestrune::bench {
@@ -44,10 +44,9 @@ inline void DeleteFile(Platform& platform, const std::string& name) {
 }
 
 // Calls `block` with every block of the file `name`, read into `buffer` (its size is the
-// block's), in order.
+// block's, and it begins at a page boundary, as the run's reader's does), in order.
 template <typename Block>
-void ForEachBlock(Platform& platform, const std::string& name, std::vector<char>& buffer,
-                  Block block) {
+void ForEachBlock(Platform& platform, const std::string& name, PageBuffer& buffer, Block block) {
   File file;
   CheckIo(OpenToRead(platform, name, file), "opening", name);
   for (std::uint64_t offset = 0;;) {

@@ -43,10 +43,10 @@ std::string AreaName(std::uint32_t area) {
          std::to_string(area / kAreaStems.size() + 1);
 }
 
-// A description text of 50 to 400 characters: words, with "\r" escapes now and then. It holds
-// no double quote and does not end in a lone backslash.
-void AppendDescription(std::string& out, Draw& draw) {
-  const std::size_t length = draw.Between(50, 400);
+// A description text of `length` characters, or of 50 to 400 for 0: words, with "\r" escapes
+// now and then. It holds no double quote and does not end in a lone backslash.
+void AppendDescription(std::string& out, Draw& draw, std::size_t length = 0) {
+  if (length == 0) length = draw.Between(50, 400);
   const std::size_t start = out.size();
   while (out.size() - start < length) {
     if (out.size() > start && draw.Below(9) == 0) {
@@ -63,7 +63,8 @@ void AppendDescription(std::string& out, Draw& draw) {
 std::string_view LineEndText(LineEnd lineEnd) { return lineEnd == LineEnd::kLf ? "\n" : "\r\n"; }
 
 void AppendAnnounceLine(std::string& out, Draw& draw, std::uint32_t number, std::uint32_t area,
-                        std::string_view flags, std::string_view lineEnd) {
+                        std::string_view flags, std::string_view lineEnd,
+                        std::size_t descriptionLength = 0) {
   out += "Announce FILE";
   out += std::to_string(number);
   out += draw.Below(4) == 0 ? ".TXT " : ".ZIP ";
@@ -75,7 +76,7 @@ void AppendAnnounceLine(std::string& out, Draw& draw, std::uint32_t number, std:
   out += ' ';
   out += flags;
   out += " 00 \"";
-  AppendDescription(out, draw);
+  AppendDescription(out, draw, descriptionLength);
   out += '"';
   out += lineEnd;
 }
@@ -165,7 +166,8 @@ std::uint64_t WriteQueryFile(const std::string& path, std::uint32_t lines, Query
       AppendAnnounceLine(block, draw, i + 1, static_cast<std::uint32_t>(draw.Below(kOverflowAreas)),
                          "00", lineEnd);
     } else if (IsDueLine(i, lines, shape.placement)) {
-      AppendAnnounceLine(block, draw, i + 1, dueAreas[due++], "00", lineEnd);
+      AppendAnnounceLine(block, draw, i + 1, dueAreas[due++], "00", lineEnd,
+                         shape.descriptions == DescriptionLength::kLong ? kLongDescription : 0);
     } else if (draw.Below(50) == 0) {
       AppendOtherLine(block, draw, i + 1, lineEnd);
     } else {

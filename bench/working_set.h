@@ -4,6 +4,7 @@
 // drawn from a fixed seed, so the same size and shape always give the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,9 +32,19 @@ enum class LineEnd {
   kLf,    // a line feed alone, as a Linux editor writes them
 };
 
+// How long the descriptions of the due lines are.
+enum class DescriptionLength {
+  kUsual,  // 50 to 400 characters, as uploaders write them
+  kLong,   // kLongDescription characters each, near the longest a line holds: the table at
+           // its fullest in memory
+};
+
+inline constexpr std::size_t kLongDescription = 2880;
+
 struct QueryShape {
   DuePlacement placement = DuePlacement::kSpread;
   LineEnd lineEnd = LineEnd::kCrLf;
+  DescriptionLength descriptions = DescriptionLength::kUsual;
 };
 
 // Writes `path` as a query file of `lines` lines (at least kDueLines). Spread or at the end:

@@ -17,7 +17,7 @@
 #include "fuzz_property.h"
 #include "memory_platform.h"
 #include "model/area_table.h"
-#include "query/announce_fields.h"
+#include "query/line_reading.h"
 #include "query/queue_record.h"
 #include "query/queue_record_codec.h"
 
@@ -74,7 +74,7 @@ std::string MakeDescription(FuzzedDataProvider& input) {
 // bit 0 set.
 std::string Marked(const std::string& line) {
   std::string marked = line;
-  const std::size_t at = kestrune::ReadAnnounceFields(line, line.size()).flagsDigitAt;
+  const std::size_t at = kestrune::ReadQueryLineInFull(line, line.size()).flagsDigitAt;
   if (at != kestrune::kNoFlagsDigit) marked[at] = kestrune::MarkedDigit(line[at]);
   return marked;
 }
@@ -109,18 +109,43 @@ void CheckArbitraryLine(const std::string& line) {
             "the quick check finds the fields where the codec does");
   }
 
-  const kestrune::QuickFields quickRead = kestrune::ReadQuickFields(line);
-  const kestrune::AnnounceFields full = kestrune::ReadAnnounceFields(
-      std::string_view(line).substr(0, kestrune::kMaxRecordLine), line.size());
-  Require(!quickRead.flagsAlike ||
-              (quickRead.flags == full.flags && quickRead.flagsDigitAt == full.flagsDigitAt),
-          "the quick reading takes the flags of the full reading");
-  const kestrune::FilingKey key = kestrune::KeyOf(full);
-  Require(!quickRead.filingAlike ||
-              (quickRead.key.flags == key.flags && quickRead.key.areaTag == key.areaTag &&
-               quickRead.key.newArea == key.newArea && quickRead.key.plusMark == key.plusMark &&
-               quickRead.key.statusZero == key.statusZero),
-          "the quick reading takes the filing key of the full reading");
+  // The reading with the reading way of the usual shape reads as the whole reading does.
+  const std::string_view held = std::string_view(line).substr(0, kestrune::kMaxRecordLine);
+  const kestrune::LineReading full = kestrune::ReadQueryLineInFull(held, line.size());
+  kestrune::LineReading reading;
+  const kestrune::LineKind due =
+      kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kDueLines, reading);
+  if (due == kestrune::LineKind::kAnnouncedBefore) {
+    Require(kestrune::IsAnnouncedBefore(full.flags) && reading.flags == full.flags &&
+                reading.flagsDigitAt == full.flagsDigitAt,
+            "a line told announced before is announced before by the whole reading");
+  }
+  if (due == kestrune::LineKind::kDueToFinish) {
+    Require(!kestrune::IsAnnouncedBefore(full.flags) && reading.flags == full.flags &&
+                reading.flagsDigitAt == full.flagsDigitAt &&
+                SameSpan(reading.fileName, full.fileName) &&
+                SameSpan(reading.areaTag, full.areaTag) && reading.newArea == full.newArea &&
+                reading.plusMark == full.plusMark && reading.statusZero == full.statusZero &&
+                SameSpan(reading.origin, full.origin),
+            "a due line read as far as its filing needs takes what the whole reading takes");
+    kestrune::FinishQueryLine(held, line.size(), reading);
+    Require(reading.kind == full.kind && reading.size == full.size &&
+                SameSpan(reading.description, full.description) &&
+                SameSpan(reading.badEntry, full.badEntry),
+            "the finished reading is the whole reading");
+  }
+  kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kWhole, reading);
+  Require(reading.kind == full.kind, "both readings take the line for the same kind");
+  if (full.kind != kestrune::LineKind::kOther) {
+    Require(reading.flags == full.flags && reading.flagsDigitAt == full.flagsDigitAt &&
+                SameSpan(reading.fileName, full.fileName) &&
+                SameSpan(reading.areaTag, full.areaTag) && reading.newArea == full.newArea &&
+                reading.plusMark == full.plusMark && reading.statusZero == full.statusZero &&
+                reading.size == full.size && SameSpan(reading.origin, full.origin) &&
+                SameSpan(reading.description, full.description) &&
+                SameSpan(reading.badEntry, full.badEntry),
+            "both readings find every part of the line in the same place");
+  }
 
   const std::string marked = Marked(line);
   Require(marked.size() == line.size(), "marking keeps the line's length");
@@ -136,9 +161,9 @@ void CheckArbitraryLine(const std::string& line) {
     Require(line[changed] >= '0' && line[changed] <= '8' && (line[changed] - '0') % 2 == 0 &&
                 marked[changed] == line[changed] + 1,
             "marking sets bit 0 of an even flags value");
-    const kestrune::AnnounceFields before = kestrune::ReadAnnounceFields(line, line.size());
-    const kestrune::AnnounceFields after = kestrune::ReadAnnounceFields(marked, marked.size());
-    Require(after.byFields == before.byFields && after.flags == (before.flags | 1) &&
+    const kestrune::LineReading before = kestrune::ReadQueryLineInFull(line, line.size());
+    const kestrune::LineReading after = kestrune::ReadQueryLineInFull(marked, marked.size());
+    Require(after.kind == before.kind && after.flags == (before.flags | 1) &&
                 after.flagsDigitAt == before.flagsDigitAt,
             "the marked line is read the same way, with its flags marked");
   }

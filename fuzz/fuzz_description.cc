@@ -1,6 +1,6 @@
-// Fuzz target: the description layout over any query line as the reader stores it (by its
-// fields or by words), wrap width and column. No output line may exceed the width it was
-// given: at most wrap width - 1 characters after the indent of its continuation.
+// Fuzz target: the description layout over what any query line shows as the reader stores it
+// (read by its fields or by words), wrap width and column. No output line may exceed the width it
+// was given: at most wrap width - 1 characters after the indent of its continuation.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -24,23 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const auto wrapWidth = input.ConsumeIntegral<std::uint8_t>();
   const auto column = input.ConsumeIntegral<std::uint8_t>();
-  const auto form = input.ConsumeBool() ? kestrune::DescriptionForm::kAreaField
-                                        : kestrune::DescriptionForm::kDescription;
   const bool atBlanks = input.ConsumeBool();
-  const auto lineNumber = input.ConsumeIntegralInRange<std::uint32_t>(0, 8);
+  const auto filed = input.ConsumeIntegralInRange<std::uint32_t>(0, 8);
 
   MemoryPlatform platform;
   platform.files["qiv.que"] = input.ConsumeRemainingBytesAsString();
-  // The filed lines, each with the spans of its fields when it was read by them.
+  // What the filed lines show, as their readings found it: their descriptions, or for the
+  // lines filed under "<BAD>" their area fields.
   const kestrune::LineStore store = kestrune::ReadQueryFile(platform, "qiv.que", true).lineStore;
+  const std::string_view line = filed < store.lines.size() ? store.lines[filed].shown : "";
 
   kestrune::TextWriter out;
   Require(CreateForWriting(platform, "kestrune.out", out) == 0, "output created");
-  kestrune::WriteDescription(out, store, lineNumber, form, {wrapWidth, column, atBlanks});
+  kestrune::WriteDescription(out, line, {wrapWidth, column, atBlanks});
   out.Close();
 
   const std::string& written = platform.files["kestrune.out"];
-  const std::string_view line = kestrune::FindQueueLine(store, lineNumber).text;
   std::size_t start = 0;
   for (bool first = true; start <= written.size(); first = false) {
     std::size_t end = written.find("\r\n", start);

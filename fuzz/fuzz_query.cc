@@ -77,15 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ++filed;
       Require(entry.origin.size() <= kestrune::kMaxOrigin, "origin within its maximum");
       Require(entry.queueLine >= 1 && entry.queueLine <= lines.size(), "queueLine in range");
-      const kestrune::QueueLine& stored = kestrune::FindQueueLine(store, entry.queueLine);
-      Require(stored.lineNumber == entry.queueLine, "the store finds the entry's line");
-      Require(stored.text == std::string_view(lines[entry.queueLine - 1]).substr(0, 2999),
-              "the stored line is the line's first 2999 characters");
-      Require(kestrune::NthWord(std::string_view(stored.text).substr(0, 255), 1) == "Announce",
+      Require(entry.storedAt < store.lines.size(), "the entry names a stored line");
+      const kestrune::QueueLine& stored = store.lines[entry.storedAt];
+      const std::string_view line = lines[entry.queueLine - 1];
+      Require(stored.lineNumber == entry.queueLine, "the store keeps the entry's line");
+      Require(line.starts_with(stored.markText), "the stored line starts as the line does");
+      Require(stored.shown.size() <= 2999 && std::string_view(line).substr(0, 2999).find(
+                                                 stored.shown) != std::string_view::npos,
+              "what the line shows is within its first 2999 characters");
+      Require(kestrune::NthWord(line.substr(0, 255), 1) == "Announce",
               "a filed line is an Announce line");
     }
   }
   Require(store.lines.size() == filed, "the store holds the filed lines");
+  Require(static_cast<std::size_t>(
+              std::count_if(scan.marks.begin(), scan.marks.end(),
+                            [](const kestrune::QueueMark& m) { return m.inLineStore; })) == filed,
+          "every filed line is marked");
   for (std::size_t i = 0; i < scan.marks.size(); ++i) {
     const kestrune::QueueMark& mark = scan.marks[i];
     Require(i == 0 || scan.marks[i - 1].lineNumber < mark.lineNumber, "marks in file order");

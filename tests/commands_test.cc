@@ -237,7 +237,8 @@ TEST(DueTest, ListsEveryDueLineWithItsState) {
       "Announce bad.zip BIG - 7 node 00 00 \"    Unchecked.\"\r\n"
       "Announce new.zip <NEW> + 8 node 00 00 \"    A new area.\"\r\n"
       "Announce skip.zip OLD + 9 node 00 00 \"    Left to another group.\"\r\n"
-      "Announce \"tab\there.zip\" BIG + 10 node 00 00 \"    A tab in the name.\"\r\n";
+      "Announce \"tab\there.zip\" BIG + 10 node 00 00 \"    A tab in the name.\"\r\n"
+      "     Announce odd.zip BIG + 11 node 00 00 \"    No flags behind nine characters.\"\r\n";
   const Files original = {{"kestrune.cfg", "SHOWNEWAREA NO\r\nSKIPAREAS OLD\r\n"},
                           {"kestrune.tpl", "@a\r\n"},
                           {"qiv.que", query}};
@@ -245,8 +246,8 @@ TEST(DueTest, ListsEveryDueLineWithItsState) {
   ASSERT_EQ(due.Run({"kestrune", "--due"}), 0);
   EXPECT_EQ(due.memory.files, original);
   const std::vector<std::string> lines = SplitLines(due.platform.standardOutput);
-  // The header, the due lines, a total for each of the five states and one for all.
-  ASSERT_EQ(lines.size(), 1u + 155 + 5 + 1);
+  // The header, the due lines, a total for each of the six states and one for all.
+  ASSERT_EQ(lines.size(), 1u + 156 + 6 + 1);
   EXPECT_EQ(lines.front(), "#line\tarea\tfile\tsize\tstate");
   EXPECT_EQ(lines[1], "2\tBIG\tf1.zip\t1\tannounce");
   EXPECT_EQ(lines[150], "151\tBIG\tf150.zip\t150\tannounce");
@@ -256,11 +257,14 @@ TEST(DueTest, ListsEveryDueLineWithItsState) {
   EXPECT_EQ(lines[154], "156\tOLD\tskip.zip\t9\tnot selected");
   // No room, since BIG is full: a tab of a name is shown as "?", so that fields stay apart.
   EXPECT_EQ(lines[155], "157\tBIG\t\"tab?here.zip\"\t10\tno room");
+  // Read by words behind the first nine characters: no flags there that a mark could set.
+  EXPECT_EQ(lines[156], "158\t<BAD>\tunce\t0\tcannot be marked");
   // The totals keep the columns: the lines in the area column, their bytes in the size column.
-  EXPECT_EQ(Lines(lines.end() - 6, lines.end()),
+  EXPECT_EQ(Lines(lines.end() - 7, lines.end()),
             (Lines{"#total\t150 lines\t\t11325\tannounce", "#total\t1 line\t\t7\tbad",
                    "#total\t1 line\t\t8\tnew area, dropped", "#total\t2 lines\t\t161\tno room",
-                   "#total\t1 line\t\t9\tnot selected", "#total\t155 due lines\t\t11510\tall"}));
+                   "#total\t1 line\t\t9\tnot selected", "#total\t1 line\t\t0\tcannot be marked",
+                   "#total\t156 due lines\t\t11510\tall"}));
   // The log goes to standard error; the warning of the lines without room stands in it.
   EXPECT_TRUE(due.platform.consoleLines.empty());
   const Lines& log = due.platform.errorLines;
@@ -632,17 +636,24 @@ TEST(CheckTest, NotesLeaveTheStatusAtZero) {
        {{"header.txt", "Files of @D\r\nplain\r\n"}},
        {"header.txt:1: note: \"@D\" is written as it stands: without HEADERCODES YES the "
         "header is copied unchanged"}},
-      {"Announce lines read by words, and a carriage return inside a line",
+      {"Announce lines read by words or that cannot be marked, and a carriage return inside a "
+       "line",
        "",
        {{"qiv.que",
          "Announce  a.zip GAMES + 1 n 00 00 \"    two blanks\"\n"
          "Announce b.zip GAMES + 2 n 00 00 \"    a \r inside\"\n"
-         "Announce c.zip GAMES + 3 n 00 00 \"    no closing quote\n"}},
+         "Announce c.zip GAMES + 3 n 00 00 \"    no closing quote\n"
+         "Announce d.zip GAMES + 4 n 07 00 \"    odd flags\"\n"
+         "Announce e.zip GAMES + 4 n 01 x\n"}},
        {"qiv.que:1: note: Announce line read by words, not by its fields: the record codec "
         "cannot read it back exactly",
         "qiv.que:2: note: Carriage return without a line feed in a file with LF line ends: it "
         "does not end the line (1 in this file)",
         "qiv.que:3: note: Announce line read by words, not by its fields: the record codec "
+        "cannot read it back exactly",
+        "qiv.que:4: note: Due Announce line that cannot be marked (its flags are not two digits "
+        "with bit 0 clear): a run leaves it out",
+        "qiv.que:5: note: Announce line read by words, not by its fields: the record codec "
         "cannot read it back exactly"}},
   };
   for (const auto& row : rows) {

@@ -63,7 +63,13 @@ class AreaGroupsTest : public ::testing::TestWithParam<bool> {
     memory.files.erase("new.flg");
     TestPlatform platform(memory);
     EXPECT_EQ(RunKestrune(platform, platform, {"kestrune", "group.cfg"}), 0);
+    // The one warning a run may give: the lines 10 and 11, which no mark could set, are
+    // left out.
     for (const std::string& line : platform.consoleLines) {
+      if (line.starts_with(" ? Line 10 cannot be marked") ||
+          line.starts_with(" ? Line 11 cannot be marked")) {
+        continue;
+      }
       EXPECT_EQ(line.find('?'), std::string::npos) << line;
     }
     newAreaFlags += memory.files.count("new.flg");
@@ -110,10 +116,10 @@ TEST_P(AreaGroupsTest, TwoGroupsAnnounceWhatOneConfigurationWould) {
   EXPECT_EQ(std::multiset<std::string>(games.begin(), games.end()),
             std::multiset<std::string>(expectedGames.begin(), expectedGames.end()));
 
-  // Once both have run, only the lines that the rewrite cannot mark are due again (one with
-  // its fields shifted, one without fields), as after the one run.
+  // Once both have run, nothing is announced again: the lines that no mark could set (one
+  // with its fields shifted, one without fields) are left out by every run, as by the one.
   const std::vector<std::string> again = Announce("");
-  EXPECT_EQ(again, (std::vector<std::string>{" BAD/e", " BAD/"}));
+  EXPECT_TRUE(again.empty());
   EXPECT_EQ(memory.files["qiv.que"], markedOnce);
   EXPECT_TRUE(Announce("ANNOUNCEAREAS GAMES* <NEW>\r\n").empty());
   EXPECT_EQ(Announce("SKIPAREAS GAMES* <NEW>\r\n"), again);

@@ -134,13 +134,21 @@ class LineGenerator {
     return line;
   }
 
+  // `line` behind up to 30 blanks or tabs, so that its keyword may stand past the 20th
+  // character and its fields shift by any number.
+  std::string Indented(const std::string& line) {
+    std::string indent;
+    for (std::size_t n = Below(31); n > 0; --n) indent.push_back(Below(4) == 0 ? '\t' : ' ');
+    return indent + line;
+  }
+
   // A line of a query file: mostly Announce lines of every shape, some other lines.
   std::string QueryLine() {
     switch (Below(10)) {
       case 0:
         return "Poll 2:240/" + Digits(2) + " 00";
       case 1:
-        return Below(2) ? "" : "  Announce x UTIL + 1 o 00 00 \"    indented\"";
+        return Below(3) == 0 ? "" : Indented(WellFormedLine());
       case 2:
         return DamagedLine();
       case 3:

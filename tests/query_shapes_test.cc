@@ -1,8 +1,9 @@
 // Whole runs over query files of every shape: quoted names with blanks, names with tabs, a
 // quoted area, a tail behind the description, a carriage return inside a line, mixed line
-// ends, a last line without a line end, a final Ctrl-Z, CR line ends. Each run leaves the
-// query file with nothing changed but the marked flags digits, and announces every due line
-// as its one reading gives it.
+// ends, a last line without a line end, a final Ctrl-Z, CR line ends, keywords behind blanks
+// and tabs, flags that no mark could set. Each run leaves the query file with nothing
+// changed but the flags digits that its reading took, announces every due line as its one
+// reading gives it and marks every line it announced; the next run announces nothing.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ constexpr char kConfiguration[] = "TPLFILENAME kestrune.tpl\r\nBADAREANAME BAD\r
 struct RunResult {
   std::string query;         // the query file after the run
   std::string announcement;  // the announcement, CR LF between its lines
+  std::vector<std::string> warnings;
 };
 
 RunResult RunOn(const std::string& query, bool readOnly) {
@@ -39,7 +41,11 @@ RunResult RunOn(const std::string& query, bool readOnly) {
   EXPECT_EQ(RunKestrune(platform, platform, {"kestrune"}), 0);
   EXPECT_TRUE(platform.errorLines.empty());
   EXPECT_EQ(memory.files.size(), 4u) << "a file left behind";
-  return {memory.files["qiv.que"], memory.files["kestrune.out"]};
+  std::vector<std::string> warnings;
+  for (const std::string& line : platform.consoleLines) {
+    if (line.starts_with(" ? ")) warnings.push_back(line);
+  }
+  return {memory.files["qiv.que"], memory.files["kestrune.out"], warnings};
 }
 
 TEST(QueryShapesTest, EachShapeIsAnnouncedAndMarkedInItsFlagsOnly) {
@@ -48,6 +54,7 @@ TEST(QueryShapesTest, EachShapeIsAnnouncedAndMarkedInItsFlagsOnly) {
     std::string query;
     std::string marked;
     std::string announcement;
+    std::vector<std::string> warnings = {};
   } cases[] = {
       {"quoted names with blanks, one announced before",
        "Announce \"a b c.txt\" UTIL + 1 node1 00 00 \"    Three words.\"\r\n"
@@ -99,6 +106,35 @@ TEST(QueryShapesTest, EachShapeIsAnnouncedAndMarkedInItsFlagsOnly) {
       // found by counting blanks, one too many here, and shows three of its hidden blanks.
       {"a second blank before the area", "Announce a.zip  UTIL + 1 n 00 00 \"    Words.\"\r\n",
        "Announce a.zip  UTIL + 1 n 01 00 \"    Words.\"\r\n", "=UTIL\r\n-a.zip|   Words.\r\n\r\n"},
+      // Read by words behind the first nine characters, whatever they are: a tab and the
+      // keyword, or blanks and part of the keyword; the description behind the eighth blank
+      // after the first character, the keyword's and the leading blanks counted.
+      {"a tab before the keyword", "\tAnnounce a.zip UTIL + 1 n 00 00 \"    Tab.\"\r\n",
+       "\tAnnounce a.zip UTIL + 1 n 01 00 \"    Tab.\"\r\n", "=UTIL\r\n-a.zip|Tab.\r\n\r\n"},
+      {"two blanks before the keyword, the flags shifted onto the status",
+       "  Announce a.zip UTIL + 1 00 00 \"    Shifted.\"\r\n",
+       "  Announce a.zip UTIL + 1 01 00 \"    Shifted.\"\r\n", "= BAD\r\n-e|a.zip \r\n\r\n"},
+      {"the keyword past the 20th character",
+       std::string(25, ' ') + "Announce a.zip + 1 n 00 00 \"    Far.\"\r\n",
+       std::string(25, ' ') + "Announce a.zip + 1 n 01 00 \"    Far.\"\r\n",
+       "=a.zip\r\n-Announce|" + std::string(11, ' ') +
+           "Announce a.zip + 1 n 00 00 \"    Far.\r\n\r\n"},
+      // Flags that no mark could set: the line is left out, with a warning, and the lines
+      // around it are announced and marked.
+      {"five blanks before the keyword, no flags behind the nine characters",
+       "Announce a.zip UTIL + 1 n 00 00 \"    One.\"\r\n"
+       "     Announce b.zip UTIL + 1 n 00 00 \"    Five.\"\r\n",
+       "Announce a.zip UTIL + 1 n 01 00 \"    One.\"\r\n"
+       "     Announce b.zip UTIL + 1 n 00 00 \"    Five.\"\r\n",
+       "=UTIL\r\n-a.zip|One.\r\n\r\n",
+       {" ? Line 2 cannot be marked (its flags are not two digits with bit 0 clear), so it is not "
+        "announced."}},
+      {"odd flags",
+       "Announce a.zip UTIL + 1 n 05 00 \"    Odd.\"\r\n",
+       "Announce a.zip UTIL + 1 n 05 00 \"    Odd.\"\r\n",
+       "",
+       {" ? Line 1 cannot be marked (its flags are not two digits with bit 0 clear), so it is not "
+        "announced."}},
   };
   for (const auto& c : cases) {
     for (const bool readOnly : {false, true}) {
@@ -106,6 +142,11 @@ TEST(QueryShapesTest, EachShapeIsAnnouncedAndMarkedInItsFlagsOnly) {
       const RunResult result = RunOn(c.query, readOnly);
       EXPECT_EQ(result.query, c.marked);
       EXPECT_EQ(result.announcement, c.announcement);
+      EXPECT_EQ(result.warnings, c.warnings);
+      const RunResult next = RunOn(result.query, readOnly);
+      EXPECT_EQ(next.query, result.query);
+      EXPECT_EQ(next.announcement, "") << "announced on two runs";
+      EXPECT_EQ(next.warnings, c.warnings);
     }
   }
 }

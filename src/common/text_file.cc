@@ -50,7 +50,7 @@ void TextReader::Opened() {
 }
 
 bool TextReader::ReadBlock() {
-  if (buffer_.empty()) buffer_.resize(kBlockSize);
+  if (buffer_.size() == 0) buffer_ = PageBuffer(kBlockSize);
   std::size_t got = 0;
   CheckIo(file_.ReadAt(nextRead_, buffer_.data(), buffer_.size(), got), "reading", name_);
   bufferStart_ = nextRead_;
@@ -65,7 +65,7 @@ bool TextReader::ReadBlock() {
     textEnd_ = static_cast<std::size_t>(Find(buffer_.data(), buffer_.data() + got, kCtrlZ) -
                                         buffer_.data());
     textEnded_ = textEnd_ < got;
-  } else if (buffer_[got - 1] == kCtrlZ) {
+  } else if (buffer_.data()[got - 1] == kCtrlZ) {
     // The file's last byte only when nothing follows it.
     char probe = 0;
     std::size_t more = 0;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/page_buffer.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -93,6 +94,32 @@ class TextReader {
     line = std::string_view(begin, std::min<std::size_t>(cap, static_cast<std::size_t>(length)));
     return true;
   }
+  // The next line, when its line end lies in the block at hand, as it stands there: its
+  // characters, and in a file of LF line ends the CR of a CR LF at its end. Moves past it.
+  // False, moving nowhere, when the next line does not end in the block at hand or the text
+  // is at its end: ReadLineView then reads it. For a reader that looks at the start of
+  // nearly every line and needs the rest of few (FinishLineInBlock).
+  bool ReadLineInBlock(std::string_view& raw) {
+    const std::size_t at = pos_;
+    if (at >= textEnd_) return false;
+    const char* const begin = buffer_.data() + at;
+    const void* found = std::memchr(begin, lineEndCharacter_, textEnd_ - at);
+    if (found == nullptr) return false;
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
+    pos_ = at + length + 1;
+    raw = std::string_view(begin, length);
+    return true;
+  }
+  // The line that ReadLineInBlock gave as `raw`, as ReadLineView would have given it: at
+  // most `cap` of its characters in `line`, without a CR of its line end, and in `extent`
+  // where it stood. Valid until the next read.
+  void FinishLineInBlock(std::string_view raw, std::size_t cap, std::string_view& line,
+                         LineExtent& extent) const {
+    std::uint64_t length = raw.size();
+    const LineEnd how = PassedLineEnd(length, raw.empty() ? '\0' : raw.back());
+    extent = {bufferStart_ + static_cast<std::uint64_t>(raw.data() - buffer_.data()), length, how};
+    line = raw.substr(0, std::min<std::size_t>(cap, static_cast<std::size_t>(length)));
+  }
   // As ReadLineView, into a string of its own.
   bool ReadLine(std::string& line, std::size_t cap);
 
@@ -152,9 +179,9 @@ class TextReader {
   std::string name_;
   File file_;
   LineEndForm form_ = LineEndForm::kLineFeed;
-  char lineEndCharacter_ = '\n';  // the character that ends a line in form_
-  std::vector<char> buffer_;
-  std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
+  char lineEndCharacter_ = '\n';   // the character that ends a line in form_
+  PageBuffer buffer_;              // empty until the first block is read
+  std::uint64_t bufferStart_ = 0;  // the file offset of buffer_.data()[0]
   std::uint64_t nextRead_ = 0;     // the file offset of the next block
   std::size_t pos_ = 0;
   std::size_t end_ = 0;      // the block's bytes
@@ -183,21 +210,43 @@ class TextWriter {
   // warnings are wanted but not their text.
   void Drop();
 
-  // Both kept in the header for the usual case, text that fits in the block buffer.
+  // Both kept in the header for the usual case, text that fits in the block buffer. An
+  // announcement is written in many short pieces, so that a piece of up to 32 characters is
+  // copied here, without a call.
   void Write(std::string_view text) {
-    if (used_ + text.size() > blockSize_) {
+    const std::size_t size = text.size();
+    if (used_ + size > blockSize_) {
       WriteBeyondBlock(text);
       return;
     }
-    std::copy(text.begin(), text.end(), buffer_.get() + used_);
-    used_ += text.size();
+    char* const to = buffer_.get() + used_;
+    used_ += size;
+    if (size > 32) {
+      std::memcpy(to, text.data(), size);
+    } else if (size >= 16) {  // two pieces of 16 that overlap where the text is shorter
+      std::memcpy(to, text.data(), 16);
+      std::memcpy(to + size - 16, text.data() + size - 16, 16);
+    } else if (size >= 8) {
+      std::memcpy(to, text.data(), 8);
+      std::memcpy(to + size - 8, text.data() + size - 8, 8);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) to[i] = text[i];
+    }
   }
   void Put(char c) {
     if (used_ >= blockSize_) Flush();
     buffer_[used_++] = c;
   }
   // Ends the current line with carriage return and line feed.
-  void EndLine() { Write("\r\n"); }
+  void EndLine() {
+    if (used_ + 2 > blockSize_) {
+      WriteBeyondBlock("\r\n");
+      return;
+    }
+    buffer_[used_] = '\r';
+    buffer_[used_ + 1] = '\n';
+    used_ += 2;
+  }
   // Hands everything buffered to the operating system.
   void Flush();
   // Flushes and makes the file's content durable on disk.

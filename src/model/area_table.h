@@ -23,6 +23,7 @@ struct FileEntry {
   std::int64_t size = 0;        // bytes; 0 when the size field is not a number
   std::uint32_t queueLine = 0;  // number of the Announce line in the query file, from 1
   std::string origin;           // at most kMaxOrigin characters
+  std::uint32_t storedAt = 0;   // where the line store keeps what its description shows
 };
 
 // One used area slot. Its file count is entries.size().

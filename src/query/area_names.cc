@@ -3,9 +3,19 @@
 #include "query/area_names.h"
 
 #include <bit>
-#include <functional>
 
 namespace kestrune {
+namespace {
+
+// FNV-1a over the name's bytes: area names are short, and the reader looks one up for nearly
+// every due line.
+std::uint64_t HashOf(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  return hash;
+}
+
+}  // namespace
 
 AreaNames::AreaNames(std::size_t capacity) : places_(std::bit_ceil(2 * capacity + 1)) {
   names_.reserve(capacity);
@@ -21,12 +31,12 @@ AreaNames::Place& AreaNames::PlaceOf(std::string_view name, std::uint64_t hash) 
 }
 
 AreaIndex* AreaNames::Find(std::string_view name) {
-  const Place& place = PlaceOf(name, std::hash<std::string_view>{}(name));
+  const Place& place = PlaceOf(name, HashOf(name));
   return place.name == kNoIndex ? nullptr : &kept_[place.name];
 }
 
 AreaIndex& AreaNames::Add(std::string_view name) {
-  const std::uint64_t hash = std::hash<std::string_view>{}(name);
+  const std::uint64_t hash = HashOf(name);
   Place& place = PlaceOf(name, hash);
   place = {hash, static_cast<std::uint32_t>(names_.size())};
   names_.emplace_back(name);

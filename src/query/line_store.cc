@@ -1,30 +1,32 @@
-// The line store: the filed lines in ascending order, found by their numbers.
+// The line store: the parts of the filed lines that the announcement and the marks need.
 
 #include "query/line_store.h"
 
 #include <algorithm>
 
 namespace kestrune {
+namespace {
 
-void AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view line,
-                     const StoredFields& fields) {
-  line = line.substr(0, kMaxStoredLine);
-  if (store.blocks.empty() || store.blockLeft < line.size()) {
+// A copy of `text` (at most kLineBlockSize characters) in the store's blocks.
+std::string_view Keep(LineStore& store, std::string_view text) {
+  if (store.blocks.empty() || store.blockLeft < text.size()) {
     store.blocks.push_back(std::make_unique_for_overwrite<char[]>(kLineBlockSize));
     store.blockLeft = kLineBlockSize;
   }
-  char* const text = store.blocks.back().get() + (kLineBlockSize - store.blockLeft);
-  std::copy(line.begin(), line.end(), text);
-  store.blockLeft -= line.size();
-  store.lines.push_back({lineNumber, std::string_view(text, line.size()), fields});
+  char* const kept = store.blocks.back().get() + (kLineBlockSize - store.blockLeft);
+  std::copy(text.begin(), text.end(), kept);
+  store.blockLeft -= text.size();
+  return {kept, text.size()};
 }
 
-const QueueLine& FindQueueLine(const LineStore& store, std::uint32_t n) {
-  static const QueueLine kNoLine;
-  const auto found = std::lower_bound(
-      store.lines.begin(), store.lines.end(), n,
-      [](const QueueLine& line, std::uint32_t number) { return line.lineNumber < number; });
-  return found != store.lines.end() && found->lineNumber == n && n != 0 ? *found : kNoLine;
+}  // namespace
+
+std::uint32_t AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view markText,
+                              std::string_view shown) {
+  const std::string_view mark = Keep(store, markText.substr(0, kMaxRecordLine));
+  const std::string_view text = Keep(store, shown.substr(0, kMaxKeptLine));
+  store.lines.push_back({lineNumber, mark, text});
+  return static_cast<std::uint32_t>(store.lines.size() - 1);
 }
 
 }  // namespace kestrune

@@ -1,46 +1,37 @@
-// The lines of the query file that the announcement reads again: the Announce lines that were
-// filed, each under its number, so that a file's description can be fetched by the number
-// of its line.
+// What the later steps need of the Announce lines that were filed, and only that: for each,
+// its characters from its first to its flags digit, which the marking compares with the file
+// as it is, and the text that the description code writes for it. The lines are kept in file
+// order; a file's entry names its line by its place in the store.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "query/query_line.h"
+#include "query/queue_record.h"
 
 namespace kestrune {
 
-// Lines keep at most this many characters.
-inline constexpr std::size_t kMaxStoredLine = 2999;
-
-// The store keeps the characters of its lines one after the other in blocks of this size,
-// each line whole in one block. (The fuzz build makes them small, so that a store opens many.)
+// The store keeps its characters one after the other in blocks of this size, each piece of
+// a line whole in one block. (The fuzz build makes them small, so that a store opens many.)
 #ifndef KESTRUNE_LINE_BLOCK_SIZE
 #define KESTRUNE_LINE_BLOCK_SIZE (64 * 1024)
 #endif
 inline constexpr std::size_t kLineBlockSize = KESTRUNE_LINE_BLOCK_SIZE;
-static_assert(kLineBlockSize >= kMaxStoredLine);
+static_assert(kLineBlockSize >= kMaxRecordLine && kLineBlockSize >= kMaxKeptLine);
 
-// Where the description layout finds the area field and the description text of a line
-// that the reader read by its fields (byFields), as the record codec found them; either may
-// reach beyond the stored characters. A line read by words carries no spans: the layout
-// counts its blanks.
-struct StoredFields {
-  bool byFields = false;
-  FieldSpan areaField;
-  FieldSpan description;
-};
-
-// One stored line. lineNumber 0 with empty text stands for no line of the file.
+// One filed line as the store keeps it.
 struct QueueLine {
   std::uint32_t lineNumber = 0;
-  // At most kMaxStoredLine characters, without the line end, in one of the store's blocks.
-  std::string_view text;
-  StoredFields fields;
+  // The line's characters as read from its first to its flags digit, which is the last.
+  std::string_view markText;
+  // What the description code writes for the line: its description behind the characters
+  // never shown, or its area field and the character behind it for a line filed under
+  // "<BAD>", as its reading found them (LineReading::description, LineReading::badEntry).
+  std::string_view shown;
 };
 
 // Invariant: the lines stand in ascending order of their numbers, each number once, and
@@ -58,12 +49,10 @@ struct LineStore {
   LineStore& operator=(const LineStore&) = delete;
 };
 
-// Adds the first kMaxStoredLine characters of `line` as line number `lineNumber`, which is
-// greater than every number the store holds, with the spans of its fields.
-void AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view line,
-                     const StoredFields& fields = {});
-
-// The line numbered n, or no line (number 0, empty text) when the store does not hold it.
-const QueueLine& FindQueueLine(const LineStore& store, std::uint32_t n);
+// Adds line number `lineNumber`, greater than every number the store holds, with copies of
+// its characters up to its flags digit (at most kMaxRecordLine) and of what the description
+// code writes for it (at most kMaxKeptLine); returns its place in the store.
+std::uint32_t AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view markText,
+                              std::string_view shown);
 
 }  // namespace kestrune

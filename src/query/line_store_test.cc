@@ -1,4 +1,5 @@
-// The line store: lines kept under their numbers, cut to 2999 characters, found by number.
+// The line store: each filed line's characters up to its flags digit and what its description
+// shows, kept in file order under their places, cut to their limits, across blocks and moves.
 
 #include "query/line_store.h"
 
@@ -11,57 +12,42 @@
 namespace kestrune {
 namespace {
 
-TEST(LineStoreTest, FindsLinesByNumber) {
+TEST(LineStoreTest, KeepsBothPartsOfEachLineUnderItsPlace) {
   LineStore store;
-  AppendQueueLine(store, 2, "two");
-  AppendQueueLine(store, 5, "five");
-  AppendQueueLine(store, 70000, "seventy thousand");
-  const struct {
-    std::uint32_t asked;
-    std::uint32_t lineNumber;
-    std::string text;
-  } cases[] = {
-      {0, 0, ""},
-      {1, 0, ""},
-      {2, 2, "two"},
-      {5, 5, "five"},
-      {6, 0, ""},
-      {70000, 70000, "seventy thousand"},
-      {4'000'000'000u, 0, ""},
-  };
-  for (const auto& row : cases) {
-    const QueueLine& line = FindQueueLine(store, row.asked);
-    EXPECT_EQ(line.lineNumber, row.lineNumber) << row.asked;
-    EXPECT_EQ(line.text, row.text) << row.asked;
-  }
-  EXPECT_EQ(FindQueueLine(LineStore{}, 1).lineNumber, 0u);
+  EXPECT_EQ(AppendQueueLine(store, 2, "Announce two 00", "two"), 0u);
+  EXPECT_EQ(AppendQueueLine(store, 5, "Announce five 02", ""), 1u);
+  EXPECT_EQ(AppendQueueLine(store, 70000, "Announce seventy 64", "seventy thousand"), 2u);
+  ASSERT_EQ(store.lines.size(), 3u);
+  EXPECT_EQ(store.lines[0].lineNumber, 2u);
+  EXPECT_EQ(store.lines[1].markText, "Announce five 02");
+  EXPECT_EQ(store.lines[1].shown, "");
+  EXPECT_EQ(store.lines[2].lineNumber, 70000u);
+  EXPECT_EQ(store.lines[2].shown, "seventy thousand");
 }
 
-TEST(LineStoreTest, KeepsTheFirst2999Characters) {
+TEST(LineStoreTest, KeepsPartsWithinTheirLimits) {
   LineStore store;
-  const std::string whole(2999, 'w');
-  AppendQueueLine(store, 1, whole);
-  AppendQueueLine(store, 2, std::string(2999, 'l') + "X");
-  AppendQueueLine(store, 3, "");
-  EXPECT_EQ(FindQueueLine(store, 1).text, whole);
-  EXPECT_EQ(FindQueueLine(store, 2).text, std::string(2999, 'l'));
-  EXPECT_EQ(FindQueueLine(store, 3).lineNumber, 3u);
-  EXPECT_EQ(FindQueueLine(store, 3).text, "");
+  AppendQueueLine(store, 1, std::string(kMaxRecordLine + 5, 'm'), std::string(kMaxKeptLine, 'w'));
+  AppendQueueLine(store, 2, "m", std::string(kMaxKeptLine, 'l') + "X");
+  EXPECT_EQ(store.lines[0].markText, std::string(kMaxRecordLine, 'm'));
+  EXPECT_EQ(store.lines[0].shown, std::string(kMaxKeptLine, 'w'));
+  EXPECT_EQ(store.lines[1].shown, std::string(kMaxKeptLine, 'l'));
 }
 
-// Lines fill block after block, each whole in one, and keep their text when the store is
-// moved.
+// Lines fill block after block, each part whole in one, and keep their text when the store
+// is moved.
 TEST(LineStoreTest, KeepsEveryLineWholeAcrossBlocksAndMoves) {
   LineStore store;
   std::vector<std::string> texts;
   for (std::uint32_t n = 1; texts.size() < 3 * kLineBlockSize / 1000; ++n) {
-    texts.push_back(std::string(1 + (n * 997) % kMaxStoredLine, static_cast<char>('a' + n % 26)));
-    AppendQueueLine(store, n, texts.back());
+    texts.push_back(std::string(1 + (n * 997) % kMaxKeptLine, static_cast<char>('a' + n % 26)));
+    AppendQueueLine(store, n, texts.back().substr(0, 40), texts.back());
   }
   const LineStore moved = std::move(store);
   ASSERT_GT(moved.blocks.size(), 1u);
   for (std::uint32_t n = 1; n <= texts.size(); ++n) {
-    ASSERT_EQ(FindQueueLine(moved, n).text, texts[n - 1]) << n;
+    ASSERT_EQ(moved.lines[n - 1].shown, texts[n - 1]) << n;
+    ASSERT_EQ(moved.lines[n - 1].markText, texts[n - 1].substr(0, 40)) << n;
   }
 }
 

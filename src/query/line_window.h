@@ -1,6 +1,6 @@
 // The first characters of a line as bit masks, for the quick reading of Announce lines: where
-// the blanks are, and whether a control character is among them, told sixteen or eight
-// characters at a time instead of one by one.
+// the blanks are, and whether a control character is among them, told thirty-two, sixteen or
+// eight characters at a time instead of one by one.
 #pragma once
 
 #include <cstddef>
@@ -29,20 +29,38 @@ WindowBits ScanLineWindowByWords(const char* window);
 #if defined(__SSE2__)
 inline WindowBits ScanLineWindow(const char* window) {
   const __m128i blank = _mm_set1_epi8(' ');
-  const __m128i highestControl = _mm_set1_epi8(31);
-  std::uint64_t blanks = 0;
-  int control = 0;
-  for (std::size_t i = 0; i < kLineWindow; i += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + i));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, blank)));
-    blanks |= std::uint64_t{found} << i;
-    // A character is below 32 where the smaller of it and 31, unsigned, is itself.
-    control |= _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chars, highestControl), chars));
-  }
-  return {blanks, control != 0};
+  const auto load = [window](int i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * i));
+  };
+  const __m128i c0 = load(0), c1 = load(1), c2 = load(2), c3 = load(3);
+  const auto blanksOf = [&blank](__m128i chars, int i) {
+    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, blank)))}
+           << (16 * i);
+  };
+  const std::uint64_t blanks =
+      blanksOf(c0, 0) | blanksOf(c1, 1) | blanksOf(c2, 2) | blanksOf(c3, 3);
+  // The smallest character of each column of the four; one below 32 is there where the
+  // smaller of it and 31, unsigned, is itself.
+  const __m128i least = _mm_min_epu8(_mm_min_epu8(c0, c1), _mm_min_epu8(c2, c3));
+  const __m128i below32 = _mm_cmpeq_epi8(_mm_min_epu8(least, _mm_set1_epi8(31)), least);
+  return {blanks, _mm_movemask_epi8(below32) != 0};
 }
 #else
 inline WindowBits ScanLineWindow(const char* window) { return ScanLineWindowByWords(window); }
 #endif
+
+// The wide scan, 32 characters at a time, on a processor with AVX2 and BMI, which the code
+// compiled with KESTRUNE_WIDE_TARGET uses for its bit masks too; such code runs only where
+// HasWideWindowScan() says that this processor has them. Elsewhere it is the scan above.
+WindowBits ScanLineWindowWide(const char* window);
+bool HasWideWindowScan();
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KESTRUNE_WIDE_TARGET __attribute__((target("avx2,bmi")))
+#else
+#define KESTRUNE_WIDE_TARGET
+#endif
+
+// A way of scanning a window: ScanLineWindow, ScanLineWindowWide or ScanLineWindowByWords.
+using WindowScan = WindowBits (*)(const char*);
 
 }  // namespace kestrune

@@ -1,5 +1,5 @@
-// The scan of a line's first characters: both ways of it find every blank and every control
-// character, and nothing else.
+// The scan of a line's first characters: every way of it (the wide one where this processor
+// has it) finds every blank and every control character, and nothing else.
 
 #include "query/line_window.h"
 
@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace kestrune {
 namespace {
@@ -22,7 +23,7 @@ WindowBits ScanOneByOne(const std::string& window) {
   return bits;
 }
 
-TEST(LineWindowTest, BothScansFindEveryBlankAndControlCharacter) {
+TEST(LineWindowTest, EveryScanFindsEveryBlankAndControlCharacter) {
   std::mt19937 random(3);
   // Mostly characters next to the ones that matter, so that a carry or borrow between bytes
   // would show; no control character but the one put in on purpose.
@@ -36,8 +37,10 @@ TEST(LineWindowTest, BothScansFindEveryBlankAndControlCharacter) {
     }
     if (i % 2 == 0) window[random() % kLineWindow] = static_cast<char>(random() % 32);
     const WindowBits expected = ScanOneByOne(window);
-    for (const WindowBits bits :
-         {ScanLineWindow(window.data()), ScanLineWindowByWords(window.data())}) {
+    std::vector<WindowBits> scans = {ScanLineWindow(window.data()),
+                                     ScanLineWindowByWords(window.data())};
+    if (HasWideWindowScan()) scans.push_back(ScanLineWindowWide(window.data()));
+    for (const WindowBits bits : scans) {
       ASSERT_EQ(bits.blanks, expected.blanks) << i;
       ASSERT_EQ(bits.control, expected.control) << i;
     }

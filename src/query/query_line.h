@@ -15,6 +15,9 @@ inline constexpr std::string_view kAnnounceLineStart = "Announce ";
 // the record codec walks from here.
 inline constexpr std::size_t kAnnouncePrefixLength = kAnnounceLineStart.size();
 
+// What is kept of a line for the announcement: at most this many of its first characters.
+inline constexpr std::size_t kMaxKeptLine = 2999;
+
 // Where a field stands in its line: the index of its first character, and its length.
 struct FieldSpan {
   std::uint32_t at = 0;

@@ -15,8 +15,8 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "common/text_file.h"
-#include "query/announce_fields.h"
 #include "query/area_names.h"
+#include "query/line_reading.h"
 #include "query/query_line.h"
 #include "query/queue_record.h"
 
@@ -92,11 +92,12 @@ AreaRecord* FindArea(Collecting& c, std::string_view target) {
 
 // What the reader made of one due Announce line.
 enum class Filing {
-  kNotDue,       // announced before
-  kDropped,      // a "<NEW>" line passed over on purpose: marked all the same
-  kFiled,        // filed in the table
-  kNoRoom,       // due, but the table has no room for it: neither filed nor marked
-  kNotSelected,  // due, but its area is left to another configuration: neither filed nor marked
+  kNotDue,          // announced before
+  kDropped,         // a "<NEW>" line passed over on purpose: marked all the same
+  kFiled,           // filed in the table
+  kNoRoom,          // due, but the table has no room for it: neither filed nor marked
+  kNotSelected,     // due, but its area is left to another configuration: neither filed nor marked
+  kCannotBeMarked,  // due, but no mark could set its flags: neither filed nor marked
 };
 
 // Where a due line goes, and for a line to file its area, whose slot is claimed.
@@ -104,6 +105,17 @@ struct Decision {
   Filing filing = Filing::kNotDue;
   AreaRecord* area = nullptr;
   std::string_view target;  // the area the line is filed in or finds no room in
+};
+
+// What decides where a due line is filed: its flags, whether a mark can set them, its area
+// and whether it is good.
+struct FilingKey {
+  std::int32_t flags = 0;
+  bool markable = false;  // the reading took a flags digit that a mark changes
+  std::string_view areaTag;
+  bool newArea = false;     // see LineReading::newArea
+  bool plusMark = false;    // the mark is "+"
+  bool statusZero = false;  // the status code is "00"
 };
 
 // Decides where the Announce line with `key` goes if it is due.
@@ -118,26 +130,12 @@ Decision DecideFiling(Collecting& c, bool showNewArea, const AreaSelection& sele
   // A good line goes to its own area; any other to "<BAD>".
   const bool good = (key.plusMark || key.areaTag == kNewAreaName) && key.statusZero;
   const std::string_view target = good ? key.areaTag : kBadAreaName;
+  // A line that no mark could set would be announced again by every run: it takes no room.
+  if (!key.markable) return {Filing::kCannotBeMarked, nullptr, target};
   AreaRecord* area = FindArea(c, target);
   if (area == nullptr) return {Filing::kNoRoom, nullptr, target};
   if (good && area->name == kNewAreaName) c.scan.newAreaSeen = true;
   return {Filing::kFiled, area, target};
-}
-
-// Files the line `fields` numbered `lineNumber` in `area`.
-void FileLine(AreaRecord& area, const AnnounceFields& fields, std::uint32_t lineNumber) {
-  FileEntry& entry = area.entries.emplace_back();
-  entry.fileName = fields.fileName;
-  entry.size = fields.size;
-  entry.queueLine = lineNumber;
-  entry.origin = fields.origin;
-}
-
-// The marking looks for the keyword in a line's first 20 characters only.
-constexpr std::size_t kMarkingPrefixLength = 20;
-
-bool IsLineToMark(std::string_view line) {
-  return NthWord(line.substr(0, kMarkingPrefixLength), 1) == kAnnounceKeyword;
 }
 
 // What the mark of a line that announces nothing holds, for the bound on such marks: the
@@ -154,13 +152,6 @@ bool UnfiledMarkFits(Collecting& c, std::size_t digitAt, std::uint32_t lineNumbe
   return false;
 }
 
-// A filed line's digit always lies within the characters that the line store keeps: by its
-// fields a line holds at most kMaxRecordLine characters, at least six of them behind the
-// units digit of the flags (a blank, the two status digits, a blank, two quotes), so the
-// digit's index is at most kMaxRecordLine - 7; by its words the digit lies within the first
-// kShortStringMax.
-static_assert(kMaxRecordLine - 7 < kMaxStoredLine && kShortStringMax <= kMaxStoredLine);
-
 // One line of the query file as the reader has it.
 struct LineRead {
   std::string_view text;  // its first kMaxRecordLine characters, in the reader's block
@@ -168,29 +159,28 @@ struct LineRead {
   std::uint32_t number = 0;
 };
 
-// Where the characters of a mark's line as read are kept.
-enum class MarkText : std::uint8_t {
-  kInLineStore,  // a filed line: the last line of the line store
-  kOwnCopy,      // any other line: a copy in QueryScan::unfiledMarkText, for the mark alone
-};
+// The mark of the line `line` on the digit at `at` that its reading took for the units of its
+// flags, which a mark changes; its characters as read are kept where `keptAt` says.
+QueueMark MarkOf(const LineRead& line, std::uint32_t at, bool inLineStore, std::uint32_t keptAt) {
+  return {line.extent.start, line.number, at, keptAt, inLineStore, line.text[at]};
+}
 
-// Notes the mark of an Announce line on the digit at `at` that the reader took for the units
-// of its flags, unless the line has no such digit or its bit 0 is set already. The line's
-// text holds the digit.
-void NoteMark(Collecting& c, const LineRead& line, std::size_t at, MarkText kept) {
-  const std::string_view text = line.text;
-  if (at == kNoFlagsDigit || MarkedDigit(text[at]) == text[at]) return;
-  const bool filed = kept == MarkText::kInLineStore;
-  QueueMark mark{line.extent.start, line.number, static_cast<std::uint32_t>(at), 0, filed,
-                 text[at]};
-  if (filed) {
-    mark.keptAt = static_cast<std::uint32_t>(c.scan.lineStore.lines.size() - 1);
-  } else {
-    if (!UnfiledMarkFits(c, at, line.number)) return;
-    mark.keptAt = static_cast<std::uint32_t>(c.scan.unfiledMarkText.size());
-    c.scan.unfiledMarkText.append(text.substr(0, at + 1));
+// Notes the mark of a "<NEW>" line passed over, its characters up to the digit copied into
+// QueryScan::unfiledMarkText, as long as such marks stay within their bound.
+void NoteUnfiledMark(Collecting& c, const LineRead& line, std::uint32_t at) {
+  if (!UnfiledMarkFits(c, at, line.number)) return;
+  const auto keptAt = static_cast<std::uint32_t>(c.scan.unfiledMarkText.size());
+  c.scan.unfiledMarkText.append(line.text.substr(0, std::size_t{at} + 1));
+  c.scan.marks.push_back(MarkOf(line, at, false, keptAt));
+}
+
+// Counts a due line that cannot be marked, naming the first ones.
+void CountUnmarkable(Collecting& c, std::uint32_t lineNumber) {
+  UnmarkableLines& unmarkable = c.scan.unmarkable;
+  if (unmarkable.firstLines.size() < kListedUnmarkableLines) {
+    unmarkable.firstLines.push_back(lineNumber);
   }
-  c.scan.marks.push_back(mark);
+  ++unmarkable.count;
 }
 
 // What the reader is asked to collect, and where every due line is shown (none: nowhere).
@@ -209,6 +199,8 @@ DueState DueStateOf(const Decision& decision) {
       return DueState::kNoRoom;
     case Filing::kNotSelected:
       return DueState::kNotSelected;
+    case Filing::kCannotBeMarked:
+      return DueState::kCannotBeMarked;
     case Filing::kNotDue:
     case Filing::kFiled:
       break;
@@ -218,48 +210,116 @@ DueState DueStateOf(const Decision& decision) {
   return DueState::kAnnounce;
 }
 
-// Shows the due line `fields` to the sink with what `decision` makes of it.
-void ShowDueLine(DueLineSink& due, const Decision& decision, const AnnounceFields& fields,
-                 std::uint32_t lineNumber) {
-  if (decision.filing == Filing::kNotDue) return;
-  const std::string_view area =
-      decision.area != nullptr ? std::string_view(decision.area->name) : decision.target;
-  due.Due({lineNumber, area, fields.fileName, fields.size, DueStateOf(decision)});
+// A due line as its reading took it, with the values of its names.
+struct DueAnnounceLine {
+  const LineRead& line;
+  const LineReading& reading;
+  FilingKey key;
+  std::string_view fileName;
+};
+
+// Files the line in `decision.area`: its entry in the table, and in the line store its
+// characters up to the flags digit and what the description code writes for it.
+void FileLine(Collecting& c, const Decision& decision, const DueAnnounceLine& due) {
+  const LineReading& reading = due.reading;
+  const std::string_view text = due.line.text;
+  const std::uint32_t at = reading.flagsDigitAt;
+  const FieldSpan shown =
+      decision.area->name == kBadAreaName ? reading.badEntry : reading.description;
+  const std::uint32_t storedAt =
+      AppendQueueLine(c.scan.lineStore, due.line.number, text.substr(0, std::size_t{at} + 1),
+                      text.substr(shown.at, shown.length));
+  FileEntry& entry = decision.area->entries.emplace_back();
+  entry.fileName = due.fileName;
+  entry.size = reading.size;
+  entry.queueLine = due.line.number;
+  entry.origin = text.substr(reading.origin.at, reading.origin.length);
+  entry.storedAt = storedAt;
+  c.scan.marks.push_back(MarkOf(due.line, at, true, storedAt));
 }
 
-// Files the line read as `fields` as `decision` says, and notes its mark.
-void FileAndMark(Collecting& c, const Decision& decision, const LineRead& line,
-                 const AnnounceFields& fields) {
-  const bool filed = decision.filing == Filing::kFiled;
-  if (filed) {
-    FileLine(*decision.area, fields, line.number);
-    AppendQueueLine(c.scan.lineStore, line.number, line.text,
-                    StoredFields{fields.byFields, fields.areaField, fields.description});
-  }
-  if ((filed || decision.filing == Filing::kDropped) && IsLineToMark(line.text)) {
-    NoteMark(c, line, fields.flagsDigitAt, filed ? MarkText::kInLineStore : MarkText::kOwnCopy);
-  }
-}
+// A filed line's digit always lies within the characters that the reader holds: by its
+// fields a line holds at most kMaxRecordLine characters, by its words the digit lies within
+// the first kShortStringMax.
+static_assert(kShortStringMax <= kMaxRecordLine);
 
-// Collects one Announce line that the quick reading did not find announced before. A line
-// that the quick reading reads alike as far as its filing key is read in full only when it
-// is filed.
+// Collects one Announce line that is not known to be announced before, read as far as its
+// filing needs; a line to file is read whole first.
 void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRead& line,
-                         const QuickFields& quick) {
-  if (!quick.filingAlike || selection.due != nullptr) {
-    const AnnounceFields fields = ReadAnnounceFields(line.text, line.extent.length);
-    const Decision decision =
-        DecideFiling(c, selection.showNewArea, selection.areas, KeyOf(fields));
-    if (selection.due != nullptr) ShowDueLine(*selection.due, decision, fields, line.number);
-    FileAndMark(c, decision, line, fields);
-    return;
+                         LineReading& reading) {
+  std::string unquotedArea;
+  std::string unquotedName;
+  const std::uint32_t at = reading.flagsDigitAt;
+  const bool markable = CanBeMarked(line.text, reading);
+  const FilingKey key{reading.flags,
+                      markable,
+                      NameValueOf(line.text, reading, reading.areaTag, unquotedArea),
+                      reading.newArea,
+                      reading.plusMark,
+                      reading.statusZero};
+  const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, key);
+  if (decision.filing == Filing::kNotDue) return;
+  const DueAnnounceLine due{line, reading, key,
+                            NameValueOf(line.text, reading, reading.fileName, unquotedName)};
+  if (selection.due != nullptr) {
+    // The list shows the size too, which only the whole reading reads.
+    FinishQueryLine(line.text, line.extent.length, reading);
+    const std::string_view area =
+        decision.area != nullptr ? std::string_view(decision.area->name) : decision.target;
+    selection.due->Due({line.number, area, due.fileName, reading.size, DueStateOf(decision)});
   }
-  const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, quick.key);
-  if (decision.filing == Filing::kFiled) {
-    FileAndMark(c, decision, line, ReadAnnounceFields(line.text, line.extent.length));
-  } else if (decision.filing == Filing::kDropped && IsLineToMark(line.text)) {
-    NoteMark(c, line, quick.flagsDigitAt, MarkText::kOwnCopy);
+  switch (decision.filing) {
+    case Filing::kFiled:
+      FinishQueryLine(line.text, line.extent.length, reading);
+      FileLine(c, decision, due);
+      break;
+    case Filing::kDropped:
+      if (markable) NoteUnfiledMark(c, line, at);
+      break;
+    case Filing::kCannotBeMarked:
+      CountUnmarkable(c, line.number);
+      break;
+    case Filing::kNotDue:
+    case Filing::kNoRoom:
+    case Filing::kNotSelected:
+      break;
   }
+}
+
+// Reads the lines of `file` to its end, `Scan` scanning the first characters of each.
+template <WindowScan Scan>
+[[gnu::always_inline]] inline void ReadLines(TextReader& file, Collecting& c,
+                                             const Selection& lines) {
+  LineRead line;        // its text in the reader's block: reading copies nothing per line
+  LineReading reading;  // filled anew for every line
+  for (std::string_view raw;;) {
+    // Most lines are told announced before at their first characters, and read no further.
+    FirstLook look;
+    if (file.ReadLineInBlock(raw)) {
+      ++line.number;
+      look = LookAtLine<Scan>(raw);
+      if (look.announcedBefore) continue;
+      file.FinishLineInBlock(raw, kMaxRecordLine, line.text, line.extent);
+    } else if (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
+      ++line.number;
+    } else {
+      break;
+    }
+    const LineKind kind =
+        ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, look, reading);
+    if (kind == LineKind::kOther || kind == LineKind::kAnnouncedBefore) continue;
+    CollectAnnounceLine(c, lines, line, reading);
+  }
+}
+
+// ReadLines with the scan that every processor of the build has, and with the wide one,
+// compiled for the processors that have it.
+void ReadLinesScanningNarrow(TextReader& file, Collecting& c, const Selection& lines) {
+  ReadLines<ScanLineWindow>(file, c, lines);
+}
+KESTRUNE_WIDE_TARGET void ReadLinesScanningWide(TextReader& file, Collecting& c,
+                                                const Selection& lines) {
+  ReadLines<ScanLineWindowWide>(file, c, lines);
 }
 
 }  // namespace
@@ -269,9 +329,25 @@ QueryFileAsRead FileAsRead(const QueryScan& scan) {
 }
 
 std::string_view MarkAsRead(const QueryFileAsRead& file, const QueueMark& mark) {
-  const std::string_view kept = mark.inLineStore ? file.filedLines[mark.keptAt].text
+  const std::string_view kept = mark.inLineStore ? file.filedLines[mark.keptAt].markText
                                                  : file.unfiledMarkText.substr(mark.keptAt);
   return kept.substr(0, std::size_t{mark.digitAt} + 1);
+}
+
+std::vector<std::string> UnmarkableWarnings(const UnmarkableLines& lines) {
+  std::vector<std::string> warnings;
+  for (const std::uint32_t line : lines.firstLines) {
+    warnings.push_back(" ? Line " + DecimalText(line) +
+                       " cannot be marked (its flags are not two digits with bit 0 clear), so "
+                       "it is not announced.");
+  }
+  const std::uint64_t more = lines.count - lines.firstLines.size();
+  if (more > 0) {
+    warnings.push_back(" ? " + DecimalText(static_cast<std::int64_t>(more)) + " more " +
+                       (more == 1 ? "line cannot" : "lines cannot") + " be marked, so " +
+                       (more == 1 ? "it is" : "they are") + " not announced.");
+  }
+  return warnings;
 }
 
 std::string UnfiledMarksWarning(std::uint32_t lineNumber) {
@@ -304,13 +380,10 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   c.scan.marks.reserve(kMaxAreas * kMaxEntries);
 
   const Selection lines{showNewArea, selection, due};
-  LineRead line;  // its text in the reader's block: reading copies nothing per line
-  while (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
-    ++line.number;
-    const QuickFields quick = ReadQuickFields(line.text);
-    if (quick.flagsAlike && IsAnnouncedBefore(quick.flags)) continue;
-    if (!IsAnnounceLine(line.text)) continue;
-    CollectAnnounceLine(c, lines, line, quick);
+  if (HasWideWindowScan()) {
+    ReadLinesScanningWide(file, c, lines);
+  } else {
+    ReadLinesScanningNarrow(file, c, lines);
   }
   file.Close();
   return std::move(c.scan);

@@ -15,19 +15,18 @@
 
 namespace kestrune {
 
-// One mark to set: the units digit of one line's flags. The marking sets the digit only where
-// the file still holds the line's characters as they were read, from its first to that digit
-// (MarkAsRead).
+// One mark to set: the units digit of one line's flags, the digit that the line's reading
+// took. The marking sets the digit only where the file still holds the line's characters as
+// they were read, from its first to that digit (MarkAsRead).
 struct QueueMark {
   std::uint64_t lineStart = 0;  // the offset of the line's first character
   std::uint32_t lineNumber = 0;
   std::uint32_t digitAt = 0;  // the digit's index in the line
-  // Where the line's characters as read are kept: in the text of the line store's line number
-  // keptAt (counted from 0) for a filed line, in QueryScan::unfiledMarkText from offset keptAt
-  // for any other.
+  // Where the line's characters as read are kept: in the line store's line keptAt (counted
+  // from 0) for a filed line, in QueryScan::unfiledMarkText from offset keptAt for any other.
   std::uint32_t keptAt = 0;
   bool inLineStore = false;
-  char digit = '0';  // the digit as it was read
+  char digit = '0';  // the digit as it was read, even
 };
 
 // The offset in the file of the digit that `mark` sets, and the digit as it was read.
@@ -39,6 +38,23 @@ enum class NoRoomReason : std::uint8_t {
   kAreaFull,   // their area holds kMaxEntries files already
   kTableFull,  // the table holds kMaxAreas areas already, theirs not among them
 };
+
+// The due lines whose reading found no flags digit that a mark could set: flags that are
+// not two decimal digits, or whose units digit is odd already. Such a line is neither filed
+// nor marked, since a run that announced it could not keep the next run from announcing it
+// again.
+struct UnmarkableLines {
+  std::vector<std::uint32_t> firstLines;  // the numbers of the first kListedUnmarkableLines
+  std::uint64_t count = 0;                // how many there are
+};
+
+// The unmarkable lines that the console names one by one; the rest are counted.
+inline constexpr std::size_t kListedUnmarkableLines = 10;
+
+// The console warnings for `lines`, one per line named and one for the rest: " ? Line 7
+// cannot be marked (its flags are not two digits with bit 0 clear), so it is not
+// announced.", " ? 3 more lines cannot be marked, so they are not announced."
+std::vector<std::string> UnmarkableWarnings(const UnmarkableLines& lines);
 
 // The due lines of one area that found no room, counted for one warning. They are neither
 // filed nor marked, so that a later run announces them.
@@ -59,15 +75,18 @@ struct QueryScan {
   // The lines of the filed files, for their descriptions and their marks.
   LineStore lineStore;
   // The marks in file order: one for each filed line and each "<NEW>" line passed over
-  // (SHOWNEWAREA off) whose flags are two decimal digits with bit 0 clear, on the digits
-  // that the reader took for its flags. A due line that found no room in the table has
-  // none, nor has a due line whose area the selection leaves to another configuration, so
-  // that a later run announces it.
+  // (SHOWNEWAREA off) whose flags are two decimal digits with bit 0 clear, on the digit that
+  // its reading took for the units of its flags. Every filed line has one: a due line without
+  // such a digit is not filed (QueryScan::unmarkable). A due line that found no room in the
+  // table has none, nor has a due line whose area the selection leaves to another
+  // configuration, so that a later run announces it.
   std::vector<QueueMark> marks;
   // The characters as read of the marks of lines that were not filed, one after the other.
   std::string unfiledMarkText;
   // The due lines without room, by area and reason, in the order of each one's first line.
   std::vector<LeftOutLines> leftOut;
+  // The due lines that cannot be marked, left out.
+  UnmarkableLines unmarkable;
   // The first line whose mark did not fit the bound on the marks of lines that announce
   // nothing (kMaxMarkBytesOfUnfiledLines); 0 when every such mark fit.
   std::uint32_t unfiledMarksWaitFrom = 0;
@@ -111,6 +130,7 @@ enum class DueState : std::uint8_t {
   kNewAreaDropped,  // a "<NEW>" line passed over (SHOWNEWAREA off), marked all the same
   kNoRoom,          // the table has no room for it: left for a later run
   kNotSelected,     // its area is left to another configuration (ANNOUNCEAREAS, SKIPAREAS)
+  kCannotBeMarked,  // its reading found no flags digit that a mark could set: left out
 };
 
 // One due Announce line as the reader takes it; the views last until the sink returns.
@@ -135,12 +155,13 @@ class DueLineSink {
 // left for a later run.", "1 line" for one.
 std::string NoRoomWarning(const LeftOutLines& left);
 
-// Reads the query file `queryName` once, to its end. Files every due Announce line whose
-// area `selection` takes; with `showNewArea` off, "<NEW>" lines are passed over. A line not
-// selected is only left out; the lines that find no room are left out and counted in
-// QueryScan::leftOut, for the caller to report. Every due line is also shown to `due`, when
-// given, with what becomes of it. Ends the run with status 2 when the file cannot be
-// opened or is no regular file; read and close failures stop the run.
+// Reads the query file `queryName` once, to its end, each line by its one reading
+// (ReadQueryLine). Files every due Announce line whose area `selection` takes and whose
+// flags a mark can set; with `showNewArea` off, "<NEW>" lines are passed over. A line not
+// selected is only left out; the lines that cannot be marked or find no room are left out
+// and counted in QueryScan::unmarkable and QueryScan::leftOut, for the caller to report. Every due
+// line is also shown to `due`, when given, with what becomes of it. Ends the run with status 2 when
+// the file cannot be opened or is no regular file; read and close failures stop the run.
 QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool showNewArea,
                         const AreaSelection& selection = {}, DueLineSink* due = nullptr);
 

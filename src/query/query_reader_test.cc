@@ -112,34 +112,63 @@ TEST_F(QueryReaderTest, OnlyTheExactKeywordSelectsALine) {
 }
 
 TEST_F(QueryReaderTest, NineCharactersAreRemovedWhateverTheyAre) {
-  ReadLines({"Announce\tf.zip AREA + 7 o 00 00 \"d\"", "  Announce g.zip AREA + 8 o 00 00 \"d\""});
+  ReadLines({"Announce\tf.zip AREA + 7 o 00 00 \"d\"", "  Announce g.zip AREA + 8 12 00 00 \"d\""});
   ASSERT_EQ(AreaNames(), (std::vector<std::string>{"AREA", "<BAD>"}));
   EXPECT_EQ(Area(0).entries.at(0).fileName, "f.zip");
   EXPECT_EQ(Area(0).entries.at(0).size, 7);
-  // The leading blanks shift the fields: "e" is taken for the file name, "8" for the origin.
+  // The leading blanks shift the fields: "e" is taken for the file name, "8" for the origin,
+  // "12" for the flags, which mark the line.
   EXPECT_EQ(Area(1).entries.at(0).fileName, "e");
   EXPECT_EQ(Area(1).entries.at(0).origin, "8");
+  EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 2}));
 }
 
-TEST_F(QueryReaderTest, AnnouncedFlagsSkipTheLine) {
+// Flags that say a line was announced before pass it over; of the due lines, those whose
+// flags no mark could set (not two digits, or their units digit odd already) are left out,
+// since every run would announce them again.
+TEST_F(QueryReaderTest, AnnouncedFlagsSkipTheLineAndUnmarkableOnesAreLeftOut) {
+  enum Outcome { kPassedOver, kFiled, kLeftOut };
   const struct {
     std::string flags;
-    bool due;
+    Outcome outcome;
   } cases[] = {
-      {"00", true},   {"01", false}, {"02", true},  {"03", false}, {"05", true},
-      {"07", true},   {"08", true},  {"09", false}, {"64", true},  {"65", false},
-      {"$41", false}, {"xx", true},  {"11", true},  {"-1", true},
+      {"00", kFiled},   {"01", kPassedOver}, {"02", kFiled},       {"03", kPassedOver},
+      {"05", kLeftOut}, {"07", kLeftOut},    {"08", kFiled},       {"09", kPassedOver},
+      {"64", kFiled},   {"65", kPassedOver}, {"$41", kPassedOver}, {"xx", kLeftOut},
+      {"11", kLeftOut}, {"-1", kLeftOut},    {"000", kLeftOut},
   };
   std::vector<std::string> lines;
-  std::vector<std::string> dueAreas;
+  std::vector<std::string> filed;
+  std::vector<std::uint32_t> leftOut;
   for (const auto& row : cases) {
     Fields f = InArea("F" + row.flags);
     f.flags = row.flags;
     lines.push_back(Announce(f));
-    if (row.due) dueAreas.push_back("F" + row.flags);
+    if (row.outcome == kFiled) filed.push_back("F" + row.flags);
+    if (row.outcome == kLeftOut) leftOut.push_back(static_cast<std::uint32_t>(lines.size()));
   }
   ReadLines(lines);
-  EXPECT_EQ(AreaNames(), dueAreas);
+  EXPECT_EQ(AreaNames(), filed);
+  EXPECT_EQ(MarkedLines().size(), filed.size());
+  EXPECT_EQ(scan.unmarkable.firstLines, leftOut);
+  EXPECT_EQ(scan.unmarkable.count, leftOut.size());
+}
+
+// The warnings name the first ten lines left out that way, and count the rest.
+TEST_F(QueryReaderTest, UnmarkableLinesAreNamedThenCounted) {
+  std::vector<std::string> lines;
+  Fields odd;
+  odd.flags = "07";
+  for (int i = 0; i < 13; ++i) lines.push_back(Announce(odd));
+  ReadLines(lines);
+  const std::vector<std::string> warnings = UnmarkableWarnings(scan.unmarkable);
+  ASSERT_EQ(warnings.size(), 11u);
+  EXPECT_EQ(warnings[0],
+            " ? Line 1 cannot be marked (its flags are not two digits with bit 0 clear), so it is "
+            "not announced.");
+  EXPECT_EQ(warnings[10], " ? 3 more lines cannot be marked, so they are not announced.");
+  EXPECT_TRUE(scan.areaTable.areas.empty());
+  EXPECT_TRUE(UnmarkableWarnings({}).empty());
 }
 
 TEST_F(QueryReaderTest, GoodLinesGoToTheirAreaOthersToBad) {
@@ -184,14 +213,17 @@ TEST_F(QueryReaderTest, NewAreaLines) {
   EXPECT_FALSE(scan.newAreaSeen) << "a bad <NEW> line does not count as new";
 }
 
-TEST_F(QueryReaderTest, LoneKeywordIsABadEmptyEntry) {
-  ReadLines({"Announce"});
+// A line of a bad shape is filed under "<BAD>" as long as its flags can be marked; the lone
+// keyword has none.
+TEST_F(QueryReaderTest, BadLinesAreFiledWhereTheyCanBeMarked) {
+  ReadLines({"Announce", "Announce a b c d e 04 f"});
   ASSERT_EQ(AreaNames(), std::vector<std::string>{"<BAD>"});
   const FileEntry& entry = Area(0).entries.at(0);
-  EXPECT_EQ(entry.fileName, "");
-  EXPECT_EQ(entry.origin, "");
+  EXPECT_EQ(entry.fileName, "a");
+  EXPECT_EQ(entry.origin, "e");
   EXPECT_EQ(entry.size, 0);
-  EXPECT_EQ(entry.queueLine, 1u);
+  EXPECT_EQ(entry.queueLine, 2u);
+  EXPECT_EQ(scan.unmarkable.firstLines, std::vector<std::uint32_t>{1});
 }
 
 // A line that the codec gives back exactly is read by its fields, quoted names whole; any
@@ -199,7 +231,7 @@ TEST_F(QueryReaderTest, LoneKeywordIsABadEmptyEntry) {
 TEST_F(QueryReaderTest, QuotedNamesAreReadWholeWhereTheLineIsWellFormed) {
   ReadLines({Announce(InArea("AREA", "\"my file.zip\"")),
              Announce(InArea("\"MY AREA\"", "\"say \"\"hi\"\".zip\"")),
-             "Announce \"my file.zip\" AREA + 01 o 00 00 \"leading zero\""});
+             "Announce \"my file.zip\" AREA + 01 02 00 00 \"leading zero\""});
   ASSERT_EQ(AreaNames(), (std::vector<std::string>{"AREA", "\"MY AREA\"", "<BAD>"}));
   EXPECT_EQ(Area(0).entries.at(0).fileName, "\"my file.zip\"");
   EXPECT_EQ(Area(1).entries.at(0).fileName, "\"say \"hi\".zip\"");
@@ -272,15 +304,16 @@ TEST_F(QueryReaderTest, SlotsFollowFirstFilesAndFilesKeepFileOrder) {
 
 TEST_F(QueryReaderTest, WordsPastThe255thCharacterAreNotSeen) {
   // The status code stands beyond the 255th character: the line is bad.
-  Fields late = InArea("AREA", std::string(230, 'n'));
-  // The file name runs past the 255th character and is cut there.
+  Fields late = InArea("AREA", std::string(223, 'n'));
+  // The file name runs past the 255th character and is cut there; so are the flags, and
+  // the line cannot be marked.
   Fields cut = InArea("AREA", std::string(300, 'c'));
   ReadLines({Announce(late), Announce(cut), Announce(InArea("AREA", "after"))});
   ASSERT_EQ(AreaNames(), (std::vector<std::string>{"<BAD>", "AREA"}));
-  ASSERT_EQ(Area(0).entries.size(), 2u);
-  EXPECT_EQ(Area(0).entries[0].fileName, std::string(230, 'n'));
-  EXPECT_EQ(Area(0).entries[1].fileName, std::string(255 - 9, 'c'));
+  ASSERT_EQ(Area(0).entries.size(), 1u);
+  EXPECT_EQ(Area(0).entries[0].fileName, std::string(223, 'n'));
   EXPECT_EQ(Area(1).entries.at(0).queueLine, 3u);
+  EXPECT_EQ(scan.unmarkable.firstLines, std::vector<std::uint32_t>{2});
 }
 
 // Empty lines count, of either line end; a lone CR in a file with LF ends no line.
@@ -295,9 +328,9 @@ TEST_F(QueryReaderTest, EveryLineCountsInTheNumbering) {
   EXPECT_EQ(area.entries[2].queueLine, 8u);
 }
 
-// Which lines the marking will set, and where: the units digit of the flags that the reader
-// took, for every filed line and every "<NEW>" line passed over whose keyword lies in its
-// first 20 characters, unless bit 0 is set already or the reader took no two-digit flags.
+// Which lines the marking will set, and where: the units digit of the flags that the reading
+// took, for every filed line and every "<NEW>" line passed over, wherever its keyword stands.
+// A due line whose reading took no such digit, or an odd one, is not filed.
 TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   Fields announced = InArea("A", "old.zip");
   announced.flags = "01";
@@ -308,28 +341,31 @@ TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   const std::string quoted = "Announce \"my file.zip\" A + 1 01 02 00 \"d\"";
   const std::string content = Announce(InArea("A")) + "\r\n" +          // 1: filed
                               Announce(announced) + "\r\n" +            // 2: set already
-                              Announce(odd) + "\r\n" +                  // 3: filed, 05 stays odd
+                              Announce(odd) + "\r\n" +                  // 3: 05 stays odd
                               quoted + "\n" +                           // 4: filed
-                              "  Announce x A + 1 o 00 00 \"d\"\r\n" +  // 5: filed, no flags
+                              "  Announce x A + 1 o 00 00 \"d\"\r\n" +  // 5: no flags
                               "Received x A + 1 o 00 00\r\n" +          // 6: no Announce line
-                              Announce(fresh) + "\r\n";  // 7: passed over, still marked
+                              Announce(fresh) + "\r\n" +  // 7: passed over, still marked
+                              std::string(24, ' ') + "Announce x + 1 o 02 00\r\n";  // 8: filed
   showNewArea = false;
   Read(content);
-  EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 4, 7}));
+  EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 4, 7, 8}));
+  EXPECT_EQ(scan.unmarkable.firstLines, (std::vector<std::uint32_t>{3, 5}));
   for (const QueueMark& mark : scan.marks) {
     SCOPED_TRACE(mark.lineNumber);
     const std::string_view asRead = MarkAsRead(FileAsRead(scan), mark);
     EXPECT_EQ(content.substr(static_cast<std::size_t>(mark.lineStart), asRead.size()), asRead);
-    EXPECT_EQ(asRead.substr(0, 8), "Announce");
+    EXPECT_NE(asRead.find("Announce"), std::string_view::npos);
     EXPECT_EQ(asRead.back(), DigitAsRead(mark));
   }
   EXPECT_EQ(DigitOffset(scan.marks[1]) - scan.marks[1].lineStart, quoted.find("02") + 1);
   EXPECT_EQ(DigitAsRead(scan.marks[1]), '2');
-  // The lines of the filed files are kept for their descriptions, and only those.
-  ASSERT_EQ(scan.lineStore.lines.size(), 4u);
-  EXPECT_EQ(scan.lineStore.lines[1].lineNumber, 3u);
-  EXPECT_EQ(scan.lineStore.lines[1].text, Announce(odd));
-  EXPECT_EQ(scan.lineStore.lines[2].text, quoted);
+  // What the filed lines show and what their marks compare is kept, and only that.
+  ASSERT_EQ(scan.lineStore.lines.size(), 3u);
+  EXPECT_EQ(scan.lineStore.lines[1].lineNumber, 4u);
+  EXPECT_EQ(scan.lineStore.lines[1].markText, quoted.substr(0, quoted.find("02") + 2));
+  EXPECT_EQ(scan.lineStore.lines[1].shown, "");
+  EXPECT_EQ(scan.lineStore.lines[0].shown, "scription");
 }
 
 // Lines announced before are told in a short scan; lines that only look so, because the
@@ -348,14 +384,14 @@ TEST_F(QueryReaderTest, LinesThatOnlyLookAnnouncedAreReadInFull) {
       {"Announce a\tb A + 1 o 01 00 \"d\"", false, false},
       {"Announce a A + 1  01 00 \"d\"", false, false},
       {"Announce a\tb A + 1 o 00 00 \"d\"", true, true},
-      // Read by words, the same lines take other flags.
-      {"Announce a\tb A + 1 o 01 00 \"no end", true, false},
+      // Read by words, the same lines take other flags, "o" here, which no mark can set.
+      {"Announce a\tb A + 1 o 01 00 \"no end", false, false},
       {"Announce a A + 1  01 00 \"no end", true, true},
-      // Flags beyond the reader's 255 characters read as 0.
-      {"Announce " + std::string(250, 'n') + " A + 1 o 01 00 \"d\"", true, false},
+      // Flags beyond the reader's 255 characters read as 0, and cannot be marked.
+      {"Announce " + std::string(250, 'n') + " A + 1 o 01 00 \"d\"", false, false},
       {"Announce " + std::string(100, 'n') + " " + std::string(100, 'a') + " + " +
            std::string(18, '9') + " " + std::string(23, 'o') + " 01 00 \"no end",
-       true, false},
+       false, false},
       {"Announce a A + 1 o 01 00 \"d\"" + std::string(4000, 'x'), false, false},
   };
   for (const auto& row : cases) {
@@ -401,7 +437,7 @@ TEST_F(QueryReaderTest, EveryLineEndIsReadAlike) {
     }
   }
   Read(withCr + "\n");
-  EXPECT_EQ(scan.lineStore.lines.at(0).text, withCr);
+  EXPECT_EQ(scan.lineStore.lines.at(0).shown, " an \r uploader");
 }
 
 // A query file written with LF line ends is read line by line, like its CR LF twin.
@@ -600,9 +636,9 @@ TEST_F(QueryReaderTest, LongFileNumbersAgreeWithTheLineStore) {
   for (std::size_t i = 0; i < announceLines.size(); ++i) {
     const FileEntry& entry = area.entries[i];
     EXPECT_EQ(entry.queueLine, announceLines[i]);
-    const QueueLine& line = FindQueueLine(store, entry.queueLine);
+    const QueueLine& line = store.lines.at(entry.storedAt);
     EXPECT_EQ(line.lineNumber, entry.queueLine);
-    EXPECT_EQ(line.text, Announce(InArea("A", entry.fileName)));
+    EXPECT_TRUE(Announce(InArea("A", entry.fileName)).starts_with(line.markText));
   }
 }
 

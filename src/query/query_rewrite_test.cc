@@ -106,17 +106,18 @@ TEST_F(QueryMarkingTest, ChangesNothingButTheFlagsDigits) {
        "Announce \"a b c.txt\" UTIL + 1 node1 01 00 \"...\"\r\n"
        "Announce \"x y.txt\" UTIL + 10 node1 01 00 \"...\"\r\n"
        "Announce \"tab\there\" UTIL + 10 node1 03 00 \"...\"\r\n"},
-      // Not Announce lines: other keywords, empty lines, lower case, a keyword that does not
-      // lie wholly within the first 20 characters.
-      // (Its sixth word behind nine characters is "00", so a wrong test would show.)
-      {"Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
-       "             Announce b + 1 o 00 00 \"d\"\r\n",
-       "Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"
-       "             Announce b + 1 o 00 00 \"d\"\r\n"},
-      // A keyword behind twelve blanks still ends within the first 20 characters.
-      {"            Announce b + 1 o 00 00 \"d\"\r\n",
-       "            Announce b + 1 o 01 00 \"d\"\r\n"},
-      // Announce lines judged by their own characters when shorter than 20.
+      // Not Announce lines: other keywords, empty lines, lower case.
+      {"Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n",
+       "Received x 00 00\r\n\r\nannounce a b + 1 o 00 00 \"d\"\r\n"},
+      // A keyword behind blanks, however many: marked on the sixth word behind the first nine
+      // characters, which its reading took for the flags.
+      {"             Announce b + 1 o 00 00 \"d\"\r\n"
+       "            Announce b + 1 o 00 00 \"d\"\r\n"
+       "                              Announce b + 1 o 00 00 \"d\"\r\n",
+       "             Announce b + 1 o 01 00 \"d\"\r\n"
+       "            Announce b + 1 o 01 00 \"d\"\r\n"
+       "                              Announce b + 1 o 01 00 \"d\"\r\n"},
+      // Announce lines without flags: nothing to mark.
       {"Announce\r\nAnnounce x\r\n", "Announce\r\nAnnounce x\r\n"},
       {"Announce\ta b + 1 o 00 00 \"d\"\r\n", "Announce\ta b + 1 o 01 00 \"d\"\r\n"},
       // Every line end stays as it is: LF, CR LF, a lone CR inside a line, CR CR LF, a last
@@ -424,12 +425,13 @@ ReaderView ViewOf(const std::string& line) {
 bool IsAnnouncedValue(int flags) { return flags == 1 || flags == 3 || flags == 9 || flags == 65; }
 
 // The property that users rely on, over generated query files that mix quoted names with
-// blanks and tabs, damaged and long lines, lone CRs, LF and CR LF lines, CR line ends, files
-// without a last line end and a final Ctrl-Z: a line is marked only where the run announced
-// it or drops it on purpose (a "<NEW>" line while new areas are off), exactly in the units
-// digit of the flags that the reader took, and every announced line with such a digit is
-// marked. Both paths give the same bytes, and the next run announces no line again whose
-// flags now read as announced.
+// blanks and tabs, damaged and long lines, lines behind up to 30 blanks or tabs, lone CRs,
+// LF and CR LF lines, CR line ends, files without a last line end and a final Ctrl-Z: a line
+// is marked only where the run announced it or drops it on purpose (a "<NEW>" line while new
+// areas are off), exactly in the units digit of the flags that its reading took, wherever
+// its keyword stands; every announced line is marked; a due line that no mark could set is
+// left out, not announced. Both paths give the same bytes, and the next run over the marked
+// file announces none of the lines that the first one announced.
 TEST_F(QueryMarkingTest, MarksExactlyTheFlagsTheReaderTook) {
   LineGenerator generator(4711);
   for (int round = 0; round < 300; ++round) {
@@ -438,16 +440,22 @@ TEST_F(QueryMarkingTest, MarksExactlyTheFlagsTheReaderTook) {
     const std::string content = generator.QueryFile(round % 10 == 0 ? 400 : 40);
     memory.files["qiv.que"] = content;
     const QueryScan scan = ReadQueryFile(platform, "qiv.que", showNewArea);
-    std::set<std::uint32_t> filed;
-    for (const AreaRecord& area : scan.areaTable.areas) {
-      for (const FileEntry& entry : area.entries) filed.insert(entry.queueLine);
-    }
+    const auto filedLines = [](const QueryScan& read) {
+      std::set<std::uint32_t> filed;
+      for (const AreaRecord& area : read.areaTable.areas) {
+        for (const FileEntry& entry : area.entries) filed.insert(entry.queueLine);
+      }
+      return filed;
+    };
+    const std::set<std::uint32_t> filed = filedLines(scan);
+    const std::set<std::uint32_t> unmarkable(scan.unmarkable.firstLines.begin(),
+                                             scan.unmarkable.firstLines.end());
     const std::string marked = ReadAndMark(content);
     ASSERT_EQ(ReadAndMark(content, Path::kRewrite), marked) << "the two paths differ";
     ASSERT_EQ(marked.size(), content.size());
 
     const std::vector<SplitLine> lines = SplitLines(content);
-    std::set<std::uint32_t> changedLines;
+    std::uint64_t unmarkableSeen = 0;
     for (std::uint32_t n = 1; n <= lines.size(); ++n) {
       const SplitLine& line = lines[n - 1];
       const ReaderView view = ViewOf(line.text);
@@ -458,21 +466,27 @@ TEST_F(QueryMarkingTest, MarksExactlyTheFlagsTheReaderTook) {
         ASSERT_EQ(changed, std::string::npos) << "two changes in line " << n;
         changed = i - line.start;
       }
-      const bool dropped =
-          !showNewArea && view.announce && view.newArea && !IsAnnouncedValue(view.flags);
-      const bool due = view.unitsDigit != std::string::npos &&
-                       (line.text[view.unitsDigit] - '0') % 2 == 0 &&
-                       NthWord(std::string_view(line.text).substr(0, 20), 1) == "Announce";
+      const bool due = view.announce && !IsAnnouncedValue(view.flags);
+      const bool dropped = !showNewArea && due && view.newArea;
+      const bool markable =
+          view.unitsDigit != std::string::npos && (line.text[view.unitsDigit] - '0') % 2 == 0;
       SCOPED_TRACE(::testing::PrintToString(line.text.substr(0, 200)));
+      if (due && !dropped && !markable) {
+        ++unmarkableSeen;
+        EXPECT_EQ(filed.count(n), 0u) << "line " << n << " cannot be marked, yet is announced";
+        if (unmarkableSeen <= kListedUnmarkableLines) {
+          EXPECT_EQ(unmarkable.count(n), 1u) << n;
+        }
+      }
       if (changed == std::string::npos) {
-        EXPECT_FALSE(due && (filed.count(n) != 0 || dropped)) << "line " << n << " not marked";
+        EXPECT_FALSE(markable && (filed.count(n) != 0 || dropped)) << "line " << n << " not marked";
         continue;
       }
-      changedLines.insert(n);
       ASSERT_TRUE(filed.count(n) != 0 || dropped) << "line " << n << " announces nothing";
       ASSERT_EQ(changed, view.unitsDigit) << "line " << n;
       ASSERT_EQ(marked[line.start + changed], MarkedDigit(line.text[changed]));
     }
+    EXPECT_EQ(scan.unmarkable.count, unmarkableSeen);
     for (std::size_t i = 0; i < content.size(); ++i) {
       if (marked[i] == content[i]) continue;
       const auto inLine = std::find_if(lines.begin(), lines.end(), [&](const SplitLine& l) {
@@ -481,14 +495,9 @@ TEST_F(QueryMarkingTest, MarksExactlyTheFlagsTheReaderTook) {
       ASSERT_NE(inLine, lines.end()) << "a byte changed outside every line at " << i;
     }
 
-    // The next run: no line marked to an announced value is announced again.
-    const QueryScan next = ReadQueryFile(platform, "qiv.que", showNewArea);
-    for (const AreaRecord& area : next.areaTable.areas) {
-      for (const FileEntry& entry : area.entries) {
-        if (changedLines.count(entry.queueLine) == 0) continue;
-        EXPECT_FALSE(IsAnnouncedValue(ViewOf(SplitLines(marked)[entry.queueLine - 1].text).flags))
-            << "line " << entry.queueLine << " announced again";
-      }
+    // The next run over the marked file announces none of the lines that this one did.
+    for (const std::uint32_t n : filedLines(ReadQueryFile(platform, "qiv.que", showNewArea))) {
+      EXPECT_EQ(filed.count(n), 0u) << "line " << n << " announced on two runs";
     }
   }
 }

@@ -17,8 +17,8 @@
 #include "common/text.h"
 #include "common/text_check.h"
 #include "common/text_file.h"
-#include "query/announce_fields.h"
 #include "query/area_selection.h"
+#include "query/line_reading.h"
 #include "query/queue_record.h"
 #include "run/busy_flag.h"
 #include "run/config_check.h"
@@ -72,12 +72,28 @@ int CheckLineEnds(Platform& platform, const std::string& name, CtrlZRule ctrlZ,
 // Announce lines of the query file that are listed one by one; the rest are counted.
 constexpr std::size_t kListedLinesByWords = 10;
 
+// Some of the lines of one kind, listed by number, and how many there are.
+struct ListedLines {
+  std::vector<std::uint32_t> first;  // at most kListedLinesByWords
+  std::uint64_t count = 0;
+
+  void Add(std::uint32_t line) {
+    if (first.size() < kListedLinesByWords) first.push_back(line);
+    ++count;
+  }
+};
+
 // What the check takes from the Announce lines of the query file as it is now.
 struct QueryFileFacts {
-  std::set<std::string> areas;              // every area field, as the reader takes it
-  std::vector<std::uint32_t> linesByWords;  // the first of the lines read by words
-  std::uint64_t byWords = 0;                // how many there are
+  std::set<std::string> areas;  // every area field, as the reader takes it
+  ListedLines byWords;          // the lines read by words
+  ListedLines unmarkable;       // the due lines that no mark could set
 };
+
+// A due line whose reading took no flags digit that a mark changes.
+bool IsUnmarkable(std::string_view line, const LineReading& reading) {
+  return !IsAnnouncedBefore(reading.flags) && !CanBeMarked(line, reading);
+}
 
 // Reads the Announce lines of the query file `name` as a run reads them. Returns 0 or the
 // error number with which it cannot be read.
@@ -87,13 +103,15 @@ int ReadQueryFileFacts(Platform& platform, const std::string& name, QueryFileFac
     if (const int error = file.OpenRegular(name); error != 0) return error;
     std::string_view line;
     LineExtent extent;
+    LineReading reading;
+    std::string unquoted;
     for (std::uint32_t number = 1; file.ReadLineView(line, kMaxRecordLine, &extent); ++number) {
-      if (!IsAnnounceLine(line)) continue;
-      const AnnounceFields fields = ReadAnnounceFields(line, extent.length);
-      facts.areas.insert(fields.areaTag);
-      if (fields.byFields) continue;
-      if (facts.linesByWords.size() < kListedLinesByWords) facts.linesByWords.push_back(number);
-      ++facts.byWords;
+      if (ReadQueryLine(line, extent.length, ReadingDepth::kWhole, reading) == LineKind::kOther) {
+        continue;
+      }
+      facts.areas.insert(std::string(NameValueOf(line, reading, reading.areaTag, unquoted)));
+      if (IsUnmarkable(line, reading)) facts.unmarkable.Add(number);
+      if (reading.kind != LineKind::kByFields) facts.byWords.Add(number);
     }
     file.Close();
   } catch (const IoErrorStop& stop) {
@@ -102,24 +120,33 @@ int ReadQueryFileFacts(Platform& platform, const std::string& name, QueryFileFac
   return 0;
 }
 
-// Announce lines that the record codec cannot read back: the run reads them by words, so a
-// quoted name with blanks, or fields apart by more than one blank, may not be what it
-// files. Notes: the processor may well have written them so.
-void NoteLinesReadByWords(const std::string& name, const QueryFileFacts& facts,
-                          std::vector<Finding>& findings) {
-  for (const std::uint32_t line : facts.linesByWords) {
-    findings.push_back({name, line,
-                        "Announce line read by words, not by its fields: the record codec "
-                        "cannot read it back exactly",
-                        FindingKind::kNote});
+// Notes at the lines `lines` names, each saying `text`, and one counting the rest as `more`.
+void NoteListedLines(const std::string& name, const ListedLines& lines, const std::string& text,
+                     const std::string& more, std::vector<Finding>& findings) {
+  for (const std::uint32_t line : lines.first) {
+    findings.push_back({name, line, text, FindingKind::kNote});
   }
-  if (facts.byWords > facts.linesByWords.size()) {
+  if (lines.count > lines.first.size()) {
     findings.push_back(
-        {name, 0,
-         DecimalText(static_cast<std::int64_t>(facts.byWords - facts.linesByWords.size())) +
-             " more Announce lines read by words",
+        {name, 0, DecimalText(static_cast<std::int64_t>(lines.count - lines.first.size())) + more,
          FindingKind::kNote});
   }
+}
+
+// Announce lines that the record codec cannot read back: the run reads them by words, so a
+// quoted name with blanks, or fields apart by more than one blank, may not be what it
+// files; and due lines that no mark could set, which a run leaves out. Notes: the processor
+// may well have written them so.
+void NoteLinesOfTheQueryFile(const std::string& name, const QueryFileFacts& facts,
+                             std::vector<Finding>& findings) {
+  NoteListedLines(name, facts.byWords,
+                  "Announce line read by words, not by its fields: the record codec cannot read "
+                  "it back exactly",
+                  " more Announce lines read by words", findings);
+  NoteListedLines(name, facts.unmarkable,
+                  "Due Announce line that cannot be marked (its flags are not two digits with bit "
+                  "0 clear): a run leaves it out",
+                  " more due Announce lines that cannot be marked", findings);
 }
 
 // Area masks that take no area of the query file as it is now: maybe meant for areas still
@@ -329,7 +356,7 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
   QueryFileFacts facts;
   if (!settings.sourceFileName.empty() &&
       ReadQueryFileFacts(platform, settings.sourceFileName, facts) == 0) {
-    NoteLinesReadByWords(settings.sourceFileName, facts, findings);
+    NoteLinesOfTheQueryFile(settings.sourceFileName, facts, findings);
     NoteMasksMatchingNoArea(configurationName, configuration, facts, settings.sourceFileName,
                             findings);
   }

@@ -12,9 +12,10 @@ namespace kestrune {
 namespace {
 
 // The states in the order of the totals lines.
-constexpr std::array kStates = {DueState::kAnnounce, DueState::kBad,
-                                DueState::kNewArea,  DueState::kNewAreaDropped,
-                                DueState::kNoRoom,   DueState::kNotSelected};
+constexpr std::array kStates = {DueState::kAnnounce,      DueState::kBad,
+                                DueState::kNewArea,       DueState::kNewAreaDropped,
+                                DueState::kNoRoom,        DueState::kNotSelected,
+                                DueState::kCannotBeMarked};
 
 // "#total\t3 lines\t\t120000\tannounce".
 std::string TotalLine(std::string_view lines, std::int64_t bytes, std::string_view state) {
@@ -38,6 +39,8 @@ std::string_view DueStateText(DueState state) {
       return "no room";
     case DueState::kNotSelected:
       return "not selected";
+    case DueState::kCannotBeMarked:
+      return "cannot be marked";
   }
   return "";
 }

@@ -37,7 +37,7 @@ class DueList final : public DueLineSink {
   };
 
   std::string lines_;
-  std::array<StateTotal, 6> totals_{};
+  std::array<StateTotal, 7> totals_{};
 };
 
 }  // namespace kestrune

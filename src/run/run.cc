@@ -369,6 +369,7 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
     console.Warning(UnfiledMarksWarning(scan.unfiledMarksWaitFrom));
   }
   for (const LeftOutLines& left : scan.leftOut) console.Warning(NoRoomWarning(left));
+  for (const std::string& warning : UnmarkableWarnings(scan.unmarkable)) console.Warning(warning);
   if (request.mode == RunMode::kDue) {
     ListDueLines(platform, console, due, flag);
     return;

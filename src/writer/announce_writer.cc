@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +28,14 @@ namespace {
 bool IsBadArea(const AreaRecord& area) { return area.name == kBadAreaName; }
 bool IsNewArea(const AreaRecord& area) { return area.name == kNewAreaName; }
 
-std::string FileNameInRegister(const std::string& fileName, FileNameRegister reg) {
+// The file name in the letter case `reg` asks for; a changed name is kept in `changed`.
+std::string_view FileNameInRegister(const std::string& fileName, FileNameRegister reg,
+                                    std::string& changed) {
   switch (reg) {
     case FileNameRegister::kUp:
-      return UpperCaseText(fileName);
+      return changed = UpperCaseText(fileName);
     case FileNameRegister::kDown:
-      return LowerCaseText(fileName);
+      return changed = LowerCaseText(fileName);
     case FileNameRegister::kMixed:
       break;
   }
@@ -44,48 +47,86 @@ std::uint8_t WriteNumber(WriterContext& context, const FieldFormat& format, std:
   return WriteNumberField(context.out, format, context.settings.separator, value);
 }
 
-// One file of a list, scanned with the list codes. Plain characters advance the list
-// column; a pair that is no list code writes nothing. In the "<NEW>" area the file's name,
-// size and origin are not shown, but their options are still consumed.
+// One piece of a list pattern as the scanner finds it: a run of plain characters, or a list
+// code with its options read. A pair that is no list code, and a lone "@", write nothing and
+// leave no piece.
+struct ListPiece {
+  std::string_view plain;  // when `code` is null
+  const TemplateCode* code = nullptr;
+  FieldFormat format;       // a field's options
+  std::uint8_t number = 0;  // "@d"'s wrap width, "@n"'s count
+};
+
+// The pieces of a list pattern, scanned once for all the files of an area.
+struct ListPieces {
+  std::vector<ListPiece> pieces;
+
+  void Plain(std::string_view text) {
+    ListPiece piece;
+    piece.plain = text;
+    pieces.push_back(piece);
+  }
+  void NoCode(char) {}
+  void LoneAt() {}
+  void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
+    ListPiece piece;
+    piece.code = &code;
+    switch (code.options) {
+      case CodeOptions::kWidthAlignment:
+      case CodeOptions::kField:
+        piece.format = ParseFieldFormat(text, pos);
+        break;
+      case CodeOptions::kWidth:
+        piece.number = ParseNumberOption(text, pos);
+        break;
+      case CodeOptions::kNone:
+        break;
+    }
+    pieces.push_back(piece);
+  }
+};
+
+// One file of a list, rendered from the list's pieces. Plain characters advance the list
+// column. In the "<NEW>" area the file's name, size and origin are not shown.
 struct ListFile {
   WriterContext& context;
   const AreaRecord& area;
   const FileEntry& file;
   const LineStore& store;
 
-  void Plain(std::string_view text) {
-    context.out.Write(text);
-    AdvanceListColumn(context, text.size());
+  void Render(std::span<const ListPiece> pieces) {
+    for (const ListPiece& piece : pieces) {
+      if (piece.code == nullptr) {
+        context.out.Write(piece.plain);
+        AdvanceListColumn(context, piece.plain.size());
+      } else {
+        Code(*piece.code, piece);
+      }
+    }
   }
-  void NoCode(char) {}
-  void LoneAt() {}
 
-  void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
+  void Code(const TemplateCode& code, const ListPiece& piece) {
     switch (code.value) {
       case CodeValue::kFileName:
-        Field(text, pos, [&](const FieldFormat& format) {
+        Field([&] {
+          std::string changed;
           return WriteTextField(
-              context.out, format,
-              FileNameInRegister(file.fileName, context.settings.fileNameRegister));
+              context.out, piece.format,
+              FileNameInRegister(file.fileName, context.settings.fileNameRegister, changed));
         });
         return;
       case CodeValue::kFileSize:
-        Field(text, pos,
-              [&](const FieldFormat& format) { return WriteNumber(context, format, file.size); });
+        Field([&] { return WriteNumber(context, piece.format, file.size); });
         return;
       case CodeValue::kFileOrigin:
-        Field(text, pos, [&](const FieldFormat& format) {
-          return WriteTextField(context.out, format, file.origin);
-        });
+        Field([&] { return WriteTextField(context.out, piece.format, file.origin); });
         return;
       case CodeValue::kDescription:
-        WriteDescription(
-            context.out, store, file.queueLine,
-            IsBadArea(area) ? DescriptionForm::kAreaField : DescriptionForm::kDescription,
-            {ParseNumberOption(text, pos), context.listColumn, context.settings.wordWrap});
+        WriteDescription(context.out, store.lines[file.storedAt].shown,
+                         {piece.number, context.listColumn, context.settings.wordWrap});
         return;
       case CodeValue::kLineEnds:
-        WriteLineEnds(ParseNumberOption(text, pos));
+        WriteLineEnds(piece.number);
         return;
       default:
         return;  // not a list code
@@ -94,10 +135,9 @@ struct ListFile {
 
   // A field of the file, followed by the column's advance by the characters written.
   template <typename WriteField>
-  void Field(std::string_view text, std::size_t& pos, WriteField write) {
-    const FieldFormat format = ParseFieldFormat(text, pos);
+  void Field(WriteField write) {
     if (IsNewArea(area)) return;
-    AdvanceListColumn(context, write(format));
+    AdvanceListColumn(context, write());
   }
 
   // "@n": `count` line ends, one for a count of 0.
@@ -148,11 +188,12 @@ struct BodyLine {
   // The list's pattern rendered once per file, with a line end between files. Returns where
   // the list ends.
   std::size_t WriteList(const ListPattern& list) {
+    ListPieces pattern;
+    ScanTemplateText(list.pattern, kListCodes, pattern);
     for (std::size_t i = 0; i < area.entries.size(); ++i) {
       if (i > 0) context.out.EndLine();
       context.listColumn = 0;
-      ListFile file{context, area, area.entries[i], store};
-      ScanTemplateText(list.pattern, kListCodes, file);
+      ListFile{context, area, area.entries[i], store}.Render(pattern.pieces);
     }
     return list.close;
   }

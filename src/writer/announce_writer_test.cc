@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "created_file.h"
 #include "memory_platform.h"
+#include "query/line_reading.h"
 #include "test_platform.h"
 #include "writer/template_codes.h"
 
@@ -43,10 +44,14 @@ class AnnounceWriterTest : public ::testing::Test {
     for (const std::string& file : files) {
       const auto number = static_cast<std::uint32_t>(store.lines.size() + 1);
       const std::string n = std::to_string(number);
-      area.entries.push_back(FileEntry{file, 1000 * number, number, "mirror5"});
-      AppendQueueLine(
-          store, number,
-          "Announce " + file + " " + name + " + 1000 mirror5 00 00 \"[" + n + "] desc" + n + "\"");
+      const std::string line =
+          "Announce " + file + " " + name + " + 1000 mirror5 00 00 \"[" + n + "] desc" + n + "\"";
+      const LineReading reading = ReadQueryLineInFull(line, line.size());
+      const FieldSpan shown = name == kBadAreaName ? reading.badEntry : reading.description;
+      const std::uint32_t storedAt =
+          AppendQueueLine(store, number, line.substr(0, reading.flagsDigitAt + 1),
+                          line.substr(shown.at, shown.length));
+      area.entries.push_back(FileEntry{file, 1000 * number, number, "mirror5", storedAt});
     }
     return area;
   }

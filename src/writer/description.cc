@@ -1,4 +1,4 @@
-// Locating a description in its Announce line and writing it wrapped.
+// Writing a description wrapped, with its escapes applied.
 
 #include "writer/description.h"
 
@@ -13,68 +13,6 @@
 namespace kestrune {
 namespace {
 
-// Blanks are looked for only in this many characters, from the line's second one on.
-constexpr std::size_t kSearchedCharacters = 201;
-// The description text begins with four characters that the announcement does not show.
-constexpr long kHiddenDescriptionLead = 4;
-
-// A span of a line by index, first to last inclusive; empty when first > last.
-struct Span {
-  long first = 0;
-  long last = -1;
-};
-
-// Removes from the front of `rest` everything up to and including its first blank, `times`
-// times (a removal that finds no blank removes nothing); returns how much was removed.
-long RemoveFields(std::string_view& rest, int times) {
-  long removed = 0;
-  for (int i = 0; i < times; ++i) {
-    const std::size_t blank = rest.find(' ');
-    if (blank == std::string_view::npos) continue;
-    rest.remove_prefix(blank + 1);
-    removed += static_cast<long>(blank + 1);
-  }
-  return removed;
-}
-
-// The last index of `line` that a span ending before `end` may reach.
-long LastBefore(std::string_view line, long end) {
-  return std::min(end, static_cast<long>(line.size())) - 1;
-}
-
-// The description text without its hidden lead. In a line read by its fields, the text
-// between the quotes where the codec found them; in any other, the text behind the eighth
-// blank, the line's last character taken as the closing quote.
-Span DescriptionSpan(const QueueLine& stored) {
-  const std::string_view line = stored.text;
-  if (stored.fields.byFields) {
-    const FieldSpan text = stored.fields.description;
-    return Span{static_cast<long>(text.at) + kHiddenDescriptionLead,
-                LastBefore(line, static_cast<long>(text.at + text.length))};
-  }
-  std::string_view rest = line.substr(std::min<std::size_t>(1, line.size()), kSearchedCharacters);
-  const long removed = RemoveFields(rest, 8);
-  // Index 1 + removed holds the opening quote; the text follows it.
-  return Span{removed + 2 + kHiddenDescriptionLead, static_cast<long>(line.size()) - 2};
-}
-
-// The area field and the one character behind it (when the line has one): where the codec
-// found the field in a line read by its fields, behind the second blank in any other.
-Span AreaFieldSpan(const QueueLine& stored) {
-  const std::string_view line = stored.text;
-  if (stored.fields.byFields) {
-    const FieldSpan area = stored.fields.areaField;
-    return Span{static_cast<long>(area.at),
-                LastBefore(line, static_cast<long>(area.at + area.length) + 1)};
-  }
-  std::string_view rest = line.substr(std::min<std::size_t>(1, line.size()), kSearchedCharacters);
-  const long removed = RemoveFields(rest, 2);
-  const long areaLength = static_cast<long>(NthWord(rest, 1).size());
-  if (areaLength == 0) return Span{};
-  const long first = removed + 1;
-  return Span{first, std::min(first + areaLength, static_cast<long>(line.size()) - 1)};
-}
-
 // Writes the span with its escapes applied: a backslash stands for the character behind it,
 // and a backslash before "r" for a line break; a backslash that ends the span has nothing to
 // escape and stands for itself. Each such character or line break is one unit. The units go
@@ -85,10 +23,14 @@ Span AreaFieldSpan(const QueueLine& stored) {
 // between escapes are taken in runs, as many at a time as the output line still takes.
 class WrappedWriter {
  public:
-  WrappedWriter(TextWriter& out, std::string_view text, Span span, const DescriptionLayout& layout)
-      : out_(out), text_(text), p_(span.first), last_(span.last), layout_(layout) {}
+  WrappedWriter(TextWriter& out, std::string_view text, const DescriptionLayout& layout)
+      : out_(out), text_(text), last_(static_cast<long>(text.size()) - 1), layout_(layout) {}
 
   void Write() {
+    if (!layout_.atBlanks) {
+      WriteCut();
+      return;
+    }
     while (p_ <= last_) {
       if (Wraps() && k_ >= layout_.wrapWidth && WrapBefore(UnitAt())) continue;
       if (IsEscape()) {
@@ -97,7 +39,7 @@ class WrappedWriter {
         WriteRun();
       }
     }
-    out_.Write(line_);
+    if (!line_.empty()) out_.Write(line_);
   }
 
  private:
@@ -108,6 +50,46 @@ class WrappedWriter {
     bool lineBreak = false;
     long length = 1;
   };
+
+  // Write without WORDWRAP, where no line waits for its last word: the plain characters go
+  // out in runs as long as the output line takes them, each escape as it comes.
+  void WriteCut() {
+    const bool wraps = Wraps();
+    const unsigned width = layout_.wrapWidth;
+    const auto escapeIndent =
+        static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4);
+    const std::size_t size = text_.size();
+    // Only a backslash in front of the last character escapes one.
+    const std::string_view escapable = text_.substr(0, size == 0 ? 0 : size - 1);
+    std::size_t nextEscape = escapable.find('\\');
+    unsigned k = 1;  // one more than the units counted on the output line
+    for (std::size_t p = 0; p < size;) {
+      if (wraps && k >= width) {
+        out_.EndLine();
+        WriteBlanks(out_, layout_.column);
+        k = 1;
+      }
+      if (p == nextEscape) {
+        const char escaped = text_[p + 1];
+        p += 2;
+        nextEscape = escapable.find('\\', p);
+        if (escaped != 'r') {
+          out_.Put(escaped);
+          ++k;
+          continue;
+        }
+        out_.EndLine();
+        WriteBlanks(out_, escapeIndent);
+        k = 2;  // the line break counts as one unit of the line it opens
+        continue;
+      }
+      std::size_t run = std::min(nextEscape, size) - p;
+      if (wraps) run = std::min<std::size_t>(run, width - k);
+      out_.Write(text_.substr(p, run));
+      p += run;
+      k += static_cast<unsigned>(run);
+    }
+  }
 
   bool Wraps() const { return layout_.wrapWidth > 1; }
   char At(long p) const { return text_[static_cast<std::size_t>(p)]; }
@@ -131,10 +113,10 @@ class WrappedWriter {
         carriedFrom = blank + 1;
       }
     }
-    out_.Write(std::string_view(line_).substr(0, ends));
+    if (!line_.empty()) out_.Write(std::string_view(line_).substr(0, ends));
     out_.EndLine();
     WriteBlanks(out_, layout_.column);
-    line_.erase(0, carriedFrom);
+    if (!line_.empty()) line_.erase(0, carriedFrom);
     k_ = 1 + static_cast<unsigned>(line_.size());
     if (layout_.atBlanks && unit.c == ' ' && !unit.lineBreak) {
       p_ += unit.length;
@@ -161,8 +143,10 @@ class WrappedWriter {
       Put(std::string_view(&unit.c, 1));
       return;
     }
-    out_.Write(line_);
-    line_.clear();
+    if (!line_.empty()) {
+      out_.Write(line_);
+      line_.clear();
+    }
     out_.EndLine();
     WriteBlanks(out_, static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4));
     k_ = 2;  // the line break counts as one unit of the line it opens
@@ -185,8 +169,8 @@ class WrappedWriter {
 
   TextWriter& out_;
   std::string_view text_;
-  long p_;     // the next character of the span
-  long last_;  // the span's last character
+  long p_ = 0;  // the next character of the span
+  long last_;   // the span's last character
   const DescriptionLayout& layout_;
   std::string line_;  // with WORDWRAP, the characters of the output line not written yet
   unsigned k_ = 1;    // one more than the units counted on the output line
@@ -196,12 +180,8 @@ class WrappedWriter {
 
 }  // namespace
 
-void WriteDescription(TextWriter& out, const LineStore& store, std::uint32_t lineNumber,
-                      DescriptionForm form, const DescriptionLayout& layout) {
-  const QueueLine& line = FindQueueLine(store, lineNumber);
-  const Span span =
-      form == DescriptionForm::kAreaField ? AreaFieldSpan(line) : DescriptionSpan(line);
-  WrappedWriter(out, line.text, span, layout).Write();
+void WriteDescription(TextWriter& out, std::string_view text, const DescriptionLayout& layout) {
+  WrappedWriter(out, text, layout).Write();
 }
 
 }  // namespace kestrune

@@ -1,11 +1,11 @@
-// The description of a listed file, fetched again from its Announce line in the line store
-// and written wrapped, with continuation lines indented under the list's column.
+// The description of a listed file, as the line store keeps it, written wrapped, with
+// continuation lines indented under the list's column.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/text_file.h"
-#include "query/line_store.h"
 
 namespace kestrune {
 
@@ -21,18 +21,9 @@ struct DescriptionLayout {
   bool atBlanks = false;
 };
 
-// What a listed file's description is made of.
-enum class DescriptionForm {
-  kDescription,  // the quoted description without its first four characters
-  kAreaField,    // a file of the "<BAD>" area: the line's area field and the character behind it
-};
-
-// Writes the description of query line `lineNumber` in `form` (nothing when the store does
-// not hold the line). A line read by its fields has the description and the area field where
-// the record codec found them; in any other line they are found by counting blanks. A backslash
-// writes the character behind it, and "\r" starts a new line. No line end follows the last
-// character.
-void WriteDescription(TextWriter& out, const LineStore& store, std::uint32_t lineNumber,
-                      DescriptionForm form, const DescriptionLayout& layout);
+// Writes `text`, what the description code shows for a file (the line store's
+// QueueLine::shown): a backslash writes the character behind it, and "\r" starts a new
+// line. No line end follows the last character.
+void WriteDescription(TextWriter& out, std::string_view text, const DescriptionLayout& layout);
 
 }  // namespace kestrune

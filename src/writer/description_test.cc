@@ -1,4 +1,4 @@
-// Descriptions: locating them in the Announce line, the wrap loop, the escapes, the bad form.
+// Descriptions: what the reading shows of a line, the wrap loop, the escapes, the bad form.
 
 #include "writer/description.h"
 
@@ -12,7 +12,7 @@
 
 #include "created_file.h"
 #include "memory_platform.h"
-#include "query/line_store.h"
+#include "query/line_reading.h"
 
 namespace kestrune {
 namespace {
@@ -20,42 +20,38 @@ namespace {
 using testing::CreateForWriting;
 using testing::MemoryPlatform;
 
-LineStore StoreOf(const std::vector<std::string>& lines) {
-  LineStore store;
-  for (const std::string& line : lines) {
-    AppendQueueLine(store, static_cast<std::uint32_t>(store.lines.size() + 1), line);
-  }
-  return store;
-}
-
 // An Announce line whose description text is `text` (its first four characters are hidden).
 std::string AnnounceLine(const std::string& text, const std::string& area = "UTILS") {
   return "Announce TOOL.ZIP " + area + " + 12345 node 00 00 \"" + text + "\"";
 }
 
-constexpr DescriptionForm kText = DescriptionForm::kDescription;
-constexpr DescriptionForm kAreaField = DescriptionForm::kAreaField;
+// What the description code shows for `line` as its one reading finds it: the description,
+// or for a "<BAD>" file the area field.
+std::string Shown(const std::string& line, bool badEntry = false) {
+  const LineReading reading = ReadQueryLineInFull(line, line.size());
+  const FieldSpan span = badEntry ? reading.badEntry : reading.description;
+  return line.substr(span.at, span.length);
+}
 
 class DescriptionTest : public ::testing::Test {
  protected:
-  // What WriteDescription writes for the store's line `lineNumber`.
-  std::string Written(const LineStore& store, DescriptionForm form, DescriptionLayout layout,
-                      std::uint32_t lineNumber = 1) {
+  // What WriteDescription writes for `shown`.
+  std::string WrittenText(const std::string& shown, DescriptionLayout layout) {
     TextWriter out;
     EXPECT_EQ(CreateForWriting(platform_, "desc.out", out), 0);
-    WriteDescription(out, store, lineNumber, form, layout);
+    WriteDescription(out, shown, layout);
     out.Close();
     return platform_.files["desc.out"];
   }
+  // What is written for the description `text` of an Announce line.
   std::string Written(const std::string& text, std::uint8_t wrapWidth, std::uint8_t column) {
-    return Written(StoreOf({AnnounceLine(text)}), kText,
-                   {.wrapWidth = wrapWidth, .column = column});
+    return WrittenText(Shown(AnnounceLine(text)), {.wrapWidth = wrapWidth, .column = column});
   }
   // With WORDWRAP.
   std::string WrittenAtBlanks(const std::string& text, std::uint8_t wrapWidth,
                               std::uint8_t column) {
-    return Written(StoreOf({AnnounceLine(text)}), kText,
-                   {.wrapWidth = wrapWidth, .column = column, .atBlanks = true});
+    return WrittenText(Shown(AnnounceLine(text)),
+                       {.wrapWidth = wrapWidth, .column = column, .atBlanks = true});
   }
 
  private:
@@ -192,45 +188,31 @@ TEST_F(DescriptionTest, WritesDescriptionsBeyondTheSearchedPartWhole) {
 }
 
 TEST_F(DescriptionTest, BadEntryFormWritesTheAreaFieldAndTheCharacterBehindIt) {
-  const LineStore store = StoreOf({AnnounceLine("    text", "GAMES")});
-  EXPECT_EQ(Written(store, kAreaField, {40, 0}), "GAMES ");
-  EXPECT_EQ(Written(store, kAreaField, {4, 0}), "GAM\r\nES ");
+  const std::string line = AnnounceLine("    text", "GAMES");
+  EXPECT_EQ(WrittenText(Shown(line, true), {40, 0}), "GAMES ");
+  EXPECT_EQ(WrittenText(Shown(line, true), {4, 0}), "GAM\r\nES ");
   // A line that ends with its area field has no character behind it.
-  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP AREA"}), kAreaField, {40, 0}), "AREA");
-  EXPECT_EQ(Written(StoreOf({"Announce X.ZIP "}), kAreaField, {40, 0}), "");
+  EXPECT_EQ(WrittenText(Shown("Announce X.ZIP AREA", true), {40, 0}), "AREA");
+  EXPECT_EQ(WrittenText(Shown("Announce X.ZIP ", true), {40, 0}), "");
 }
 
-// A line read by its fields carries where the codec found its description and area field:
-// a tail behind the description is not written, a quoted area is written whole, and a span
-// that reaches beyond the stored characters ends with them.
-TEST_F(DescriptionTest, LinesReadByFieldsUseTheSpansOfTheirFields) {
+// A line read by its fields shows what lies where the codec found its description and area
+// field: a tail behind the description is not written, a quoted area is written whole, and
+// a description that reaches beyond the kept characters ends with them. A line read by words
+// shows what lies behind the blanks counted, as the shape of a usual line has them.
+TEST_F(DescriptionTest, ShowsWhatTheReadingFound) {
   const std::string line = R"(Announce "my file.zip" "MY AREA" + 1 n 00 00 "    Desc." tail)";
-  StoredFields fields;
-  fields.byFields = true;
-  fields.areaField = {static_cast<std::uint32_t>(line.find("\"MY")), 9};
-  fields.description = {static_cast<std::uint32_t>(line.find("    Desc")), 9};
-  LineStore store;
-  AppendQueueLine(store, 1, line, fields);
-  EXPECT_EQ(Written(store, kText, {40, 0}), "Desc.");
-  EXPECT_EQ(Written(store, kAreaField, {40, 0}), "\"MY AREA\" ");
+  EXPECT_EQ(WrittenText(Shown(line), {40, 0}), "Desc.");
+  EXPECT_EQ(WrittenText(Shown(line, true), {40, 0}), "\"MY AREA\" ");
 
-  const std::string longLine = "Announce a b + 1 n 00 00 \"    " + std::string(3000, 'x') + "\"";
-  LineStore cut;
-  AppendQueueLine(cut, 1, longLine, {true, {11, 1}, {26, 3004}});
-  EXPECT_EQ(Written(cut, kText, {0, 0}), std::string(kMaxStoredLine - 30, 'x'));
-  LineStore areaAtTheEnd;
-  AppendQueueLine(areaAtTheEnd, 1, "Announce a b", {true, {11, 1}, {12, 0}});
-  EXPECT_EQ(Written(areaAtTheEnd, kAreaField, {40, 0}), "b");
-}
-
-TEST_F(DescriptionTest, FetchesTheLineByNumber) {
-  const LineStore store =
-      StoreOf({"; comment", AnnounceLine("    first"), "", AnnounceLine("    last")});
-  EXPECT_EQ(Written(store, kText, {40, 0}, 2), "first");
-  EXPECT_EQ(Written(store, kText, {40, 0}, 4), "last");
-  EXPECT_EQ(Written(store, kText, {40, 0}, 99), "");
-  EXPECT_EQ(Written(store, kText, {40, 0}, 3), "");
-  EXPECT_EQ(Written(StoreOf({}), kText, {40, 0}, 1), "");
+  const std::string longLine = "Announce a b + 1 n 00 00 \"    " + std::string(2970, 'x') + "\"";
+  ASSERT_EQ(ReadQueryLineInFull(longLine, longLine.size()).kind, LineKind::kByFields);
+  EXPECT_EQ(WrittenText(Shown(longLine), {0, 0}), std::string(kMaxKeptLine - 30, 'x'));
+  // By words: the second blank before the area shifts the blanks counted by one.
+  EXPECT_EQ(WrittenText(Shown(R"(Announce a.zip  UTIL + 1 n 00 00 "    Words.")"), {40, 0}),
+            "   Words.");
+  EXPECT_EQ(WrittenText(Shown(R"(Announce a.zip  UTIL + 1 n 00 00 "    Words.")", true), {40, 0}),
+            " UTIL");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "writer/field_format.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "common/numbers.h"
 #include "common/text.h"
@@ -87,11 +88,6 @@ std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos) {
   return WidthValue(ScanFieldOptions(text, pos).width);
 }
 
-void WriteBlanks(TextWriter& out, std::uint8_t count) {
-  static const std::string kBlanks(kShortStringMax, ' ');
-  out.Write(std::string_view(kBlanks).substr(0, count));
-}
-
 std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text) {
   text = text.substr(0, kShortStringMax);
   if (format.width == 0 || text.size() >= format.width) {
@@ -118,42 +114,72 @@ std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::str
   return format.width;
 }
 
-std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
-                              std::int64_t value) {
-  switch (format.numberStyle) {
-    case NumberStyle::kDigitGroups:
-      return WriteTextField(out, format, GroupDigits(separator, DecimalText(value)));
-    case NumberStyle::kKilobytes:
-      return WriteTextField(out, format, KilobyteText(value));
-    case NumberStyle::kPlain:
-      break;
-  }
-  return WriteTextField(out, format, DecimalText(value));
-}
+namespace {
 
-std::string GroupDigits(char separator, std::string_view text) {
-  std::string_view sign;
+// Room for the text of any number field: a sign, 19 digits, 6 separators or a "K".
+constexpr std::size_t kNumberText = 32;
+
+// `text` with `separator` between groups of three characters counted from the right, a
+// leading minus sign in front of the first group, written to `out` (room for
+// text.size() * 4 / 3 + 2 characters); returns its end.
+char* GroupInto(char separator, std::string_view text, char* out) {
   if (!text.empty() && text.front() == '-') {
-    sign = text.substr(0, 1);
+    *out++ = '-';
     text.remove_prefix(1);
   }
-  std::string grouped(sign);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i > 0 && (text.size() - i) % 3 == 0) grouped.push_back(separator);
-    grouped.push_back(text[i]);
+    if (i > 0 && (text.size() - i) % 3 == 0) *out++ = separator;
+    *out++ = text[i];
   }
-  return CutTo(grouped, kShortStringMax);
+  return out;
 }
 
-std::string KilobyteText(std::int64_t value) {
-  // Integer arithmetic keeps every 64-bit value exact; a remainder of half a kilobyte or more
-  // rounds away from zero.
+// `value` / 1024 rounded with halves away from zero. Integer arithmetic keeps every 64-bit
+// value exact; a remainder of half a kilobyte or more rounds away from zero.
+std::int64_t Kilobytes(std::int64_t value) {
   std::int64_t kilobytes = value / 1024;
   const std::int64_t rest = value % 1024;
   if (rest >= 512) ++kilobytes;
   if (rest <= -512) --kilobytes;
-  return DecimalText(kilobytes) + "K";
+  return kilobytes;
 }
+
+// The text of `value` in `style`, written into `text`: no string is made for a number field.
+std::string_view NumberText(NumberStyle style, char separator, std::int64_t value,
+                            char (&text)[kNumberText]) {
+  char decimal[kNumberText];
+  const std::int64_t shown = style == NumberStyle::kKilobytes ? Kilobytes(value) : value;
+  char* end = std::to_chars(decimal, decimal + sizeof decimal, shown).ptr;
+  switch (style) {
+    case NumberStyle::kDigitGroups:
+      end = GroupInto(separator, std::string_view(decimal, end - decimal), text);
+      return {text, static_cast<std::size_t>(end - text)};
+    case NumberStyle::kKilobytes:
+      *end++ = 'K';
+      break;
+    case NumberStyle::kPlain:
+      break;
+  }
+  std::copy(decimal, end, text);
+  return {text, static_cast<std::size_t>(end - decimal)};
+}
+
+}  // namespace
+
+std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
+                              std::int64_t value) {
+  char text[kNumberText];
+  return WriteTextField(out, format, NumberText(format.numberStyle, separator, value, text));
+}
+
+std::string GroupDigits(char separator, std::string_view text) {
+  std::string grouped(text.size() * 4 / 3 + 2, '\0');
+  grouped.resize(
+      static_cast<std::size_t>(GroupInto(separator, text, grouped.data()) - grouped.data()));
+  return CutTo(grouped, kShortStringMax);
+}
+
+std::string KilobyteText(std::int64_t value) { return DecimalText(Kilobytes(value)) + "K"; }
 
 void AdvanceListColumn(WriterContext& context, std::size_t count) {
   context.listColumn =

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
 #include "common/text_file.h"
 #include "config/settings.h"
 
@@ -82,7 +83,16 @@ std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::str
 std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
                               std::int64_t value);
 
-void WriteBlanks(TextWriter& out, std::uint8_t count);
+// Writes `count` blanks. Kept in the header: descriptions write blanks at every wrap.
+inline void WriteBlanks(TextWriter& out, std::uint8_t count) {
+  static constexpr std::string_view kBlanks =
+      "                                                                                    "
+      "                                                                                    "
+      "                                                                                    "
+      "   ";
+  static_assert(kBlanks.size() == kShortStringMax);
+  out.Write(kBlanks.substr(0, count));
+}
 
 // `text` with `separator` between groups of three characters counted from the right; a
 // leading minus sign stays in front of the first group.
