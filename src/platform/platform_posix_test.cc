@@ -7,6 +7,7 @@
 // the same on whole runs, more slowly.)
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -216,6 +217,64 @@ int StatusOfChild(Child child) {
   EXPECT_EQ(::waitpid(pid, &status, 0), pid);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
+}
+
+// A process that is not root may not give a file away, but may give it a group it belongs
+// to: a new file that takes another's place keeps the old one's group where the process is
+// in it, and its permission bits either way, and the refusal of the owner is no failure.
+// Played by a process of its own that drops from root to the user nobody with one
+// supplementary group; skipped where the tests do not run as root.
+TEST(PosixAccessTest, ANonRootProcessCopiesTheGroupAndModeItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can play another user here";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNobodysGroup = 65534;
+  constexpr gid_t kMember = 4711;    // the child's supplementary group
+  constexpr gid_t kStranger = 4712;  // a group the child is not in
+  constexpr mode_t kMode = 0640;     // neither a new temporary's bits nor a new file's
+  // The exit statuses of the child that are no error number of GiveAccess.
+  constexpr int kNoNobody = 100;
+  constexpr int kOutOfReach = 101;
+  constexpr int kNoNewFile = 102;
+  ScratchDir scratch;
+  fs::permissions(".", fs::perms::all);
+  const struct {
+    gid_t group;  // the old file's
+    gid_t kept;   // the new file's
+  } cases[] = {{kMember, kMember}, {kStranger, kNobodysGroup}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    WriteFile("old.out", "old");
+    ASSERT_EQ(::chown("old.out", 0, c.group), 0);
+    ASSERT_EQ(::chmod("old.out", kMode), 0);
+    const int status = StatusOfChild([&] {
+      if (::setgroups(1, &kMember) != 0 || ::setgid(kNobodysGroup) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(kNoNobody);
+      }
+      if (::access(".", W_OK | X_OK) != 0) ::_exit(kOutOfReach);
+      Platform& platform = SystemPlatform();
+      FilePlace place;
+      FileStatus old;
+      File file;
+      std::string leaf;
+      if (WalkTo(platform, "old.out", LastLink::kFollow, place) != 0 ||
+          place.directory.Status(place.leaf, old) != 0 ||
+          place.directory.CreateTemporary(place.leaf, file, leaf) != 0) {
+        ::_exit(kNoNewFile);
+      }
+      if (const int error = file.GiveAccess(old.access); error != 0) ::_exit(error);
+      ::_exit(place.directory.Rename(leaf, "new.out") == 0 ? 0 : kNoNewFile);
+    });
+    if (status == kNoNobody) GTEST_SKIP() << "root cannot become the user nobody here";
+    if (status == kOutOfReach) GTEST_SKIP() << "the scratch directory is out of nobody's reach";
+    ASSERT_NE(status, kNoNewFile) << "no new file beside the old one";
+    EXPECT_EQ(status, 0) << "GiveAccess failed: " << std::strerror(status);
+    struct stat info {};
+    ASSERT_EQ(::stat("new.out", &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, c.kept);
+    EXPECT_EQ(info.st_mode & 07777, kMode);
+    fs::remove("new.out");
+  }
 }
 
 // A program started with its standard input closed gets descriptor 0 for the first file it
