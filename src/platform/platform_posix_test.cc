@@ -1,11 +1,13 @@
 // What only the POSIX platform does: symbolic links walked one by one (to files that do not
 // exist yet too), names swapped after the walk, a FIFO written as it stands, the access a new
-// file gets that takes the place of another, and the handling of interrupts, in processes of
-// their own: a registered file is removed in its directory, interrupts take effect again once
-// a held section ends, and a signal that was ignored when the program started stays ignored.
-// (The shell tests of signals and swaps show the same on whole runs, more slowly.)
+// file gets that takes the place of another, descriptor 0 when standard input is closed, and
+// the handling of interrupts, in processes of their own: a registered file is removed in its
+// directory, interrupts take effect again once a held section ends, and a signal that was
+// ignored when the program started stays ignored. (The shell tests of signals and swaps show
+// the same on whole runs, more slowly.)
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -214,6 +217,155 @@ int StatusOfChild(Child child) {
   EXPECT_EQ(::waitpid(pid, &status, 0), pid);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
+}
+
+// A process that is not root may not give a file away, but may give it a group it belongs
+// to: a new file that takes another's place keeps the old one's group where the process is
+// in it, and its permission bits either way, and the refusal of the owner is no failure.
+// Played by a process of its own that drops from root to the user nobody with one
+// supplementary group; skipped where the tests do not run as root.
+TEST(PosixAccessTest, ANonRootProcessCopiesTheGroupAndModeItMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can play another user here";
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNobodysGroup = 65534;
+  constexpr gid_t kMember = 4711;    // the child's supplementary group
+  constexpr gid_t kStranger = 4712;  // a group the child is not in
+  constexpr mode_t kMode = 0640;     // neither a new temporary's bits nor a new file's
+  // The exit statuses of the child that are no error number of GiveAccess.
+  constexpr int kNoNobody = 100;
+  constexpr int kOutOfReach = 101;
+  constexpr int kNoNewFile = 102;
+  ScratchDir scratch;
+  fs::permissions(".", fs::perms::all);
+  const struct {
+    gid_t group;  // the old file's
+    gid_t kept;   // the new file's
+  } cases[] = {{kMember, kMember}, {kStranger, kNobodysGroup}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    WriteFile("old.out", "old");
+    ASSERT_EQ(::chown("old.out", 0, c.group), 0);
+    ASSERT_EQ(::chmod("old.out", kMode), 0);
+    const int status = StatusOfChild([&] {
+      if (::setgroups(1, &kMember) != 0 || ::setgid(kNobodysGroup) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(kNoNobody);
+      }
+      if (::access(".", W_OK | X_OK) != 0) ::_exit(kOutOfReach);
+      Platform& platform = SystemPlatform();
+      FilePlace place;
+      FileStatus old;
+      File file;
+      std::string leaf;
+      if (WalkTo(platform, "old.out", LastLink::kFollow, place) != 0 ||
+          place.directory.Status(place.leaf, old) != 0 ||
+          place.directory.CreateTemporary(place.leaf, file, leaf) != 0) {
+        ::_exit(kNoNewFile);
+      }
+      if (const int error = file.GiveAccess(old.access); error != 0) ::_exit(error);
+      ::_exit(place.directory.Rename(leaf, "new.out") == 0 ? 0 : kNoNewFile);
+    });
+    if (status == kNoNobody) GTEST_SKIP() << "root cannot become the user nobody here";
+    if (status == kOutOfReach) GTEST_SKIP() << "the scratch directory is out of nobody's reach";
+    ASSERT_NE(status, kNoNewFile) << "no new file beside the old one";
+    EXPECT_EQ(status, 0) << "GiveAccess failed: " << std::strerror(status);
+    struct stat info {};
+    ASSERT_EQ(::stat("new.out", &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, c.kept);
+    EXPECT_EQ(info.st_mode & 07777, kMode);
+    fs::remove("new.out");
+  }
+}
+
+// A program started with its standard input closed gets descriptor 0 for the first file it
+// opens, and again for the next once that one is closed: a whole run must take it for the
+// open file it is.
+TEST(PosixStartTest, ARunStartedWithoutStandardInputOpensItsFiles) {
+  ScratchDir scratch;
+  WriteFile("kestrune.cfg", "TPLFILENAME kestrune.tpl\r\n");
+  WriteFile("kestrune.tpl", "@a\r\n@l( @f)\r\n");
+  WriteFile("qiv.que", "Announce FILE.ZIP UTIL + 100 1:1/1 00 00 \"d\"\r\n");
+  const int status = StatusOfChild([] {
+    const int console = ::open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (console < 0 || ::dup2(console, STDOUT_FILENO) < 0) ::_exit(126);
+    ::close(console);
+    ::close(STDIN_FILENO);
+    ::execl(KESTRUNE_PROGRAM, KESTRUNE_PROGRAM, "kestrune.cfg", static_cast<char*>(nullptr));
+    ::_exit(127);
+  });
+  EXPECT_EQ(status, 0) << testing::ReadFile("console.txt");
+  EXPECT_EQ(testing::ReadFile("qiv.que"), "Announce FILE.ZIP UTIL + 100 1:1/1 01 00 \"d\"\r\n");
+  EXPECT_EQ(testing::ReadFile("kestrune.out"), "UTIL\r\n FILE.ZIP\r\n");
+}
+
+// Every way the platform opens a descriptor, each while descriptor 0 is free: each takes 0
+// for the descriptor it is, and leaves it free again once its handles are closed. A walk
+// opens the next directory before it closes the one it is in, so the walk into spool/ ends
+// holding another descriptor and leaves 0 free for what is opened there, and a walk two
+// directories down opens the second one as 0.
+TEST(PosixStartTest, DescriptorZeroIsOpenedLikeAnyOther) {
+  ScratchDir scratch;
+  fs::create_directories("spool/in");
+  WriteFile("spool/file.txt", "text");
+  static const struct {
+    const char* what;
+    int (*step)(Platform&, const FilePlace& spool);
+  } steps[] = {
+      {"the walk's first directory",
+       [](Platform& platform, const FilePlace&) {
+         FilePlace place;
+         return WalkTo(platform, "file.txt", LastLink::kFollow, place);
+       }},
+      {"a directory on the way",
+       [](Platform& platform, const FilePlace&) {
+         FilePlace place;
+         return WalkTo(platform, "spool/in/file.txt", LastLink::kFollow, place);
+       }},
+      {"a file opened by name",
+       [](Platform& platform, const FilePlace&) {
+         File file;
+         return OpenToRead(platform, "spool/file.txt", file);
+       }},
+      {"a new file",
+       [](Platform&, const FilePlace& spool) {
+         File file;
+         std::string leaf;
+         const int error = spool.directory.CreateTemporary(spool.leaf, file, leaf);
+         return error != 0 ? error : spool.directory.Delete(leaf);
+       }},
+      {"the sync of a directory",
+       [](Platform&, const FilePlace& spool) { return spool.directory.Sync(); }},
+      {"the listing of a directory",
+       [](Platform&, const FilePlace& spool) {
+         std::vector<std::string> leaves;
+         return spool.directory.ListTemporaries(spool.leaf, leaves);
+       }},
+      {"the standard output",
+       [](Platform& platform, const FilePlace&) {
+         File file;
+         return OpenStandardOutputFile(platform, file);
+       }},
+  };
+  // Ends with 1 + the number of the step that failed, or 101 + the number of the step
+  // after which descriptor 0 was still open.
+  const int status = StatusOfChild([] {
+    ::close(STDIN_FILENO);
+    Platform& platform = SystemPlatform();
+    for (int n = 0; n < static_cast<int>(std::size(steps)); ++n) {
+      {
+        FilePlace spool;
+        if (WalkTo(platform, "spool/file.txt", LastLink::kFollow, spool) != 0 ||
+            steps[n].step(platform, spool) != 0) {
+          ::_exit(1 + n);
+        }
+      }
+      if (::fcntl(STDIN_FILENO, F_GETFD) != -1) ::_exit(101 + n);
+    }
+  });
+  if (status == 0) return;
+  const int step = status > 100 ? status - 101 : status - 1;
+  ASSERT_LT(step, static_cast<int>(std::size(steps))) << status;
+  ADD_FAILURE() << steps[step].what << (status > 100 ? ": descriptor 0 left open" : ": failed");
 }
 
 // A held section delays an interrupt to its end and then lets it through: the registered

@@ -262,16 +262,21 @@ class AppendingPlatform : public TestPlatform {
   std::string added_;
 };
 
-// What is appended while the rewrite runs reaches the new file: nothing is lost on that path.
+// What is appended while the rewrite runs reaches the new file, and the disk before the
+// rename: nothing is lost on that path, not even by a power cut once the rewrite is done.
 TEST(QueryRewriteTest, KeepsWhatIsAppendedDuringTheCopy) {
   MemoryPlatform memory;
   const std::string added = "Announce late.zip b + 2 o 00 00 \"e\"\r\n";
   AppendingPlatform platform(memory, added);
   memory.files["qiv.que"] = "Announce a b + 1 o 00 00 \"d\"\r\nPoll";
+  memory.SyncEverything();
   const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
   memory.readOnly.insert("qiv.que");
   MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
-  EXPECT_EQ(memory.files["qiv.que"], "Announce a b + 1 o 01 00 \"d\"\r\nPoll" + added);
+  const std::string marked = "Announce a b + 1 o 01 00 \"d\"\r\nPoll" + added;
+  EXPECT_EQ(memory.files["qiv.que"], marked);
+  memory.CutPower();
+  EXPECT_EQ(memory.files["qiv.que"], marked);
 }
 
 // A mark is set only where the file still holds the mark's line as it was read, from the

@@ -374,29 +374,43 @@ TEST_F(RunTest, FlagRemovedByAnotherProgramIsAWarningAfterTheMarks) {
 }
 
 // A link of another user planted while the run waits for the processor's flag is refused
-// when the run is about to write through it, as at the start. Only root can give a link away.
+// when the run is about to write through it, as at the start: the announcement's before it
+// is written, the completion flag's once the announcement is in place. Either way no line
+// is marked and nothing is written through the link. Only root can give a link away.
 TEST_F(RunTest, ForeignLinkPlantedDuringTheWaitIsRefused) {
-  WriteFile("kestrune.cfg", "OUTFILENAME ann.txt\r\n");
-  WriteFile("qiv.que", kQueryWithoutAnnounces);
-  WriteFile("secret", "root only");
-  WriteFile("qiv.bsy", "");
-  bool planted = false;
-  platform.onSleep = [&] {
-    std::filesystem::remove("qiv.bsy");
-    std::error_code error;
-    std::filesystem::create_symlink("secret", "ann.txt", error);
-    planted = !error && std::system("chown -h nobody ann.txt 2>/dev/null") == 0;
-  };
-  const int status = Run();
-  if (!planted) GTEST_SKIP() << "links cannot be given to another user here (not root)";
-  EXPECT_EQ(status, 1);
-  ASSERT_GE(platform.consoleLines.size(), 2u);
-  EXPECT_EQ(platform.consoleLines[platform.consoleLines.size() - 2].rfind(
-                " ! OUTFILENAME goes through the link ann.txt of user ", 0),
-            0u);
-  EXPECT_EQ(ReadFile("secret"), "root only");
-  EXPECT_FALSE(FileExists("qiv.bsy"));
-  EXPECT_EQ(ReadFile("qiv.que"), kQueryWithoutAnnounces);
+  constexpr char kQueryWithANewArea[] = "Announce FILE.ZIP <NEW> + 100 1:1/1 00 00 \"d\"\r\n";
+  const struct {
+    std::string keyword;
+    std::string link;
+  } cases[] = {{"OUTFILENAME", "ann.txt"}, {"CREATEFLAGIFNEW", "new.flg"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    ScratchDir scratch;
+    WriteFile("kestrune.cfg", c.keyword + " " + c.link + "\r\n");
+    WriteFile("kestrune.tpl", "@a\r\n@l( @f)\r\n");
+    WriteFile("qiv.que", kQueryWithANewArea);
+    WriteFile("secret", "root only");
+    WriteFile("qiv.bsy", "");
+    WatchingPlatform run;
+    bool planted = false;
+    run.onSleep = [&] {
+      std::filesystem::remove("qiv.bsy");
+      std::error_code error;
+      std::filesystem::create_symlink("secret", c.link, error);
+      planted = !error && std::system(("chown -h nobody " + c.link + " 2>/dev/null").c_str()) == 0;
+    };
+    const int status = RunKestrune(run, run, {"kestrune"});
+    if (!planted) GTEST_SKIP() << "links cannot be given to another user here (not root)";
+    EXPECT_EQ(status, 1);
+    ASSERT_GE(run.consoleLines.size(), 2u);
+    EXPECT_EQ(run.consoleLines[run.consoleLines.size() - 2].rfind(
+                  " ! " + c.keyword + " goes through the link " + c.link + " of user ", 0),
+              0u)
+        << run.consoleLines[run.consoleLines.size() - 2];
+    EXPECT_EQ(ReadFile("secret"), "root only");
+    EXPECT_FALSE(FileExists("qiv.bsy"));
+    EXPECT_EQ(ReadFile("qiv.que"), kQueryWithANewArea);
+  }
 }
 
 // A query file with one due line, the announcement a run writes from it with the template
