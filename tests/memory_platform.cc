@@ -321,5 +321,8 @@ void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }
 void MemoryPlatform::Sleep(unsigned) {}
 LocalTime MemoryPlatform::LocalTimeNow() { return kTestMoment; }
+int MemoryPlatform::DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) {
+  return SystemPlatform().DecodeCodePage(codePage, characters);
+}
 
 }  // namespace kestrune::testing

@@ -60,6 +60,8 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;  // always kTestMoment
+  // The system's own tables: decoding touches no file.
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
 
   // The files by name, and how many console and error lines were written (the lines
   // themselves are dropped; a TestPlatform over this one captures them). Each name is a file

@@ -6,39 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/utf8.h"
+
 namespace kestrune {
 namespace {
 
 unsigned char ByteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
-}
-
-// The length of the valid UTF-8 sequence of two to four bytes at `at`, or 0 when none starts
-// there (overlong forms, surrogates and code points beyond U+10FFFF are none).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  const unsigned char lead = ByteAt(text, at);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte; the others are 80 to BF
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = ByteAt(text, at + i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class PlatformWrapper : public Platform {
   void ResumeInterrupts() override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
 
  protected:
   // The platform that every operation is passed to.
