@@ -126,7 +126,7 @@ struct KeywordRule {
   std::string (*apply)(const ConfigLine& line, Settings& settings);
 };
 
-// A rule that stores the line's second word into a file-name setting.
+// A rule that stores the line's second word into a setting: a file name, a character set.
 template <std::string Settings::*field>
 std::string StoreWord(const ConfigLine& line, Settings& settings) {
   settings.*field = line.Word();
@@ -165,6 +165,8 @@ constexpr std::array kKeywordRules = {
     KeywordRule{"DATEFORMAT", ValueForm::kDateFormat, ReadDateFormat},
     KeywordRule{"HEADERCODES", ValueForm::kSwitch, StoreSwitch<&Settings::headerCodes>},
     KeywordRule{"WORDWRAP", ValueForm::kSwitch, StoreSwitch<&Settings::wordWrap>},
+    KeywordRule{"CHARSET", ValueForm::kCharacterSet, StoreWord<&Settings::queryCharset>},
+    KeywordRule{"ANNOUNCECHARSET", ValueForm::kCharacterSet, StoreWord<&Settings::announceCharset>},
 };
 
 const KeywordRule* FindKeywordRule(std::string_view keyword) {

@@ -33,6 +33,7 @@
 #include "run/file_roles.h"
 #include "writer/announce_writer.h"
 #include "writer/date_format.h"
+#include "writer/text_conversion.h"
 
 namespace kestrune {
 namespace {
@@ -131,6 +132,7 @@ struct AnnouncementInput {
   AnnouncedAreas areas;  // the table ordered
   const RunTotals& totals;
   std::uint64_t linesWithoutRoom = 0;  // the due lines left for a later run
+  const TextConversion& conversion;    // of the query file's text into the announcement's
 };
 
 // A warning a section returned, if any.
@@ -147,7 +149,7 @@ void WriteAnnouncement(Platform& platform, Console& console, const AnnouncementI
   console.Progress(" - Writing header.");
   ShowWarning(console, WriteHeader(platform, settings, input.totals, dateText, out));
   console.Progress(" - Writing announce.");
-  WriteBody(platform, settings, input.areas, dateText, out);
+  ShowWarning(console, WriteBody(platform, settings, input.areas, input.conversion, dateText, out));
   console.Progress(" - Writing footer.");
   ShowWarning(console, WriteFooter(platform, settings, input.totals, dateText, out));
 }
@@ -346,6 +348,7 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   console.Where(" - Working with configuration file " + request.configurationName);
   const Settings settings =
       SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
+  const TextConversion conversion = OpenTextConversion(platform, settings);
   RequireOneRolePerFile(platform, settings, request.configurationName);
   RequireOwnLinks(platform, settings);
   if (TakesStandardOutput(request)) {
@@ -380,7 +383,8 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
   console.Progress(" - Compiling .que file into memory.");
 
-  const AnnouncementInput input{settings, {areas, scan.lineStore}, totals, LinesWithoutRoom(scan)};
+  const AnnouncementInput input{
+      settings, {areas, scan.lineStore}, totals, LinesWithoutRoom(scan), conversion};
   switch (request.mode) {
     case RunMode::kNormal:
       AnnounceAndMark(platform, console, input, scan, flag);

@@ -88,14 +88,16 @@ std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos) {
   return WidthValue(ScanFieldOptions(text, pos).width);
 }
 
-std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text) {
-  text = text.substr(0, kShortStringMax);
-  if (format.width == 0 || text.size() >= format.width) {
-    const std::string_view written = text.substr(0, format.width == 0 ? text.size() : format.width);
-    out.Write(written);
-    return static_cast<std::uint8_t>(written.size());
+std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text,
+                            TextMeasure measure) {
+  const TextPrefix whole = PrefixOf(text, kShortStringMax, measure);
+  text = text.substr(0, whole.bytes);
+  if (format.width == 0 || whole.characters >= format.width) {
+    const TextPrefix written = format.width == 0 ? whole : PrefixOf(text, format.width, measure);
+    out.Write(text.substr(0, written.bytes));
+    return static_cast<std::uint8_t>(written.characters);
   }
-  const auto fill = static_cast<std::uint8_t>(format.width - text.size());
+  const auto fill = static_cast<std::uint8_t>(format.width - whole.characters);
   switch (format.alignment) {
     case FieldAlignment::kRight:
       WriteBlanks(out, fill);
@@ -169,7 +171,8 @@ std::string_view NumberText(NumberStyle style, char separator, std::int64_t valu
 std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
                               std::int64_t value) {
   char text[kNumberText];
-  return WriteTextField(out, format, NumberText(format.numberStyle, separator, value, text));
+  return WriteTextField(out, format, NumberText(format.numberStyle, separator, value, text),
+                        TextMeasure::kBytes);
 }
 
 std::string GroupDigits(char separator, std::string_view text) {
