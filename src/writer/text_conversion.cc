@@ -51,9 +51,11 @@ std::size_t EncodeUtf8(char32_t character, char* out) {
   return 4;
 }
 
-// The code point of the valid UTF-8 sequence of `length` bytes at text[at].
+// The code point of the character at text[at]: a byte below 0x80 (`length` 1), or a valid
+// UTF-8 sequence of `length` bytes, 2 to 4.
 char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t length) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (length == 1) return byte(0);
   char32_t character = byte(0) & (0xFF >> (length + 1));
   for (std::size_t i = 1; i < length; ++i) character = character << 6 | (byte(i) & 0x3F);
   return character;
@@ -176,7 +178,7 @@ std::string TextConversion::UnconvertedWarning(std::uint64_t unconverted) const 
   const bool one = unconverted == 1;
   return " ? " + CountText(unconverted, "character") + " of the query file " +
          (one ? "has" : "have") + " no counterpart in " + std::string(NameOf(to_)) + " and " +
-         (one ? "was" : "were") + " written as \"?\".";
+         (one ? "is" : "are") + " written as \"?\".";
 }
 
 TextConversion OpenTextConversion(Platform& platform, const Settings& settings) {

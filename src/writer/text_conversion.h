@@ -34,7 +34,7 @@ class TextConversion {
   std::string_view Convert(std::string_view text, std::string& converted,
                            std::uint64_t& unconverted) const;
 
-  // " ? 3 characters of the query file have no counterpart in CP437 and were written as "?"."
+  // " ? 3 characters of the query file have no counterpart in CP437 and are written as "?"."
   // for `unconverted` characters; empty for none.
   std::string UnconvertedWarning(std::uint64_t unconverted) const;
 
