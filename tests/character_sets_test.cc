@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -251,6 +252,38 @@ TEST(CharacterSets, ARunThatCannotConvertIsRefusedBeforeItTouchesAnything) {
     EXPECT_EQ(platform.consoleLines.back(), "Exiting with errorlevel 1");
     EXPECT_EQ(memory.files.size(), 3u);
     EXPECT_EQ(memory.files["qiv.que"], query);
+  }
+}
+
+// Bytes 0x80 to 0x9F outside UTF-8 are letters in most code pages (CP866's capitals): with
+// CHARSET naming such a code page the console and --due show them as they are; in UTF-8, in
+// ISO-8859-1 (where they are C1 controls) and without CHARSET they are masked.
+TEST(CharacterSets, TheConsoleAndTheDueListShowTheLettersOfACodePage) {
+  const std::string masked = "????";
+  const struct {
+    std::string settings;
+    std::string shown;
+  } rows[] = {
+      {"", masked},
+      {"CHARSET UTF-8\r\n", masked},
+      {"CHARSET ISO-8859-1\r\n", masked},
+      {"CHARSET CP866\r\n", kGames866},
+      {"CHARSET CP437\r\nANNOUNCECHARSET UTF-8\r\n", kGames866},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.settings);
+    MemoryPlatform memory;
+    TestPlatform platform{memory};
+    memory.files["kestrune.cfg"] = "SRCFILENAME " + kGames866 + ".que\r\n" + row.settings;
+    memory.files[kGames866 + ".que"] =
+        "Announce f " + kGames866 + " + 1000 node 00 00 \"    d\"\r\n";
+    ASSERT_EQ(RunKestrune(platform, platform, {"kestrune", "--due"}), 0);
+    EXPECT_NE(std::find(platform.errorLines.begin(), platform.errorLines.end(),
+                        " - Working with query file " + row.shown + ".que"),
+              platform.errorLines.end());
+    EXPECT_NE(platform.standardOutput.find("\n1\t" + row.shown + "\tf\t1000\tannounce\n"),
+              std::string::npos)
+        << platform.standardOutput;
   }
 }
 

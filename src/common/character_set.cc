@@ -53,4 +53,8 @@ std::string_view NameOf(CharacterSet set) { return EntryOf(set).name; }
 
 CodePage CodePageOf(CharacterSet set) { return EntryOf(set).codePage; }
 
+bool HasLettersAt80To9F(CharacterSet set) {
+  return set != CharacterSet::kUtf8 && set != CharacterSet::kIso8859_1;
+}
+
 }  // namespace kestrune

@@ -46,4 +46,8 @@ std::string_view NameOf(CharacterSet set);
 // What the system calls the code page of `set`, a set of one byte a character.
 CodePage CodePageOf(CharacterSet set);
 
+// True for a code page whose bytes 0x80 to 0x9F are letters (every one but ISO-8859-1, where
+// they are the C1 controls); false for UTF-8.
+bool HasLettersAt80To9F(CharacterSet set);
+
 }  // namespace kestrune

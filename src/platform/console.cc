@@ -17,7 +17,7 @@ unsigned char ByteAt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string MaskControlBytes(std::string_view text) {
+std::string MaskControlBytes(std::string_view text, LoneHighBytes lone) {
   // Most text is printable ASCII throughout, and is taken whole.
   const auto printable = [](char c) { return c >= 32 && c < 127; };
   const std::size_t first = static_cast<std::size_t>(
@@ -34,7 +34,8 @@ std::string MaskControlBytes(std::string_view text) {
     }
     const std::size_t length = Utf8SequenceLength(text, at);
     if (length == 0) {
-      result += byte <= 0x9F ? '?' : text[at];  // a C1 control byte, or another character set's
+      // A C1 control byte, or a letter of a code page; above 0x9F another character set's.
+      result += byte <= 0x9F && lone == LoneHighBytes::kControls ? '?' : text[at];
       ++at;
     } else if (byte == 0xC2 && ByteAt(text, at + 1) <= 0x9F) {
       result += '?';  // U+0080 to U+009F
@@ -70,7 +71,7 @@ void Console::Keep(std::string_view line, bool onStandardError) {
 }
 
 void Console::Write(std::string_view line, bool onStandardError) {
-  const std::string masked = MaskControlBytes(line);
+  const std::string masked = MaskControlBytes(line, lone_);
   if (onStandardError) {
     streams_.WriteErrorLine(masked);
   } else {

@@ -45,14 +45,14 @@ std::string_view DueStateText(DueState state) {
   return "";
 }
 
-DueList::DueList() : lines_("#line\tarea\tfile\tsize\tstate\n") {}
+DueList::DueList(LoneHighBytes lone) : lines_("#line\tarea\tfile\tsize\tstate\n"), lone_(lone) {}
 
 void DueList::Due(const DueLine& line) {
   lines_.append(DecimalText(line.lineNumber))
       .append("\t")
-      .append(MaskControlBytes(line.area))
+      .append(MaskControlBytes(line.area, lone_))
       .append("\t")
-      .append(MaskControlBytes(line.fileName))
+      .append(MaskControlBytes(line.fileName, lone_))
       .append("\t")
       .append(DecimalText(line.size))
       .append("\t")

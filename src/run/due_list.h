@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console.h"
 #include "query/query_reader.h"
 
 namespace kestrune {
@@ -21,10 +22,10 @@ std::string_view DueStateText(DueState state);
 // column and their bytes in the size column: one line per state that occurs, then one for
 // every due line ("#total\t3 lines\t\t120000\tannounce", "#total\t5 due lines\t\t... \tall").
 // Control characters of names are shown as "?", so that a field never holds a tab or a line
-// end.
+// end; bytes 0x80 to 0x9F outside UTF-8 as `lone` takes them.
 class DueList final : public DueLineSink {
  public:
-  DueList();
+  explicit DueList(LoneHighBytes lone);
   void Due(const DueLine& line) override;
   // The whole list, its totals lines included; every line ends with a line feed.
   std::string Text() const;
@@ -38,6 +39,7 @@ class DueList final : public DueLineSink {
 
   std::string lines_;
   std::array<StateTotal, 7> totals_{};
+  LoneHighBytes lone_;
 };
 
 }  // namespace kestrune

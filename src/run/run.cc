@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/character_set.h"
 #include "common/errors.h"
 #include "common/identification.h"
 #include "common/numbers.h"
@@ -340,6 +341,13 @@ void ListDueLines(Platform& platform, Console& console, const DueList& list, Bus
   console.Progress(kClosingLine);
 }
 
+// Bytes 0x80 to 0x9F outside UTF-8 in what the console and --due show: the letters of a code
+// page that CHARSET names, where they are letters; otherwise C1 controls.
+LoneHighBytes LoneHighBytesOf(const Settings& settings) {
+  const std::optional<CharacterSet> set = CharacterSetNamed(settings.queryCharset);
+  return set && HasLettersAt80To9F(*set) ? LoneHighBytes::kLetters : LoneHighBytes::kControls;
+}
+
 // Every step of a run in its fixed order; the mode decides only what follows the reading of
 // the query file. The run's busy flag is held from its creation on (BusyFlagHold), so that
 // every end but a kill removes it.
@@ -349,6 +357,8 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   const Settings settings =
       SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
   const TextConversion conversion = OpenTextConversion(platform, settings);
+  const LoneHighBytes lone = LoneHighBytesOf(settings);
+  console.TakeLoneHighBytesAs(lone);
   RequireOneRolePerFile(platform, settings, request.configurationName);
   RequireOwnLinks(platform, settings);
   if (TakesStandardOutput(request)) {
@@ -364,7 +374,7 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
   console.Progress(" - Reading .que file.");
-  DueList due;
+  DueList due(lone);
   QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
                                  AreaSelection{settings.announceAreas, settings.skipAreas},
                                  request.mode == RunMode::kDue ? &due : nullptr);
