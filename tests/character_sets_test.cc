@@ -156,13 +156,12 @@ std::uint64_t HashOf(std::string_view text) {
   return hash;
 }
 
-// The conversion that a configuration with these two names asks for.
+// The conversion that a configuration with these two names asks for, with the system's tables.
 TextConversion ConversionOf(const std::string& from, const std::string& to) {
-  MemoryPlatform memory;
   Settings settings;
   settings.queryCharset = from;
   settings.announceCharset = to;
-  return OpenTextConversion(memory, settings);
+  return OpenTextConversion(SystemPlatform(), settings);
 }
 
 // Every byte of each code page into UTF-8 and back, as the system's tables decode it: the

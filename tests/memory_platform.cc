@@ -321,8 +321,9 @@ void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }
 void MemoryPlatform::Sleep(unsigned) {}
 LocalTime MemoryPlatform::LocalTimeNow() { return kTestMoment; }
-int MemoryPlatform::DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) {
-  return SystemPlatform().DecodeCodePage(codePage, characters);
+int MemoryPlatform::DecodeCodePage(const CodePage&, CodePageCharacters& characters) {
+  for (unsigned byte = 0; byte < characters.size(); ++byte) characters[byte] = byte;
+  return 0;
 }
 
 }  // namespace kestrune::testing

@@ -60,7 +60,8 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;  // always kTestMoment
-  // The system's own tables: decoding touches no file.
+  // Every code page as the platform of no system decodes it: each byte the character of its
+  // number (as in ISO-8859-1). TestPlatform gives the system's own tables.
   int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
 
   // The files by name, and how many console and error lines were written (the lines

@@ -152,4 +152,8 @@ LocalTime TestPlatform::LocalTimeNow() {
   return now;
 }
 
+int TestPlatform::DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) {
+  return SystemPlatform().DecodeCodePage(codePage, characters);
+}
+
 }  // namespace kestrune::testing

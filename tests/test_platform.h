@@ -57,6 +57,8 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;
+  // The system's own tables, whatever platform keeps the files: runs convert as the system does.
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
 
   // A console over the captured streams, for the steps that report.
   Console console{*this, ConsoleMode{}};
