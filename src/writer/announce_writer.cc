@@ -145,35 +145,35 @@ struct ListPieces {
 struct ListFile {
   WriterContext& context;
   const AreaRecord& area;
+  const FileEntry& file;
   std::size_t index;  // of the file in the area
   const LineStore& store;
   QueryText& query;
   ConvertedFile& converted;
 
   void Render(std::span<const ListPiece> pieces) {
+    const TextMeasure measure = context.measure;
     for (const ListPiece& piece : pieces) {
       if (piece.code == nullptr) {
         context.out.Write(piece.plain);
-        AdvanceListColumn(context, CharacterCount(piece.plain, context.measure));
+        AdvanceListColumn(context, CharacterCount(piece.plain, measure));
       } else {
         Code(*piece.code, piece);
       }
     }
   }
 
-  const FileEntry& file() const { return area.entries[index]; }
-
   // `text`, the value of `bit`, in the announcement's character set.
   std::string_view Converted(ConvertedValue& value, std::string_view text, ValueBit bit) {
+    if (!query.conversion.Converts()) return text;
     std::uint64_t found = 0;
     const std::string_view shown = value.Of(text, query.conversion, found);
-    if (found != 0 && (query.counted[index] & bit) == 0) query.unconverted += found;
-    if (query.conversion.Converts()) query.counted[index] |= bit;
+    if ((query.counted[index] & bit) == 0) query.unconverted += found;
+    query.counted[index] |= bit;
     return shown;
   }
 
   void Code(const TemplateCode& code, const ListPiece& piece) {
-    const FileEntry& file = this->file();
     switch (code.value) {
       case CodeValue::kFileName:
         Field([&] {
@@ -271,8 +271,8 @@ struct BodyLine {
     for (std::size_t i = 0; i < area.entries.size(); ++i) {
       if (i > 0) context.out.EndLine();
       context.listColumn = 0;
-      converted.Forget();
-      ListFile{context, area, i, store, query, converted}.Render(pattern.pieces);
+      if (query.conversion.Converts()) converted.Forget();
+      ListFile{context, area, area.entries[i], i, store, query, converted}.Render(pattern.pieces);
     }
     return list.close;
   }

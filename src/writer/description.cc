@@ -64,6 +64,19 @@ class WrappedWriter {
     }
   }
 
+  // Cuts the run of `run` plain characters at text_[at] to at most `room` units (at least
+  // one, a character whole); returns the units it holds.
+  std::size_t TakeUnits(std::size_t at, std::size_t& run, std::size_t room) const {
+    if constexpr (kMeasure == TextMeasure::kBytes) {
+      run = std::min(run, room);
+      return run;
+    } else {
+      const TextPrefix taken = Utf8PrefixOf(text_.substr(at, run), room);
+      run = taken.bytes;
+      return taken.characters;
+    }
+  }
+
   // Write without WORDWRAP, where no line waits for its last word: the plain characters go
   // out in runs as long as the output line takes them, each escape as it comes.
   void WriteCut() {
@@ -83,16 +96,18 @@ class WrappedWriter {
         k = 1;
       }
       if (p == nextEscape) {
+        const char escaped = text_[p + 1];  // the first byte of the character escaped
         const std::size_t length = CharacterLength(p + 1);
-        const std::string_view escaped = text_.substr(p + 1, length);
+        if (escaped != 'r') {
+          if constexpr (kMeasure == TextMeasure::kBytes) {
+            out_.Put(escaped);
+          } else {
+            out_.Write(text_.substr(p + 1, length));
+          }
+        }
         p += 1 + length;
         nextEscape = escapable.find('\\', p);
-        if (escaped != "r") {
-          if constexpr (kMeasure == TextMeasure::kBytes) {
-            out_.Put(escaped.front());
-          } else {
-            out_.Write(escaped);
-          }
+        if (escaped != 'r') {
           ++k;
           continue;
         }
@@ -102,12 +117,7 @@ class WrappedWriter {
         continue;
       }
       std::size_t run = std::min(nextEscape, size) - p;
-      std::size_t units = run;
-      if (wraps) {
-        const TextPrefix taken = PrefixOf(text_.substr(p, run), width - k, kMeasure);
-        run = taken.bytes;
-        units = taken.characters;
-      }
+      const std::size_t units = wraps ? TakeUnits(p, run, width - k) : run;
       out_.Write(text_.substr(p, run));
       p += run;
       k += static_cast<unsigned>(units);
@@ -191,13 +201,8 @@ class WrappedWriter {
       nextEscape_ = backslash == std::string_view::npos ? last_ + 1 : static_cast<long>(backslash);
     }
     std::size_t run = static_cast<std::size_t>(nextEscape_ - p_);
-    std::size_t units = run;
-    if (Wraps()) {
-      const TextPrefix taken = PrefixOf(text_.substr(static_cast<std::size_t>(p_), run),
-                                        layout_.wrapWidth - k_, kMeasure);
-      run = taken.bytes;
-      units = taken.characters;
-    }
+    const std::size_t units =
+        Wraps() ? TakeUnits(static_cast<std::size_t>(p_), run, layout_.wrapWidth - k_) : run;
     Put(text_.substr(static_cast<std::size_t>(p_), run));
     p_ += static_cast<long>(run);
     k_ += static_cast<unsigned>(units);
@@ -216,12 +221,23 @@ class WrappedWriter {
 
 }  // namespace
 
+namespace {
+
+// The layout in UTF-8 characters, kept out of line so that the layout in bytes, the usual
+// one, compiles as it would alone.
+[[gnu::noinline]] void WriteUtf8Description(TextWriter& out, std::string_view text,
+                                            const DescriptionLayout& layout) {
+  WrappedWriter<TextMeasure::kUtf8>(out, text, layout).Write();
+}
+
+}  // namespace
+
 void WriteDescription(TextWriter& out, std::string_view text, const DescriptionLayout& layout) {
-  if (layout.measure == TextMeasure::kBytes) {
-    WrappedWriter<TextMeasure::kBytes>(out, text, layout).Write();
-  } else {
-    WrappedWriter<TextMeasure::kUtf8>(out, text, layout).Write();
+  if (layout.measure == TextMeasure::kUtf8) {
+    WriteUtf8Description(out, text, layout);
+    return;
   }
+  WrappedWriter<TextMeasure::kBytes>(out, text, layout).Write();
 }
 
 }  // namespace kestrune

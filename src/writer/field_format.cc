@@ -88,16 +88,17 @@ std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos) {
   return WidthValue(ScanFieldOptions(text, pos).width);
 }
 
-std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text,
-                            TextMeasure measure) {
-  const TextPrefix whole = PrefixOf(text, kShortStringMax, measure);
-  text = text.substr(0, whole.bytes);
-  if (format.width == 0 || whole.characters >= format.width) {
-    const TextPrefix written = format.width == 0 ? whole : PrefixOf(text, format.width, measure);
-    out.Write(text.substr(0, written.bytes));
-    return static_cast<std::uint8_t>(written.characters);
+namespace {
+
+// Writes `text`, of `characters` characters, cut to format.width characters (`cut` bytes of
+// it hold them) or filled with blanks to it; returns the number of characters written.
+inline std::uint8_t WriteFitted(TextWriter& out, const FieldFormat& format, std::string_view text,
+                                std::size_t characters, std::size_t cut) {
+  if (format.width == 0 || characters >= format.width) {
+    out.Write(text.substr(0, cut));
+    return static_cast<std::uint8_t>(format.width == 0 ? characters : format.width);
   }
-  const auto fill = static_cast<std::uint8_t>(format.width - whole.characters);
+  const auto fill = static_cast<std::uint8_t>(format.width - characters);
   switch (format.alignment) {
     case FieldAlignment::kRight:
       WriteBlanks(out, fill);
@@ -114,6 +115,28 @@ std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::str
       break;
   }
   return format.width;
+}
+
+// WriteTextField for UTF-8 text, kept out of line so that the usual field, counted in bytes,
+// compiles as it would alone.
+[[gnu::noinline]] std::uint8_t WriteUtf8TextField(TextWriter& out, const FieldFormat& format,
+                                                  std::string_view text) {
+  const TextPrefix whole = Utf8PrefixOf(text, kShortStringMax);
+  text = text.substr(0, whole.bytes);
+  const std::size_t cut = format.width == 0 || whole.characters <= format.width
+                              ? whole.bytes
+                              : Utf8PrefixOf(text, format.width).bytes;
+  return WriteFitted(out, format, text, whole.characters, cut);
+}
+
+}  // namespace
+
+std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text,
+                            TextMeasure measure) {
+  if (measure == TextMeasure::kUtf8) return WriteUtf8TextField(out, format, text);
+  text = text.substr(0, kShortStringMax);
+  return WriteFitted(out, format, text, text.size(),
+                     format.width == 0 ? text.size() : format.width);
 }
 
 namespace {
