@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kestrune {
@@ -36,6 +38,19 @@ inline std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
     if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
   }
   return length;
+}
+
+// The number of bytes below 0x80 (characters of ASCII, alike in UTF-8 and in every code page
+// the program knows) from text[at] on, up to text[end] at most; eight at a time.
+inline std::size_t AsciiRunLength(std::string_view text, std::size_t at, std::size_t end) {
+  std::size_t p = at;
+  for (; p + 8 <= end; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + p, 8);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (p < end && static_cast<unsigned char>(text[p]) < 0x80) ++p;
+  return p - at;
 }
 
 // The bytes of the character at text[at] as the announcement counts UTF-8 characters: a valid

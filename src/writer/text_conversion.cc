@@ -3,6 +3,7 @@
 #include "writer/text_conversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "common/errors.h"
@@ -89,15 +90,25 @@ TextConversion::TextConversion(CharacterSet from, CharacterSet to,
                                const CodePageCharacters& toBytes)
     : converts_(from != to), from_(from), to_(to) {
   if (to_ != CharacterSet::kUtf8) {
-    for (unsigned byte = 0; byte < toBytes.size(); ++byte) {
+    // Where two bytes stand for one character, the lower byte is taken.
+    byteOf_.assign(kDirectCharacters, -1);
+    for (unsigned byte = toBytes.size(); byte-- > 0;) {
       const char32_t character = CharacterOf(toBytes, byte);
-      if (character != kNoCharacter) {
-        toBytes_.emplace_back(character, static_cast<unsigned char>(byte));
+      if (character == kNoCharacter) continue;
+      if (character < kDirectCharacters) {
+        byteOf_[character] = static_cast<std::int16_t>(byte);
+      } else {
+        beyond_.emplace_back(character, static_cast<unsigned char>(byte));
       }
     }
-    // The lowest byte of a character that two bytes stand for comes first, and is taken.
-    std::stable_sort(toBytes_.begin(), toBytes_.end(),
+    std::stable_sort(beyond_.begin(), beyond_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  asciiKept_ = true;
+  for (unsigned byte = 0; byte < 0x80; ++byte) {
+    const bool kept = (from_ == CharacterSet::kUtf8 || CharacterOf(fromBytes, byte) == byte) &&
+                      (to_ == CharacterSet::kUtf8 || ByteOf(byte) == static_cast<int>(byte));
+    asciiKept_ = asciiKept_ && kept;
   }
   if (from_ == CharacterSet::kUtf8) return;
   for (unsigned byte = 0; byte < fromBytes.size(); ++byte) {
@@ -118,46 +129,59 @@ TextConversion::TextConversion(CharacterSet from, CharacterSet to,
 }
 
 int TextConversion::ByteOf(char32_t character) const {
+  if (character < kDirectCharacters) return byteOf_[character];
   const auto found = std::lower_bound(
-      toBytes_.begin(), toBytes_.end(), character,
+      beyond_.begin(), beyond_.end(), character,
       [](const std::pair<char32_t, unsigned char>& entry, char32_t c) { return entry.first < c; });
-  return found != toBytes_.end() && found->first == character ? found->second : -1;
+  return found != beyond_.end() && found->first == character ? found->second : -1;
 }
 
 std::string_view TextConversion::Convert(std::string_view text, std::string& converted,
                                          std::uint64_t& unconverted) const {
   if (!converts_) return text;
-  converted.clear();
-  if (from_ == CharacterSet::kUtf8) {
-    ConvertUtf8(text, converted, unconverted);
-  } else {
-    ConvertBytes(text, converted, unconverted);
-  }
-  return converted;
+  // Room for the longest conversion and the three bytes that a piece always copies; a buffer
+  // that has grown to it is not filled again for the next value.
+  const std::size_t room = text.size() * (from_ == CharacterSet::kUtf8 ? 1 : 3) + 3;
+  if (converted.size() < room) converted.resize(room);
+  char* const begin = converted.data();
+  char* const end = from_ == CharacterSet::kUtf8 ? ConvertUtf8(text, begin, unconverted)
+                                                 : ConvertBytes(text, begin, unconverted);
+  return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-void TextConversion::ConvertBytes(std::string_view text, std::string& converted,
-                                  std::uint64_t& unconverted) const {
-  converted.resize(text.size() * 3);
-  char* out = converted.data();
-  for (const char c : text) {
-    const Piece& piece = pieces_[static_cast<unsigned char>(c)];
+char* TextConversion::ConvertBytes(std::string_view text, char* out,
+                                   std::uint64_t& unconverted) const {
+  for (std::size_t at = 0; at < text.size();) {
+    if (asciiKept_) {
+      const std::size_t ascii = AsciiRunLength(text, at, text.size());
+      std::memcpy(out, text.data() + at, ascii);
+      out += ascii;
+      at += ascii;
+      if (at == text.size()) break;
+    }
+    const Piece& piece = pieces_[static_cast<unsigned char>(text[at++])];
     if (piece.length == 0) {
       *out++ = kNoCounterpart;
       ++unconverted;
       continue;
     }
-    out = std::copy_n(piece.bytes.begin(), piece.length, out);
+    std::memcpy(out, piece.bytes.data(), piece.bytes.size());
+    out += piece.length;
   }
-  converted.resize(static_cast<std::size_t>(out - converted.data()));
+  return out;
 }
 
-void TextConversion::ConvertUtf8(std::string_view text, std::string& converted,
-                                 std::uint64_t& unconverted) const {
+char* TextConversion::ConvertUtf8(std::string_view text, char* out,
+                                  std::uint64_t& unconverted) const {
   // Each character becomes one byte, and so does each byte of invalid UTF-8.
-  converted.resize(text.size());
-  char* out = converted.data();
   for (std::size_t at = 0; at < text.size();) {
+    if (asciiKept_) {
+      const std::size_t ascii = AsciiRunLength(text, at, text.size());
+      std::memcpy(out, text.data() + at, ascii);
+      out += ascii;
+      at += ascii;
+      if (at == text.size()) break;
+    }
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t length = lead < 0x80 ? 1 : Utf8SequenceLength(text, at);
     const char32_t character = length == 0 ? kNoCharacter : DecodeUtf8(text, at, length);
@@ -170,7 +194,7 @@ void TextConversion::ConvertUtf8(std::string_view text, std::string& converted,
       *out++ = static_cast<char>(byte);
     }
   }
-  converted.resize(static_cast<std::size_t>(out - converted.data()));
+  return out;
 }
 
 std::string TextConversion::UnconvertedWarning(std::uint64_t unconverted) const {

@@ -28,7 +28,8 @@ class TextConversion {
   bool Converts() const { return converts_; }
 
   // `text` in the announcement's character set: `text` itself when nothing is converted, or
-  // its conversion, written into `converted`. A character that has no counterpart there (a
+  // its conversion, written into `converted` (a buffer that the caller keeps for the next
+  // value: it only grows). A character that has no counterpart there (a
   // C1 control, U+0080 to U+009F, has none; each byte of invalid UTF-8 counts as a character
   // without one) is written as "?" and counted in `unconverted`.
   std::string_view Convert(std::string_view text, std::string& converted,
@@ -52,19 +53,25 @@ class TextConversion {
     std::uint8_t length = 0;
   };
 
-  void ConvertBytes(std::string_view text, std::string& converted,
-                    std::uint64_t& unconverted) const;
-  void ConvertUtf8(std::string_view text, std::string& converted, std::uint64_t& unconverted) const;
+  // `text` converted from a code page, or from UTF-8, into `out` (room for every byte it
+  // writes and three more); returns the end of what was written.
+  char* ConvertBytes(std::string_view text, char* out, std::uint64_t& unconverted) const;
+  char* ConvertUtf8(std::string_view text, char* out, std::uint64_t& unconverted) const;
   // The byte of the code page `to_` that stands for `character`, or none.
   int ByteOf(char32_t character) const;
 
   bool converts_ = false;
+  bool asciiKept_ = false;  // every byte below 0x80 stays what it is
   CharacterSet from_ = CharacterSet::kUtf8;
   CharacterSet to_ = CharacterSet::kUtf8;
   // From a code page: what each of its bytes becomes.
   std::array<Piece, 256> pieces_{};
-  // From UTF-8 into a code page: its characters and their bytes, ordered by character.
-  std::vector<std::pair<char32_t, unsigned char>> toBytes_;
+  // Into a code page: the byte of each character below kDirectCharacters (every character of
+  // the code pages known lies below it), -1 for none; the others with their bytes, ordered by
+  // character.
+  static constexpr char32_t kDirectCharacters = 0x2600;
+  std::vector<std::int16_t> byteOf_;
+  std::vector<std::pair<char32_t, unsigned char>> beyond_;
 };
 
 // The conversion that CHARSET and ANNOUNCECHARSET ask for: none without ANNOUNCECHARSET or when

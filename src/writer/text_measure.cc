@@ -2,6 +2,7 @@
 
 #include "writer/text_measure.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/character_set.h"
@@ -18,6 +19,13 @@ TextMeasure AnnouncementMeasure(const Settings& settings) {
 TextPrefix Utf8PrefixOf(std::string_view text, std::size_t characters) {
   TextPrefix prefix;
   while (prefix.bytes < text.size() && prefix.characters < characters) {
+    // A run of ASCII, a character a byte, then the character that ends it.
+    const std::size_t ascii = AsciiRunLength(
+        text, prefix.bytes,
+        prefix.bytes + std::min(text.size() - prefix.bytes, characters - prefix.characters));
+    prefix.bytes += ascii;
+    prefix.characters += ascii;
+    if (prefix.bytes == text.size() || prefix.characters == characters) break;
     prefix.bytes += Utf8CharacterLength(text, prefix.bytes);
     ++prefix.characters;
   }
