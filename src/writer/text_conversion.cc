@@ -62,6 +62,14 @@ char32_t DecodeUtf8(std::string_view text, std::size_t at, std::size_t length) {
   return character;
 }
 
+// Copies the run of ASCII at text[at] to `out` as it is, and moves both behind it.
+void CopyAsciiRun(std::string_view text, std::size_t& at, char*& out) {
+  const std::size_t ascii = AsciiRunLength(text, at, text.size());
+  std::memcpy(out, text.data() + at, ascii);
+  out += ascii;
+  at += ascii;
+}
+
 // The character set `name` names for `keyword`, or the refusal of the run.
 CharacterSet RequireNamed(std::string_view keyword, const std::string& name) {
   const std::optional<CharacterSet> set = CharacterSetNamed(name);
@@ -153,10 +161,7 @@ char* TextConversion::ConvertBytes(std::string_view text, char* out,
                                    std::uint64_t& unconverted) const {
   for (std::size_t at = 0; at < text.size();) {
     if (asciiKept_) {
-      const std::size_t ascii = AsciiRunLength(text, at, text.size());
-      std::memcpy(out, text.data() + at, ascii);
-      out += ascii;
-      at += ascii;
+      CopyAsciiRun(text, at, out);
       if (at == text.size()) break;
     }
     const Piece& piece = pieces_[static_cast<unsigned char>(text[at++])];
@@ -176,10 +181,7 @@ char* TextConversion::ConvertUtf8(std::string_view text, char* out,
   // Each character becomes one byte, and so does each byte of invalid UTF-8.
   for (std::size_t at = 0; at < text.size();) {
     if (asciiKept_) {
-      const std::size_t ascii = AsciiRunLength(text, at, text.size());
-      std::memcpy(out, text.data() + at, ascii);
-      out += ascii;
-      at += ascii;
+      CopyAsciiRun(text, at, out);
       if (at == text.size()) break;
     }
     const auto lead = static_cast<unsigned char>(text[at]);
