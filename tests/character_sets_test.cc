@@ -86,6 +86,8 @@ TEST(CharacterSets, WidthsCutsWrapsAndConversionOfTheQueryFilesText) {
        "[a\xFF"
        "b][a\xFF"
        "b\xC3 ]"},
+      {"the date, of the configuration's characters",
+       "CHARSET UTF-8\r\nDATEFORMAT " + kE + "%Y\r\n", "[@D,3]", "f", "d", "[" + kE + "20]"},
       {"a code page alone counts bytes and converts nothing", "CHARSET CP866\r\n",
        "@a,3|@l([@f,3])", kGame866, "d", "\x88\x83\x90|[\x88\xA3\xE0]", 0, kGames866},
 
