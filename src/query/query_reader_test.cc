@@ -440,6 +440,51 @@ TEST_F(QueryReaderTest, EveryLineEndIsReadAlike) {
   EXPECT_EQ(scan.lineStore.lines.at(0).shown, " an \r uploader");
 }
 
+// Ends every read at `cut`, as a system may end a short read anywhere: the reader's block
+// ends there, and the next one begins there.
+class ReadsEndAt : public testing::TestPlatform {
+ public:
+  explicit ReadsEndAt(std::uint64_t cut) : cut_(cut) {}
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override {
+    if (offset < cut_) size = std::min<std::size_t>(size, static_cast<std::size_t>(cut_ - offset));
+    return TestPlatform::ReadAt(file, offset, buffer, size, got);
+  }
+
+ private:
+  std::uint64_t cut_;
+};
+
+// A block that ends in a CR LF line end, or right behind it, changes no line. Each Announce
+// line ends in its status code, so that a line that kept its CR, or lost its last character,
+// would have no status "00" and go to "<BAD>": neither the line before the boundary nor the
+// one behind it, which begins a block.
+TEST_F(QueryReaderTest, ABlockEndingAtALineEndChangesNoLine) {
+  const std::string content =
+      "; a comment\r\n"
+      "Announce a.zip A + 1 o 00 00\r\n"
+      "Announce b.zip B + 2 o 00 00\r\n";
+  const std::size_t cr = content.find("\r\n", content.find("a.zip"));
+  const struct {
+    const char* what;
+    std::size_t cut;
+  } cases[] = {
+      {"right before the CR", cr},
+      {"between the CR and the LF", cr + 1},
+      {"right behind the LF", cr + 2},
+  };
+  testing::WriteFile("qiv.que", content);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadsEndAt cutReads(c.cut);
+    scan = ReadQueryFile(cutReads, "qiv.que", showNewArea);
+    ASSERT_EQ(AreaNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Area(0).entries.at(0).fileName, "a.zip");
+    EXPECT_EQ(Area(1).entries.at(0).fileName, "b.zip");
+    EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{2, 3}));
+  }
+}
+
 // A query file written with LF line ends is read line by line, like its CR LF twin.
 TEST_F(QueryReaderTest, ReadsAnLfFileLikeItsCrLfTwin) {
   const std::vector<std::string> lines = {Announce(InArea("A", "a.zip")), "Poll x",
