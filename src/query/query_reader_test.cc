@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "memory_platform.h"
 #include "query/line_store.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -574,6 +575,47 @@ TEST_F(QueryReaderTest, AreasBeyondTheNamedOnesAreCountedTogether) {
   EXPECT_EQ(warnings.back(),
             " ? No room for 3 lines in other areas (60 areas already), left for a later run.");
   EXPECT_EQ(MarkedLines().size(), 60u);
+}
+
+// The marks of lines that announce nothing ("<NEW>" lines passed over) fill their bound to
+// the byte: the mark that reaches it exactly is kept, the first that goes beyond it waits, and
+// the warning names that line, whatever waits behind it.
+TEST_F(QueryReaderTest, UnfiledMarksFillTheirBoundToTheByte) {
+  // A mark holds sizeof(QueueMark) and its line's characters up to the units digit of its
+  // flags: with names of this length each holds 128 bytes, and kFit of them fill the bound.
+  constexpr std::size_t kMarkBytes = 128;
+  constexpr std::size_t kFit = kMaxMarkBytesOfUnfiledLines / kMarkBytes;
+  static_assert(kFit * kMarkBytes == kMaxMarkBytesOfUnfiledLines);
+  const std::string_view keyword = "Announce ";
+  const std::string_view rest = " <NEW> + 1 o 00 00 \"new\"\r\n";
+  const std::size_t throughDigit = rest.find(" 00 00") + 3;
+  const std::size_t nameLength = kMarkBytes - sizeof(QueueMark) - keyword.size() - throughDigit;
+  const struct {
+    const char* what;
+    std::size_t lines;
+    std::size_t longerName;  // the line whose name is a character longer, counted from 1
+    std::uint32_t waitFrom;  // 0: every line is marked
+  } cases[] = {
+      {"exactly the bound", kFit, 0, 0},
+      {"exactly the bound, then a line more", kFit + 1, 0, kFit + 1},
+      {"a byte beyond the bound", kFit + 1, 1, kFit},
+  };
+  showNewArea = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::MemoryPlatform files;
+    std::string& query = files.files["qiv.que"];
+    query.reserve(c.lines * (keyword.size() + nameLength + rest.size()) + 1);
+    for (std::size_t line = 1; line <= c.lines; ++line) {
+      query.append(keyword).append(nameLength + (line == c.longerName ? 1 : 0), 'n').append(rest);
+    }
+    scan = ReadQueryFile(files, "qiv.que", showNewArea);
+    EXPECT_EQ(scan.unfiledMarksWaitFrom, c.waitFrom);
+    const std::size_t marked = c.waitFrom == 0 ? c.lines : c.waitFrom - 1;
+    EXPECT_EQ(scan.marks.size(), marked);
+    ASSERT_FALSE(scan.marks.empty());
+    EXPECT_EQ(scan.marks.back().lineNumber, marked);
+  }
 }
 
 TEST_F(QueryReaderTest, FullAreaStillLetsOtherAreasFill) {
