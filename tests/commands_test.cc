@@ -41,8 +41,6 @@ Files ExampleSet() {
   return files;
 }
 
-std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
-
 // The console of a run of the example set up to the end of its reading.
 Lines ReadingLines() {
   return {StartUpLine(), " - Working with query file qiv.que", " - Reading .que file.",

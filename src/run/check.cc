@@ -35,6 +35,21 @@ struct NamedFile {
   const std::string& name;
 };
 
+// Opens the regular file `name` with `file`, hands the reading to `read` and closes the file.
+// Returns 0, or the error number of the failed open, read or close: a check reports a file
+// that it cannot read as a finding and goes on, where a run would stop.
+template <typename Read>
+int ReadWholeFile(TextReader& file, const std::string& name, Read read) {
+  try {
+    if (const int error = file.OpenRegular(name); error != 0) return error;
+    read();
+    file.Close();
+  } catch (const IoErrorStop& stop) {
+    return stop.error;
+  }
+  return 0;
+}
+
 // The problems a text file's lines have as lines, whatever the file is for, and a note of a
 // byte-order mark, which a run skips as well.
 void CheckLines(const std::string& name, const CheckedLines& text, std::vector<Finding>& findings) {
@@ -83,8 +98,7 @@ struct QueryFileFacts {
 // error number with which it cannot be read.
 int ReadQueryFileFacts(Platform& platform, const std::string& name, QueryFileFacts& facts) {
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
-  try {
-    if (const int error = file.OpenRegular(name); error != 0) return error;
+  return ReadWholeFile(file, name, [&] {
     std::string_view line;
     LineExtent extent;
     for (std::uint32_t number = 1; file.ReadLineView(line, kMaxRecordLine, &extent); ++number) {
@@ -95,11 +109,7 @@ int ReadQueryFileFacts(Platform& platform, const std::string& name, QueryFileFac
       if (facts.linesByWords.size() < kListedLinesByWords) facts.linesByWords.push_back(number);
       ++facts.byWords;
     }
-    file.Close();
-  } catch (const IoErrorStop& stop) {
-    return stop.error;
-  }
-  return 0;
+  });
 }
 
 // Announce lines that the record codec cannot read back: the run reads them by words, so a
@@ -185,14 +195,7 @@ void CheckCreatableFiles(Platform& platform, const std::string& configurationNam
 // Only a regular file is read, so that a pipe or a device never holds up a check.
 int ReadForCheck(Platform& platform, const std::string& name, CheckedLines& text) {
   TextReader file(platform);
-  try {
-    if (const int error = file.OpenRegular(name); error != 0) return error;
-    text = ReadLinesForCheck(file);
-    file.Close();
-  } catch (const IoErrorStop& stop) {
-    return stop.error;
-  }
-  return 0;
+  return ReadWholeFile(file, name, [&] { text = ReadLinesForCheck(file); });
 }
 
 // Footer codes in a header that is copied unchanged: maybe meant, maybe a missing

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "config/config_reader.h"
 #include "run/busy_flag.h"
 
 namespace kestrune {
@@ -35,19 +36,51 @@ bool IsWritten(FileRole role) {
          role == FileRole::kBusyFlag;
 }
 
+// The setting that names the file of `role`; null for the roles that no keyword names.
+std::string Settings::*SettingOf(FileRole role) {
+  switch (role) {
+    case FileRole::kQueryFile:
+      return &Settings::sourceFileName;
+    case FileRole::kTemplate:
+      return &Settings::templateFileName;
+    case FileRole::kHeader:
+      return &Settings::headerFileName;
+    case FileRole::kFooter:
+      return &Settings::footerFileName;
+    case FileRole::kAnnouncement:
+      return &Settings::outputFileName;
+    case FileRole::kCompletionFlag:
+      return &Settings::completionFlagName;
+    case FileRole::kConfigurationFile:
+    case FileRole::kBusyFlag:
+    case FileRole::kStandardOutput:
+      break;
+  }
+  return nullptr;
+}
+
+// Every role of a file, in the order of FileRole.
+constexpr std::array kFileRoles = {
+    FileRole::kQueryFile,      FileRole::kConfigurationFile,
+    FileRole::kTemplate,       FileRole::kHeader,
+    FileRole::kFooter,         FileRole::kAnnouncement,
+    FileRole::kCompletionFlag, FileRole::kBusyFlag,
+};
+
 // Every role with the name its setting gives, empty names included, in the order of FileRole.
-std::array<std::pair<FileRole, std::string>, 8> NamedRoles(const Settings& settings,
-                                                           const std::string& configurationName) {
-  return {{
-      {FileRole::kQueryFile, settings.sourceFileName},
-      {FileRole::kConfigurationFile, configurationName},
-      {FileRole::kTemplate, settings.templateFileName},
-      {FileRole::kHeader, settings.headerFileName},
-      {FileRole::kFooter, settings.footerFileName},
-      {FileRole::kAnnouncement, settings.outputFileName},
-      {FileRole::kCompletionFlag, settings.completionFlagName},
-      {FileRole::kBusyFlag, BusyFlagName(settings.sourceFileName)},
-  }};
+std::vector<std::pair<FileRole, std::string>> NamedRoles(const Settings& settings,
+                                                         const std::string& configurationName) {
+  std::vector<std::pair<FileRole, std::string>> roles;
+  for (const FileRole role : kFileRoles) {
+    if (role == FileRole::kConfigurationFile) {
+      roles.emplace_back(role, configurationName);
+    } else if (role == FileRole::kBusyFlag) {
+      roles.emplace_back(role, BusyFlagName(settings.sourceFileName));
+    } else {
+      roles.emplace_back(role, settings.*SettingOf(role));
+    }
+  }
+  return roles;
 }
 
 // What the walk of `name` tells of the file of `role`.
@@ -97,26 +130,15 @@ std::string RoleAtSentenceStart(FileRole role) {
 
 std::string_view FileRoleText(FileRole role) {
   switch (role) {
-    case FileRole::kQueryFile:
-      return "SRCFILENAME";
     case FileRole::kConfigurationFile:
       return "the configuration file";
-    case FileRole::kTemplate:
-      return "TPLFILENAME";
-    case FileRole::kHeader:
-      return "HEADER";
-    case FileRole::kFooter:
-      return "FOOTER";
-    case FileRole::kAnnouncement:
-      return "OUTFILENAME";
-    case FileRole::kCompletionFlag:
-      return "CREATEFLAGIFNEW";
     case FileRole::kBusyFlag:
       return "the busy flag";
     case FileRole::kStandardOutput:
       return "the standard output";
+    default:
+      return FileNameKeyword(SettingOf(role));
   }
-  return "";
 }
 
 LastLink LastLinkOf(FileRole role) {
