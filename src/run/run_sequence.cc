@@ -106,6 +106,11 @@ void RemoveFilesOfKilledRuns(Platform& platform, Console& console, const Setting
   }
 }
 
+// The areas that the run takes (ANNOUNCEAREAS, SKIPAREAS).
+AreaSelection SelectionOf(const Settings& settings) {
+  return AreaSelection{settings.announceAreas, settings.skipAreas};
+}
+
 // The due lines that found no room in the table, which a later run announces.
 std::uint64_t LinesWithoutRoom(const QueryScan& scan) {
   std::uint64_t lines = 0;
@@ -228,13 +233,46 @@ void Preview(Platform& platform, Console& console, const AnnouncementInput& inpu
   console.Progress(kClosingLine);
 }
 
-// The second half of --due: the busy flag goes back first, since the list has been gathered
-// in memory while the query file was read, so that a slow reader of the list never holds up
-// the processor; then the list goes to standard output. Nothing is written into any file.
-void ListDueLines(Platform& platform, Console& console, const DueList& list, BusyFlagHold& flag) {
+// What the reading of the query file found to warn about.
+void ShowReadingWarnings(Console& console, const QueryScan& scan) {
+  if (scan.unfiledMarksWaitFrom != 0) {
+    console.Warning(UnfiledMarksWarning(scan.unfiledMarksWaitFrom));
+  }
+  for (const LeftOutLines& left : scan.leftOut) console.Warning(NoRoomWarning(left));
+}
+
+// The due list's file: a file without a name in the directory of the query file (where its
+// walk ends), so that a list of millions of lines never has to fit in memory. `list` adopts
+// it; `name` is how messages name it.
+void CreateDueListFile(Platform& platform, const std::string& queryName, TextWriter& list,
+                       std::string& name) {
+  FilePlace place;
+  CheckIo(WalkToWrite(platform, FileRole::kQueryFile, queryName, place), "opening", queryName);
+  name = "the due list's temporary file beside " + place.reached;
+  File file;
+  CheckIo(place.directory.CreateUnnamed(place.leaf, file), "creating", name);
+  list.Adopt(std::move(file), name);
+}
+
+// --due: the query file read once, while the busy flag is held, with every due line written
+// to the due list's file; then the flag goes back, so that a slow reader of the list never
+// holds up the processor, and the file is copied to standard output. Nothing is written
+// into any file of the run; the list's file goes when it is closed.
+void ListDueLines(Platform& platform, Console& console, const Settings& settings,
+                  BusyFlagHold& flag) {
+  console.Progress(" - Reading .que file.");
+  TextWriter list;
+  std::string listName;
+  CreateDueListFile(platform, settings.sourceFileName, list, listName);
+  DueList due(list);
+  ShowReadingWarnings(console, ReadQueryFile(platform, settings.sourceFileName,
+                                             settings.showNewArea, SelectionOf(settings), &due));
+  due.WriteTotals();
+  list.Flush();
   GiveBackBeforeWriting(flag);
   console.Progress(" - Listing due lines: nothing marked.");
-  WriteToStandardOutput(platform, console, [&](TextWriter& out) { out.Write(list.Text()); });
+  WriteToStandardOutput(platform, console,
+                        [&](TextWriter& out) { out.WriteContentOf(list.file(), listName); });
   console.Progress(kClosingLine);
 }
 
@@ -262,21 +300,15 @@ void RunSequence(Platform& platform, Console& console, const RunRequest& request
   console.Where(workingWith);
   BusyFlagHold flag = TakeBusyFlag(platform, console, BusyFlagName(queryName), request.wait);
   if (request.mode == RunMode::kNormal) RemoveFilesOfKilledRuns(platform, console, settings);
+  if (request.mode == RunMode::kDue) {
+    ListDueLines(platform, console, settings, flag);
+    return;
+  }
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
   console.Progress(" - Reading .que file.");
-  DueList due;
-  QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
-                                 AreaSelection{settings.announceAreas, settings.skipAreas},
-                                 request.mode == RunMode::kDue ? &due : nullptr);
-  if (scan.unfiledMarksWaitFrom != 0) {
-    console.Warning(UnfiledMarksWarning(scan.unfiledMarksWaitFrom));
-  }
-  for (const LeftOutLines& left : scan.leftOut) console.Warning(NoRoomWarning(left));
-  if (request.mode == RunMode::kDue) {
-    ListDueLines(platform, console, due, flag);
-    return;
-  }
+  QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea, SelectionOf(settings));
+  ShowReadingWarnings(console, scan);
   console.Progress(" - Sorting areas.");
   const AreaTable areas =
       OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);
