@@ -638,6 +638,17 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
        {"kestrune.cfg:2: Cannot create the OUTFILENAME out/announce.txt in its directory: error 2",
         "kestrune.cfg:3: Cannot create the CREATEFLAGIFNEW flags/new.flg in its directory: error "
         "2"}},
+      {"a log that cannot be made, without a name, over the query file",
+       {{"kestrune.cfg",
+         "TPLFILENAME kestrune.tpl\r\nLOGFILE logs/run.log\r\nLOGFILE\r\nLOGFILE qiv.que\r\n"}},
+       {"kestrune.cfg:3: LOGFILE names no file, so none is used",
+        "kestrune.cfg:3: LOGFILE is set again (also on line 2): the last line wins",
+        "kestrune.cfg:4: LOGFILE is set again (also on line 3): the last line wins",
+        "kestrune.cfg:4: LOGFILE and SRCFILENAME name the same file (qiv.que)"}},
+      {"a log in a directory that is not there",
+       {{"kestrune.cfg", "TPLFILENAME kestrune.tpl\r\nLOGFILE logs/run.log\r\n"}},
+       {"kestrune.cfg:2: Cannot create the LOGFILE logs/run.log in its directory: error 2; a run "
+        "goes on without a log"}},
       {"an announcement written over the query file",
        {{"kestrune.cfg", "TPLFILENAME kestrune.tpl\r\nOUTFILENAME ./qiv.que\r\n"}},
        {"kestrune.cfg:2: OUTFILENAME and SRCFILENAME name the same file (./qiv.que)"}},

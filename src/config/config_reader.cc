@@ -172,6 +172,7 @@ constexpr std::array kKeywordRules = {
     KeywordRule{"DATEFORMAT", ValueForm::kDateFormat, ReadDateFormat},
     KeywordRule{"HEADERCODES", ValueForm::kSwitch, StoreSwitch<&Settings::headerCodes>},
     KeywordRule{"WORDWRAP", ValueForm::kSwitch, StoreSwitch<&Settings::wordWrap>},
+    FileNameRule<&Settings::logFileName>("LOGFILE", ValueForm::kOptionalFileName),
 };
 
 const KeywordRule* FindKeywordRule(std::string_view keyword) {

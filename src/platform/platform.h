@@ -418,4 +418,8 @@ Platform& SystemPlatform();
 // The build's suffix of the start-up line, such as " (Linux Version)".
 std::string_view SystemVersionSuffix();
 
+// The line end of the system's own text files, which the console and the log file write: a
+// line feed, or carriage return and line feed on Windows.
+std::string_view SystemLineEnd();
+
 }  // namespace kestrune

@@ -770,6 +770,8 @@ Platform& SystemPlatform() { return ThePlatform(); }
 
 std::string_view SystemVersionSuffix() { return " (Linux Version)"; }
 
+std::string_view SystemLineEnd() { return "\n"; }
+
 ConsoleStreams& SystemConsoleStreams() { return ThePlatform(); }
 
 }  // namespace kestrune

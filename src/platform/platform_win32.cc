@@ -854,4 +854,6 @@ ConsoleStreams& SystemConsoleStreams() { return ThePlatform(); }
 
 std::string_view SystemVersionSuffix() { return " (W32 Version)"; }
 
+std::string_view SystemLineEnd() { return "\r\n"; }
+
 }  // namespace kestrune

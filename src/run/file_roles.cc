@@ -33,7 +33,7 @@ struct RoleFile {
 
 bool IsWritten(FileRole role) {
   return role == FileRole::kAnnouncement || role == FileRole::kCompletionFlag ||
-         role == FileRole::kBusyFlag;
+         role == FileRole::kBusyFlag || role == FileRole::kLogFile;
 }
 
 // The setting that names the file of `role`; null for the roles that no keyword names.
@@ -51,6 +51,8 @@ std::string Settings::*SettingOf(FileRole role) {
       return &Settings::outputFileName;
     case FileRole::kCompletionFlag:
       return &Settings::completionFlagName;
+    case FileRole::kLogFile:
+      return &Settings::logFileName;
     case FileRole::kConfigurationFile:
     case FileRole::kBusyFlag:
     case FileRole::kStandardOutput:
@@ -65,6 +67,7 @@ constexpr std::array kFileRoles = {
     FileRole::kTemplate,       FileRole::kHeader,
     FileRole::kFooter,         FileRole::kAnnouncement,
     FileRole::kCompletionFlag, FileRole::kBusyFlag,
+    FileRole::kLogFile,
 };
 
 // Every role with the name its setting gives, empty names included, in the order of FileRole.

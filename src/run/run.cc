@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "run/check.h"
 #include "run/command_line.h"
+#include "run/run_log.h"
 #include "run/run_sequence.h"
 
 namespace kestrune {
@@ -44,7 +45,7 @@ int ReportUsageError(Console& console, const std::string& error) {
 
 // Does what the command line asks for and gives the exit status of an end without a fatal
 // condition or an I/O error stop.
-int Perform(Platform& platform, Console& console, const CommandLine& command) {
+int Perform(Platform& platform, Console& console, RunLog& log, const CommandLine& command) {
   switch (command.action) {
     case CommandAction::kUsageError:
       return ReportUsageError(console, command.error);
@@ -58,7 +59,7 @@ int Perform(Platform& platform, Console& console, const CommandLine& command) {
       return ReportFindings(console,
                             CheckConfigurationFiles(platform, command.run.configurationName));
     case CommandAction::kRun:
-      RunSequence(platform, console, command.run);
+      RunSequence(platform, console, log, command.run);
       return 0;
   }
   return kUsageErrorStatus;
@@ -103,9 +104,12 @@ int IoErrorExit(const Platform& platform, Console& console, const IoErrorStop& s
 int RunKestrune(Platform& platform, ConsoleStreams& streams,
                 const std::vector<std::string>& arguments) {
   const CommandLine command = ParseCommandLine(arguments);
-  Console console(streams, ConsoleModeFor(command));
+  // A run's log takes its every line, its end's included; a check or a command keeps none.
+  RunLog log(platform);
+  Console console(streams, ConsoleModeFor(command),
+                  command.action == CommandAction::kRun ? &log : nullptr);
   try {
-    return Perform(platform, console, command);
+    return Perform(platform, console, log, command);
   } catch (const FatalEnd& end) {
     return FatalExit(console, end);
   } catch (const IoErrorStop& stop) {

@@ -4,6 +4,7 @@
 
 #include "run/run_sequence.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "run/busy_flag.h"
 #include "run/due_list.h"
 #include "run/file_roles.h"
+#include "run/run_log.h"
 
 namespace kestrune {
 namespace {
@@ -50,35 +52,70 @@ Settings ReadSettings(Platform& platform, Console& console, const std::string& c
 
 // The settings as the run uses them: a preview told to write its announcement to a file
 // writes it there instead of OUTFILENAME, so that every later step sees that file in the
-// announcement's place.
+// announcement's place; a log named by --log takes the place of LOGFILE's.
 Settings SettingsForRun(Settings settings, const RunRequest& request) {
   if (request.mode == RunMode::kPreview && !request.previewOutput.empty() &&
       request.previewOutput != kStandardOutputName) {
     settings.outputFileName = request.previewOutput;
   }
+  if (!request.logFileName.empty()) settings.logFileName = request.logFileName;
   return settings;
 }
 
-// Ends the run with status 1 on the first of `collisions`, if any.
+// Ends the run with status 1 on the first of `collisions`, if any: a file that the run
+// writes is also another file of the run. Nothing has been created, changed or deleted yet.
 void RefuseCollisions(const std::vector<FileRoleCollision>& collisions) {
   if (!collisions.empty())
     throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
 }
 
-// Ends the run before any file is created, changed or deleted when a file that the run
-// writes is also another file of the run.
-void RequireOneRolePerFile(Platform& platform, const Settings& settings,
-                           const std::string& configurationName) {
-  RefuseCollisions(FindFileRoleCollisions(platform, settings, configurationName));
+// Ends the run with status 1 on the first of `links`, if any: a file that the run writes
+// would be written through another user's link. (The rule holds again at every walk to a
+// file the run writes, WalkToWrite: another user may plant a link while the run waits for
+// the processor's flag.)
+void RefuseForeignLinks(const std::vector<ForeignLink>& links) {
+  if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), ExitStatus::kRefused};
 }
 
-// Ends the run before any file is created, changed or deleted when a file that the run
-// writes would be written through another user's link. (The rule holds again at every walk
-// to a file the run writes, WalkToWrite: another user may plant a link while the run waits
-// for the processor's flag.)
-void RequireOwnLinks(Platform& platform, const Settings& settings) {
-  const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
-  if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), ExitStatus::kRefused};
+// Opens the log that `settings` name (LOGFILE, or --log in its place), or goes without one:
+// when none is named, or when the log is another file of the run or is reached through
+// another user's link (which the run's refusal then names). A log that cannot be opened is a
+// warning on standard error, and the run goes on.
+void StartLog(Console& console, RunLog& log, const Settings& settings,
+              const std::vector<FileRoleCollision>& collisions,
+              const std::vector<ForeignLink>& links) {
+  const bool refused = std::any_of(collisions.begin(), collisions.end(),
+                                   [](const FileRoleCollision& collision) {
+                                     return collision.first == FileRole::kLogFile ||
+                                            collision.second == FileRole::kLogFile;
+                                   }) ||
+                       std::any_of(links.begin(), links.end(), [](const ForeignLink& link) {
+                         return link.role == FileRole::kLogFile;
+                       });
+  if (settings.logFileName.empty() || refused) {
+    log.GoWithout();
+    return;
+  }
+  if (const std::string failure = log.Open(settings.logFileName); !failure.empty()) {
+    console.ErrorReport(failure);
+  }
+}
+
+// The settings of the run. A configuration that cannot be read (not found, no regular file,
+// a failed read) ends the run before the log it names is known: the log that --log names is
+// then opened on the way out, with the checks of a run on the defaults' files, so that it
+// records the end too.
+Settings ReadRunSettings(Platform& platform, Console& console, RunLog& log,
+                         const RunRequest& request) {
+  try {
+    return SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
+  } catch (...) {
+    const Settings defaults = SettingsForRun(Settings{}, request);
+    StartLog(console, log, defaults,
+             FindFileRoleCollisions(platform, defaults, request.configurationName),
+             FindForeignLinks(platform, defaults));
+    throw;
+  }
 }
 
 // Ends the run before anything is written when its standard output is one of its files (a
@@ -283,13 +320,16 @@ bool TakesStandardOutput(const RunRequest& request) {
          request.mode == RunMode::kDue;
 }
 
-void RunSequence(Platform& platform, Console& console, const RunRequest& request) {
-  console.Progress(StartUpLine());
+void RunSequence(Platform& platform, Console& console, RunLog& log, const RunRequest& request) {
+  console.StartUp(StartUpLine(), request.configurationName);
   console.Where(" - Working with configuration file " + request.configurationName);
-  const Settings settings =
-      SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
-  RequireOneRolePerFile(platform, settings, request.configurationName);
-  RequireOwnLinks(platform, settings);
+  const Settings settings = ReadRunSettings(platform, console, log, request);
+  const std::vector<FileRoleCollision> collisions =
+      FindFileRoleCollisions(platform, settings, request.configurationName);
+  const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
+  StartLog(console, log, settings, collisions, links);
+  RefuseCollisions(collisions);
+  RefuseForeignLinks(links);
   if (TakesStandardOutput(request)) {
     RequireStandardOutputOfItsOwn(platform, settings, request.configurationName);
   }
