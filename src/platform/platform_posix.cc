@@ -394,7 +394,7 @@ int ForEachEntry(int directory, Visit visit) {
 // never stop a run half-way. Written straight to the descriptor, so that nothing waits in a buffer.
 void WriteLineTo(int descriptor, std::string_view line) {
   std::string text(line);
-  text += '\n';
+  text += SystemLineEnd();
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {

@@ -426,7 +426,7 @@ void WriteLineTo(DWORD standardHandle, std::string_view line) {
   const HANDLE handle = ::GetStdHandle(standardHandle);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   std::string text(line);
-  text += "\r\n";
+  text += SystemLineEnd();
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {

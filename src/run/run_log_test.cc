@@ -77,11 +77,13 @@ class LogRun {
   Lines errorLines;
 };
 
-// `lines` as the log holds them: each stamped, the first with the configuration's name.
+// `lines` as the log holds them: each stamped, the first with the configuration's name, each
+// ended as the system's text files end their lines.
 std::string Logged(const Lines& lines, const std::string& configuration = "kestrune.cfg") {
   std::string log;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    log += kStamp + (i == 0 ? "(" + configuration + ") " : "") + lines[i] + "\n";
+    log += kStamp + (i == 0 ? "(" + configuration + ") " : "") + lines[i];
+    log += SystemLineEnd();
   }
   return log;
 }

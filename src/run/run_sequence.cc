@@ -77,22 +77,25 @@ void RefuseForeignLinks(const std::vector<ForeignLink>& links) {
   if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), ExitStatus::kRefused};
 }
 
+// Whether a refusal of the run concerns its log: the log is another file of the run, or is
+// reached through another user's link.
+bool LogRefused(const std::vector<FileRoleCollision>& collisions,
+                const std::vector<ForeignLink>& links) {
+  const auto isLog = [](FileRole role) { return role == FileRole::kLogFile; };
+  return std::any_of(
+             collisions.begin(), collisions.end(),
+             [&](const FileRoleCollision& c) { return isLog(c.first) || isLog(c.second); }) ||
+         std::any_of(links.begin(), links.end(),
+                     [&](const ForeignLink& link) { return isLog(link.role); });
+}
+
 // Opens the log that `settings` name (LOGFILE, or --log in its place), or goes without one:
-// when none is named, or when the log is another file of the run or is reached through
-// another user's link (which the run's refusal then names). A log that cannot be opened is a
-// warning on standard error, and the run goes on.
+// when none is named, or when a refusal concerns it (the refusal then ends the run, naming
+// it). A log that cannot be opened is a warning on standard error, and the run goes on.
 void StartLog(Console& console, RunLog& log, const Settings& settings,
               const std::vector<FileRoleCollision>& collisions,
               const std::vector<ForeignLink>& links) {
-  const bool refused = std::any_of(collisions.begin(), collisions.end(),
-                                   [](const FileRoleCollision& collision) {
-                                     return collision.first == FileRole::kLogFile ||
-                                            collision.second == FileRole::kLogFile;
-                                   }) ||
-                       std::any_of(links.begin(), links.end(), [](const ForeignLink& link) {
-                         return link.role == FileRole::kLogFile;
-                       });
-  if (settings.logFileName.empty() || refused) {
+  if (settings.logFileName.empty() || LogRefused(collisions, links)) {
     log.GoWithout();
     return;
   }
