@@ -36,51 +36,39 @@ bool IsWritten(FileRole role) {
          role == FileRole::kBusyFlag || role == FileRole::kLogFile;
 }
 
+// Every role of a file, in the order of FileRole, with the setting that names its file; none
+// for the configuration file and the busy flag, which no keyword names.
+constexpr std::array<std::pair<FileRole, std::string Settings::*>, 9> kFileRoles = {{
+    {FileRole::kQueryFile, &Settings::sourceFileName},
+    {FileRole::kConfigurationFile, nullptr},
+    {FileRole::kTemplate, &Settings::templateFileName},
+    {FileRole::kHeader, &Settings::headerFileName},
+    {FileRole::kFooter, &Settings::footerFileName},
+    {FileRole::kAnnouncement, &Settings::outputFileName},
+    {FileRole::kCompletionFlag, &Settings::completionFlagName},
+    {FileRole::kBusyFlag, nullptr},
+    {FileRole::kLogFile, &Settings::logFileName},
+}};
+
 // The setting that names the file of `role`; null for the roles that no keyword names.
 std::string Settings::*SettingOf(FileRole role) {
-  switch (role) {
-    case FileRole::kQueryFile:
-      return &Settings::sourceFileName;
-    case FileRole::kTemplate:
-      return &Settings::templateFileName;
-    case FileRole::kHeader:
-      return &Settings::headerFileName;
-    case FileRole::kFooter:
-      return &Settings::footerFileName;
-    case FileRole::kAnnouncement:
-      return &Settings::outputFileName;
-    case FileRole::kCompletionFlag:
-      return &Settings::completionFlagName;
-    case FileRole::kLogFile:
-      return &Settings::logFileName;
-    case FileRole::kConfigurationFile:
-    case FileRole::kBusyFlag:
-    case FileRole::kStandardOutput:
-      break;
+  for (const auto& [known, setting] : kFileRoles) {
+    if (known == role) return setting;
   }
   return nullptr;
 }
-
-// Every role of a file, in the order of FileRole.
-constexpr std::array kFileRoles = {
-    FileRole::kQueryFile,      FileRole::kConfigurationFile,
-    FileRole::kTemplate,       FileRole::kHeader,
-    FileRole::kFooter,         FileRole::kAnnouncement,
-    FileRole::kCompletionFlag, FileRole::kBusyFlag,
-    FileRole::kLogFile,
-};
 
 // Every role with the name its setting gives, empty names included, in the order of FileRole.
 std::vector<std::pair<FileRole, std::string>> NamedRoles(const Settings& settings,
                                                          const std::string& configurationName) {
   std::vector<std::pair<FileRole, std::string>> roles;
-  for (const FileRole role : kFileRoles) {
+  for (const auto& [role, setting] : kFileRoles) {
     if (role == FileRole::kConfigurationFile) {
       roles.emplace_back(role, configurationName);
     } else if (role == FileRole::kBusyFlag) {
       roles.emplace_back(role, BusyFlagName(settings.sourceFileName));
     } else {
-      roles.emplace_back(role, settings.*SettingOf(role));
+      roles.emplace_back(role, settings.*setting);
     }
   }
   return roles;
