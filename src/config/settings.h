@@ -35,6 +35,7 @@ struct Settings {
   std::string dateFormat = "%Y-%m-%d";  // DATEFORMAT: what "@D" writes
   bool headerCodes = false;             // HEADERCODES: the header rendered with footer codes
   bool wordWrap = false;                // WORDWRAP: descriptions wrap at blanks
+  std::string logFileName;              // LOGFILE: the log the run appends to; empty for none
 
   bool operator==(const Settings&) const = default;
 };

@@ -22,6 +22,10 @@ int PlatformWrapper::CreateTemporaryIn(FileHandle directory, const std::string& 
                                        FileHandle& file, std::string& leaf) {
   return wrapped_.CreateTemporaryIn(directory, beside, file, leaf);
 }
+int PlatformWrapper::CreateUnnamedIn(FileHandle directory, const std::string& beside,
+                                     FileHandle& file) {
+  return wrapped_.CreateUnnamedIn(directory, beside, file);
+}
 int PlatformWrapper::ListTemporariesIn(FileHandle directory, const std::string& beside,
                                        std::vector<std::string>& leaves) {
   return wrapped_.ListTemporariesIn(directory, beside, leaves);
@@ -77,5 +81,6 @@ void PlatformWrapper::HoldInterrupts() { wrapped_.HoldInterrupts(); }
 void PlatformWrapper::ResumeInterrupts() { wrapped_.ResumeInterrupts(); }
 void PlatformWrapper::Sleep(unsigned milliseconds) { wrapped_.Sleep(milliseconds); }
 LocalTime PlatformWrapper::LocalTimeNow() { return wrapped_.LocalTimeNow(); }
+std::uint64_t PlatformWrapper::ProcessId() const { return wrapped_.ProcessId(); }
 
 }  // namespace kestrune

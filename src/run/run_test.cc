@@ -51,8 +51,6 @@ const Lines& StepLines() {
   return lines;
 }
 
-std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
-
 std::string WaitingLine(int remain) {
   return " - .bsy flag found, waiting ... (remain " + std::to_string(remain) + " min).";
 }
