@@ -217,11 +217,17 @@ void AnnounceAndMark(Platform& platform, Console& console, const AnnouncementInp
                      const QueryScan& scan, BusyFlagHold& flag) {
   const Settings& settings = input.settings;
   const bool keep = input.totals.areaCount != 0 || settings.writeEmptyAnnounces;
+  const bool flagWanted = input.totals.newAreaSeen && !settings.completionFlagName.empty();
+  // The completion flag's way is walked before the announcement replaces the previous one: a
+  // link of another user planted there during the wait then ends the run while the previous
+  // announcement still stands, and the files it would have announced wait for a later run.
+  std::optional<FilePlace> completionFlag;
+  if (flagWanted) completionFlag = WalkToCompletionFlag(platform, settings.completionFlagName);
   WriteAnnouncementFile(platform, console, input,
                         keep ? Announcement::kPutInPlace : Announcement::kDeleted);
-  if (input.totals.newAreaSeen && !settings.completionFlagName.empty()) {
+  if (flagWanted) {
     console.Progress(" - Creating flag.");
-    CreateCompletionFlag(platform, console, settings.completionFlagName);
+    CreateCompletionFlag(console, completionFlag, settings.completionFlagName);
   }
   console.Progress(" - Updating .que file.");
   MarkingReport report = MarkTheQueryFile(platform, settings.sourceFileName, scan);
