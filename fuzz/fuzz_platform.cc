@@ -7,4 +7,6 @@ namespace kestrune {
 
 std::string_view SystemVersionSuffix() { return " (Fuzz Version)"; }
 
+std::string_view SystemLineEnd() { return "\n"; }
+
 }  // namespace kestrune

@@ -257,8 +257,8 @@ TEST(CharacterSets, ARunThatCannotConvertIsRefusedBeforeItTouchesAnything) {
 }
 
 // Bytes 0x80 to 0x9F outside UTF-8 are letters in most code pages (CP866's capitals): with
-// CHARSET naming such a code page the console and --due show them as they are; in UTF-8, in
-// ISO-8859-1 (where they are C1 controls) and without CHARSET they are masked.
+// CHARSET naming such a code page the console, the log and --due show them as they are; in
+// UTF-8, in ISO-8859-1 (where they are C1 controls) and without CHARSET they are masked.
 TEST(CharacterSets, TheConsoleAndTheDueListShowTheLettersOfACodePage) {
   const std::string masked = "????";
   const struct {
@@ -275,7 +275,8 @@ TEST(CharacterSets, TheConsoleAndTheDueListShowTheLettersOfACodePage) {
     SCOPED_TRACE(row.settings);
     MemoryPlatform memory;
     TestPlatform platform{memory};
-    memory.files["kestrune.cfg"] = "SRCFILENAME " + kGames866 + ".que\r\n" + row.settings;
+    memory.files["kestrune.cfg"] =
+        "SRCFILENAME " + kGames866 + ".que\r\nLOGFILE run.log\r\n" + row.settings;
     memory.files[kGames866 + ".que"] =
         "Announce f " + kGames866 + " + 1000 node 00 00 \"    d\"\r\n";
     ASSERT_EQ(RunKestrune(platform, platform, {"kestrune", "--due"}), 0);
@@ -285,6 +286,9 @@ TEST(CharacterSets, TheConsoleAndTheDueListShowTheLettersOfACodePage) {
     EXPECT_NE(platform.standardOutput.find("\n1\t" + row.shown + "\tf\t1000\tannounce\n"),
               std::string::npos)
         << platform.standardOutput;
+    EXPECT_NE(memory.files["run.log"].find(" - Working with query file " + row.shown + ".que"),
+              std::string::npos)
+        << memory.files["run.log"];
   }
 }
 

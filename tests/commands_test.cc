@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,6 @@ Files ExampleSet() {
   files["kestrune.out"] = "The announcement of the last run, not yet posted.\r\n";
   return files;
 }
-
-std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
 
 // The console of a run of the example set up to the end of its reading.
 Lines ReadingLines() {
@@ -274,6 +273,73 @@ TEST(DueTest, ListsEveryDueLineWithItsState) {
             log.end());
   EXPECT_EQ(log.back(), "Kestrune end its not easy work.");
   EXPECT_EQ(due.memory.files.count("qiv.bsy"), 0u);
+}
+
+// The list is written to a file without a name beside the query file while the flag is held
+// and copied out after it is given back. Whatever file operation of --due fails, its files
+// stay as they were and no busy flag is left (but by its own failed deletion); a failure
+// ends the run with its status, the output then a beginning of the list at most, and a run
+// that ends with status 0 gave the whole list.
+TEST(DueTest, FailingAnywhereChangesNothingAndGivesTheFlagBack) {
+  // Whether the busy flag is held when the list's file is made and when the output opens.
+  class Watching : public TestPlatform {
+   public:
+    explicit Watching(MemoryPlatform& memory) : TestPlatform(memory), memory_(memory) {}
+    int CreateUnnamedIn(FileHandle directory, const std::string& beside,
+                        FileHandle& file) override {
+      heldAtCreate = memory_.files.count("qiv.bsy") != 0;
+      return TestPlatform::CreateUnnamedIn(directory, beside, file);
+    }
+    int OpenStandardOutput(FileHandle& file) override {
+      heldAtOutput = memory_.files.count("qiv.bsy") != 0;
+      return TestPlatform::OpenStandardOutput(file);
+    }
+    bool heldAtCreate = false;
+    bool heldAtOutput = true;
+
+   private:
+    MemoryPlatform& memory_;
+  };
+  const Files original = ExampleSet();
+  MemoryPlatform memory;
+  memory.files = original;
+  Watching clean(memory);
+  ASSERT_EQ(RunKestrune(clean, clean, {"kestrune", "--due"}), 0);
+  EXPECT_TRUE(clean.heldAtCreate);
+  EXPECT_FALSE(clean.heldAtOutput);
+  const std::string list = clean.standardOutput;
+  ASSERT_TRUE(list.ends_with("\tall\n")) << list;
+  std::set<std::string> failed;
+  for (long failAt = 1;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    MemoryRun run(original);
+    run.platform.failAt = failAt;
+    run.platform.failError = EIO;
+    const int status = run.Run({"kestrune", "--due"});
+    const std::string& operation = run.platform.failedOperation;
+    if (operation.empty()) break;  // no operation was left to fail
+    SCOPED_TRACE(operation);
+    failed.insert(operation);
+    Files after = run.memory.files;
+    if (operation == "delete") after.erase("qiv.bsy");
+    EXPECT_EQ(after, original);
+    const std::string& output = run.platform.standardOutput;
+    if (status == 0) {
+      EXPECT_EQ(output, list);
+    } else {
+      EXPECT_TRUE(list.starts_with(output));
+    }
+    if (operation == "create unnamed") {
+      EXPECT_EQ(status, EIO);
+      EXPECT_EQ(run.platform.errorLines.back(),
+                "Run-time error 5: error 5 (creating the due list's temporary file beside "
+                "qiv.que)");
+    }
+  }
+  // The list's own file took part: made, written and read back.
+  for (const char* operation : {"create unnamed", "write", "read"}) {
+    EXPECT_EQ(failed.count(operation), 1u) << operation;
+  }
 }
 
 // A reader of the standard output that goes away (`kestrune --due | head -1`) ends the output
@@ -576,6 +642,17 @@ TEST(CheckTest, NamesEachProblemWithFileAndLine) {
        {"kestrune.cfg:2: Cannot create the OUTFILENAME out/announce.txt in its directory: error 2",
         "kestrune.cfg:3: Cannot create the CREATEFLAGIFNEW flags/new.flg in its directory: error "
         "2"}},
+      {"a log that cannot be made, without a name, over the query file",
+       {{"kestrune.cfg",
+         "TPLFILENAME kestrune.tpl\r\nLOGFILE logs/run.log\r\nLOGFILE\r\nLOGFILE qiv.que\r\n"}},
+       {"kestrune.cfg:3: LOGFILE names no file, so none is used",
+        "kestrune.cfg:3: LOGFILE is set again (also on line 2): the last line wins",
+        "kestrune.cfg:4: LOGFILE is set again (also on line 3): the last line wins",
+        "kestrune.cfg:4: LOGFILE and SRCFILENAME name the same file (qiv.que)"}},
+      {"a log in a directory that is not there",
+       {{"kestrune.cfg", "TPLFILENAME kestrune.tpl\r\nLOGFILE logs/run.log\r\n"}},
+       {"kestrune.cfg:2: Cannot create the LOGFILE logs/run.log in its directory: error 2; a run "
+        "goes on without a log"}},
       {"an announcement written over the query file",
        {{"kestrune.cfg", "TPLFILENAME kestrune.tpl\r\nOUTFILENAME ./qiv.que\r\n"}},
        {"kestrune.cfg:2: OUTFILENAME and SRCFILENAME name the same file (./qiv.que)"}},

@@ -31,7 +31,8 @@ std::string WithoutCurrentDirectory(std::string name) {
 
 int MemoryPlatform::Open(const std::string& name, FileHandle& file) {
   file = nextHandle_++;
-  open_[file] = OpenFile{name, 0};
+  open_[file] = OpenFile{};
+  open_[file].name = name;
   IdentityOf(name);
   return 0;
 }
@@ -53,6 +54,7 @@ std::string* MemoryPlatform::ContentOf(FileHandle file) {
   const auto handle = open_.find(file);
   if (handle == open_.end()) return nullptr;
   if (handle->second.standardOutput) return &standardOutput;
+  if (handle->second.unnamed) return &handle->second.content;
   const auto content = files.find(handle->second.name);
   return content == files.end() ? nullptr : &content->second;
 }
@@ -74,7 +76,9 @@ int MemoryPlatform::OpenRegularForReading(const std::string& name, FileHandle& f
 int MemoryPlatform::OpenStandardOutput(FileHandle& file) {
   if (powerLost_) return EIO;
   file = nextHandle_++;
-  open_[file] = OpenFile{"", standardOutput.size(), true};
+  OpenFile& output = open_[file] = OpenFile{};
+  output.written = standardOutput.size();
+  output.standardOutput = true;
   return 0;
 }
 
@@ -121,6 +125,12 @@ int MemoryPlatform::OpenIn(FileHandle directory, const std::string& leaf, OpenMo
       return Create(name, file);
     case OpenMode::kWriteAsItStands:
       return exists ? EINVAL : ENOENT;  // every file here is a regular one
+    case OpenMode::kAppend: {
+      if (readOnly.count(name) != 0) return EACCES;
+      const int error = exists ? Open(name, file) : Create(name, file);
+      if (error == 0) open_.at(file).append = true;
+      return error;
+    }
   }
   return EINVAL;
 }
@@ -137,6 +147,15 @@ int MemoryPlatform::CreateTemporaryIn(FileHandle directory, const std::string& b
     leaf = beside.substr(0, std::min(beside.size(), room)) + TemporarySuffix(++temporaries_);
   } while (files.find(NameIn(directory, leaf)) != files.end());
   return OpenIn(directory, leaf, OpenMode::kCreateNew, file);
+}
+
+int MemoryPlatform::CreateUnnamedIn(FileHandle directory, const std::string&, FileHandle& file) {
+  if (powerLost_) return EIO;
+  if (openDirectories_.count(directory) == 0) return EBADF;
+  file = nextHandle_++;
+  OpenFile& unnamed = open_[file];
+  unnamed.unnamed = true;
+  return 0;
 }
 
 int MemoryPlatform::ListTemporariesIn(FileHandle directory, const std::string& beside,
@@ -170,6 +189,10 @@ int MemoryPlatform::ReadAt(FileHandle file, std::uint64_t offset, char* buffer, 
 int MemoryPlatform::Write(FileHandle file, const char* data, std::size_t size) {
   const auto handle = open_.find(file);
   if (handle == open_.end()) return EBADF;
+  if (handle->second.append) {
+    const std::string* content = ContentOf(file);
+    if (content != nullptr) handle->second.written = content->size();
+  }
   const int error = WriteAt(file, handle->second.written, data, size);
   if (error == 0) handle->second.written += size;
   return error;
@@ -184,7 +207,7 @@ int MemoryPlatform::WriteAt(FileHandle file, std::uint64_t offset, const char* d
   if (content->size() < at + size) content->resize(at + size, '\0');
   content->replace(at, size, data, size);
   const OpenFile& handle = open_.at(file);
-  if (!handle.standardOutput) Changed(handle.name);
+  if (!handle.standardOutput && !handle.unnamed) Changed(handle.name);
   return 0;
 }
 
@@ -195,6 +218,11 @@ int MemoryPlatform::StatusOf(FileHandle file, FileStatus& status) {
   const OpenFile& handle = open_.at(file);
   if (handle.standardOutput) return EBADF;  // no file here to tell
   status = FileStatus{};
+  if (handle.unnamed) {
+    status.stamp.identity = {2, static_cast<std::uint64_t>(file)};
+    status.size = content->size();
+    return 0;
+  }
   status.stamp = {{1, IdentityOf(handle.name)}, modified_[handle.name]};
   status.size = content->size();
   return 0;
@@ -205,7 +233,7 @@ int MemoryPlatform::Sync(FileHandle file) {
   const std::string* content = ContentOf(file);
   if (content == nullptr) return EBADF;
   const OpenFile& handle = open_.at(file);
-  if (!handle.standardOutput) synced_[IdentityOf(handle.name)] = *content;
+  if (!handle.standardOutput && !handle.unnamed) synced_[IdentityOf(handle.name)] = *content;
   return 0;
 }
 
@@ -325,5 +353,6 @@ int MemoryPlatform::DecodeCodePage(const CodePage&, CodePageCharacters& characte
   for (unsigned byte = 0; byte < characters.size(); ++byte) characters[byte] = byte;
   return 0;
 }
+std::uint64_t MemoryPlatform::ProcessId() const { return 4711; }
 
 }  // namespace kestrune::testing

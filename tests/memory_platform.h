@@ -29,6 +29,8 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
              FileHandle& file) override;
   int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
                         std::string& leaf) override;
+  // A file kept with its handle alone, gone when the handle is closed.
+  int CreateUnnamedIn(FileHandle directory, const std::string& beside, FileHandle& file) override;
   int ListTemporariesIn(FileHandle directory, const std::string& beside,
                         std::vector<std::string>& leaves) override;
   int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override;
@@ -59,7 +61,8 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
   void WriteConsoleLine(std::string_view line) override;
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
-  LocalTime LocalTimeNow() override;  // always kTestMoment
+  LocalTime LocalTimeNow() override;         // always kTestMoment
+  std::uint64_t ProcessId() const override;  // always 4711
   // Every code page as the platform of no system decodes it: each byte the character of its
   // number (as in ISO-8859-1). TestPlatform gives the system's own tables.
   int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
@@ -95,6 +98,9 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
     std::string name;
     std::uint64_t written = 0;  // where the next Write goes
     bool standardOutput = false;
+    bool append = false;   // every Write goes to the end of the file
+    bool unnamed = false;  // the content is `content`, in no directory
+    std::string content;
   };
   int Open(const std::string& name, FileHandle& file);
   // The full name of `leaf` in the open `directory`; empty when the handle is none.

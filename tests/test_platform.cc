@@ -35,6 +35,8 @@ const char* TestPlatform::OperationOf(OpenMode mode) {
       return "create";
     case OpenMode::kWriteAsItStands:
       return "open as it stands";
+    case OpenMode::kAppend:
+      return "open for appending";
   }
   return "open";
 }
@@ -68,6 +70,10 @@ int TestPlatform::CreateTemporaryIn(FileHandle directory, const std::string& bes
                                     FileHandle& file, std::string& leaf) {
   return Fails("create temporary") ? failError
                                    : wrapped().CreateTemporaryIn(directory, beside, file, leaf);
+}
+int TestPlatform::CreateUnnamedIn(FileHandle directory, const std::string& beside,
+                                  FileHandle& file) {
+  return Fails("create unnamed") ? failError : wrapped().CreateUnnamedIn(directory, beside, file);
 }
 int TestPlatform::ListTemporariesIn(FileHandle directory, const std::string& beside,
                                     std::vector<std::string>& leaves) {
@@ -151,6 +157,7 @@ LocalTime TestPlatform::LocalTimeNow() {
   ++clockReadings;
   return now;
 }
+std::uint64_t TestPlatform::ProcessId() const { return processId; }
 
 int TestPlatform::DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) {
   return SystemPlatform().DecodeCodePage(codePage, characters);

@@ -32,6 +32,7 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
              FileHandle& file) override;
   int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
                         std::string& leaf) override;
+  int CreateUnnamedIn(FileHandle directory, const std::string& beside, FileHandle& file) override;
   int ListTemporariesIn(FileHandle directory, const std::string& beside,
                         std::vector<std::string>& leaves) override;
   int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override;
@@ -59,6 +60,8 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
   LocalTime LocalTimeNow() override;
   // The system's own tables, whatever platform keeps the files: runs convert as the system does.
   int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
+  // processId, whatever the process is.
+  std::uint64_t ProcessId() const override;
 
   // A console over the captured streams, for the steps that report.
   Console console{*this, ConsoleMode{}};
@@ -75,6 +78,7 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
   // What the clock shows; every reading is counted.
   LocalTime now = kTestMoment;
   int clockReadings = 0;
+  std::uint64_t processId = 4711;
 
   // Fault injection: file operation number failAt (from 1) fails with failError without
   // reaching the files' platform. 0 fails nothing. fileOperations counts every file

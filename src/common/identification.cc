@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/version.h"
+#include "platform/platform.h"
 
 namespace kestrune {
 namespace {
@@ -46,5 +48,7 @@ std::string IdentificationLine() {
     line.push_back(static_cast<char>(c ^ static_cast<char>(kKey & 0xFF)));
   return line;
 }
+
+std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
 
 }  // namespace kestrune

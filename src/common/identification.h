@@ -9,4 +9,8 @@ namespace kestrune {
 // The identification line, unscrambled.
 std::string IdentificationLine();
 
+// The identification line with the build's platform behind it ("... (Linux Version)"): the
+// first line of a run and the answer of --version.
+std::string StartUpLine();
+
 }  // namespace kestrune

@@ -275,6 +275,17 @@ void TextWriter::Flush() {
   CountWritten(size);
 }
 
+void TextWriter::WriteContentOf(const File& from, const std::string& fromName) {
+  for (std::uint64_t offset = 0;;) {
+    Flush();
+    std::size_t got = 0;
+    CheckIo(from.ReadAt(offset, buffer_.get(), blockSize_, got), "reading", fromName);
+    if (got == 0) return;
+    used_ = got;
+    offset += got;
+  }
+}
+
 void TextWriter::Sync() {
   Flush();
   if (!dropping_) CheckIo(file_.Sync(), "syncing", name_);

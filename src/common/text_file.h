@@ -237,6 +237,9 @@ class TextWriter {
     if (used_ >= blockSize_) Flush();
     buffer_[used_++] = c;
   }
+  // Writes the bytes of `from` (open for reading) from its start to its end, a block at a
+  // time through this writer's buffer; a failed read stops the run, naming `fromName`.
+  void WriteContentOf(const File& from, const std::string& fromName);
   // Ends the current line with carriage return and line feed.
   void EndLine() {
     if (used_ + 2 > blockSize_) {

@@ -118,19 +118,27 @@ std::string ReadDateFormat(const ConfigLine& line, Settings& settings) {
   return "";
 }
 
+// A rule that stores the line's second word into a setting: a file name, a character set.
+template <std::string Settings::*field>
+std::string StoreWord(const ConfigLine& line, Settings& settings) {
+  settings.*field = line.Word();
+  return "";
+}
+
 // Each keyword with the form of its value and what its line does to the settings; the
 // result is a console line about the value, or empty. The reader knows exactly these.
 struct KeywordRule {
   std::string_view keyword;
   ValueForm form;
   std::string (*apply)(const ConfigLine& line, Settings& settings);
+  // The setting of a file-name keyword, which `apply` stores the name into; null for others.
+  std::string Settings::*fileName = nullptr;
 };
 
-// A rule that stores the line's second word into a setting: a file name, a character set.
+// The rule of a file-name keyword: the line's second word into `field`.
 template <std::string Settings::*field>
-std::string StoreWord(const ConfigLine& line, Settings& settings) {
-  settings.*field = line.Word();
-  return "";
+constexpr KeywordRule FileNameRule(std::string_view keyword, ValueForm form) {
+  return {keyword, form, StoreWord<field>, field};
 }
 
 // A rule that stores the line's switch value into a setting.
@@ -146,14 +154,13 @@ std::string StoreRestOfLine(const ConfigLine& line, Settings& settings) {
 }
 
 constexpr std::array kKeywordRules = {
-    KeywordRule{"SRCFILENAME", ValueForm::kFileName, StoreWord<&Settings::sourceFileName>},
-    KeywordRule{"OUTFILENAME", ValueForm::kFileName, StoreWord<&Settings::outputFileName>},
-    KeywordRule{"TPLFILENAME", ValueForm::kFileName, StoreWord<&Settings::templateFileName>},
-    KeywordRule{"HEADER", ValueForm::kOptionalFileName, StoreWord<&Settings::headerFileName>},
-    KeywordRule{"FOOTER", ValueForm::kOptionalFileName, StoreWord<&Settings::footerFileName>},
+    FileNameRule<&Settings::sourceFileName>("SRCFILENAME", ValueForm::kFileName),
+    FileNameRule<&Settings::outputFileName>("OUTFILENAME", ValueForm::kFileName),
+    FileNameRule<&Settings::templateFileName>("TPLFILENAME", ValueForm::kFileName),
+    FileNameRule<&Settings::headerFileName>("HEADER", ValueForm::kOptionalFileName),
+    FileNameRule<&Settings::footerFileName>("FOOTER", ValueForm::kOptionalFileName),
     KeywordRule{"SORTAREASBY", ValueForm::kSortMethod, ReadSortMethod},
-    KeywordRule{"CREATEFLAGIFNEW", ValueForm::kOptionalFileName,
-                StoreWord<&Settings::completionFlagName>},
+    FileNameRule<&Settings::completionFlagName>("CREATEFLAGIFNEW", ValueForm::kOptionalFileName),
     KeywordRule{"SHOWNEWAREA", ValueForm::kSwitch, StoreSwitch<&Settings::showNewArea>},
     KeywordRule{"BADAREANAME", ValueForm::kRestOfLine, StoreRestOfLine},
     KeywordRule{"SEPARATOR", ValueForm::kCharacter, ReadSeparator},
@@ -165,6 +172,7 @@ constexpr std::array kKeywordRules = {
     KeywordRule{"DATEFORMAT", ValueForm::kDateFormat, ReadDateFormat},
     KeywordRule{"HEADERCODES", ValueForm::kSwitch, StoreSwitch<&Settings::headerCodes>},
     KeywordRule{"WORDWRAP", ValueForm::kSwitch, StoreSwitch<&Settings::wordWrap>},
+    FileNameRule<&Settings::logFileName>("LOGFILE", ValueForm::kOptionalFileName),
     KeywordRule{"CHARSET", ValueForm::kCharacterSet, StoreWord<&Settings::queryCharset>},
     KeywordRule{"ANNOUNCECHARSET", ValueForm::kCharacterSet, StoreWord<&Settings::announceCharset>},
 };
@@ -222,6 +230,12 @@ std::vector<std::string_view> MethodNames(ValueForm form) {
     for (const auto& method : kRegisterMethods) names.push_back(method.first);
   }
   return names;
+}
+
+std::string_view FileNameKeyword(std::string Settings::*field) {
+  const auto rule = std::find_if(kKeywordRules.begin(), kKeywordRules.end(),
+                                 [&](const KeywordRule& r) { return r.fileName == field; });
+  return field == nullptr || rule == kKeywordRules.end() ? "" : rule->keyword;
 }
 
 std::vector<std::string_view> ConfigurationKeywords() {

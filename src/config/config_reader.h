@@ -61,6 +61,10 @@ ConfigurationRead ReadConfiguration(TextReader& file);
 // any other form.
 std::vector<std::string_view> MethodNames(ValueForm form);
 
+// The keyword that sets the file-name setting `field` ("OUTFILENAME" for
+// &Settings::outputFileName), as the reader's table spells it; empty for none.
+std::string_view FileNameKeyword(std::string Settings::*field);
+
 // Every keyword the reader knows, in upper case, as the user guide documents them.
 std::vector<std::string_view> ConfigurationKeywords();
 

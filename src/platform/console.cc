@@ -1,5 +1,5 @@
-// The console: the severity, quiet mode and where it is about, the log's stream and the
-// masking of control characters.
+// The console: the severity, quiet mode and where it is about, the log's stream, the log file
+// and the masking of control characters.
 
 #include "platform/console.h"
 
@@ -48,20 +48,42 @@ std::string MaskControlBytes(std::string_view text, LoneHighBytes lone) {
   return result;
 }
 
-void Console::Progress(std::string_view line) {
+void Console::StartUp(std::string_view line, std::string_view configurationName) {
+  Log(line, configurationName);
   if (!mode_.quiet) Write(line, mode_.toStandardError);
 }
 
-void Console::Warning(std::string_view line) { Keep(line, mode_.toStandardError); }
+void Console::Progress(std::string_view line) {
+  Log(line);
+  if (!mode_.quiet) Write(line, mode_.toStandardError);
+}
 
-void Console::Fatal(std::string_view line) { Keep(line, mode_.toStandardError); }
+void Console::Warning(std::string_view line) {
+  Log(line);
+  Keep(line, mode_.toStandardError);
+}
 
-void Console::ErrorReport(std::string_view line) { Keep(line, true); }
+void Console::Fatal(std::string_view line) {
+  Log(line);
+  Keep(line, mode_.toStandardError);
+}
+
+void Console::ErrorReport(std::string_view line) {
+  Log(line);
+  Keep(line, true);
+}
 
 void Console::Answer(std::string_view line) { Write(line, false); }
 
 void Console::Where(std::string_view line) {
   if (mode_.quiet) where_.emplace_back(line);
+}
+
+void Console::Log(std::string_view line, std::string_view label) {
+  if (log_ == nullptr) return;
+  const std::string failure =
+      log_->Record(MaskControlBytes(line, lone_), MaskControlBytes(label, lone_));
+  if (!failure.empty()) Keep(failure, true);
 }
 
 void Console::Keep(std::string_view line, bool onStandardError) {

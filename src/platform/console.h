@@ -40,6 +40,18 @@ class ConsoleStreams {
 // The streams of this process (SystemPlatform's own: its first use prepares the process).
 ConsoleStreams& SystemConsoleStreams();
 
+// A log file that takes every line of a run (LOGFILE, --log), whatever the mode, masked as
+// the console shows it. `label` is empty but for the start-up line, where it names the
+// configuration. Returns the warning to show on standard error when the log has just failed
+// (once: a log that failed records nothing more), or empty.
+class ConsoleLog {
+ public:
+  virtual std::string Record(std::string_view line, std::string_view label) = 0;
+
+ protected:
+  ~ConsoleLog() = default;
+};
+
 // How a run shows its progress log.
 struct ConsoleMode {
   // Only warnings and fatal ends are shown; standard error is never held back.
@@ -50,11 +62,18 @@ struct ConsoleMode {
 };
 
 // Every line a run, a check or a command shows, by what it is. The texts are written as
-// given (prefixes such as " ? " included), their control bytes masked.
+// given (prefixes such as " ? " included), their control bytes masked. A run's console also
+// hands each line to its log, when it has one: every progress line, warning, fatal line and
+// error report, in every mode, but not the lines named by Where (the progress lines say
+// where) nor a command's answer.
 class Console {
  public:
-  Console(ConsoleStreams& streams, ConsoleMode mode) : streams_(streams), mode_(mode) {}
+  Console(ConsoleStreams& streams, ConsoleMode mode, ConsoleLog* log = nullptr)
+      : streams_(streams), mode_(mode), log_(log) {}
 
+  // The run's first line, the identification: a progress line, which the log records with
+  // the name of the configuration the run reads.
+  void StartUp(std::string_view line, std::string_view configurationName);
   // A line of the progress log (" - Reading .que file."): dropped in a quiet run.
   void Progress(std::string_view line);
   // A warning of the progress log (" ? Header not found."): shown in a quiet run too.
@@ -80,6 +99,8 @@ class Console {
   void TakeLoneHighBytesAs(LoneHighBytes lone) { lone_ = lone; }
 
  private:
+  // Hands the line to the log, if any, and shows the log's failure.
+  void Log(std::string_view line, std::string_view label = {});
   // A line that every mode shows, after the lines named by Where and not shown yet.
   void Keep(std::string_view line, bool onStandardError);
   // One line, masked, on standard error or standard output.
@@ -87,6 +108,7 @@ class Console {
 
   ConsoleStreams& streams_;
   ConsoleMode mode_;
+  ConsoleLog* log_;                 // none for a check or a command
   std::vector<std::string> where_;  // named by Where, not shown yet
   LoneHighBytes lone_ = LoneHighBytes::kControls;
 };

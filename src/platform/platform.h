@@ -96,6 +96,10 @@ enum class OpenMode : std::uint8_t {
   kCreateOrEmpty,    // a regular file for writing, emptied, or made when there is none
   kWriteAsItStands,  // an existing device, FIFO or socket, for writing; a regular file or a
                      // directory fails
+  kAppend,           // for appending: a regular file, made when there is none and never
+                     // emptied, or an existing device or FIFO as it stands; a directory fails.
+                     // Every Write goes to the end of the file as it is at that moment, also
+                     // when another process appends to it too
 };
 
 // Whether a walk follows a symbolic link that stands at the last part of the name: every
@@ -185,6 +189,15 @@ class Platform {
   // the file system's limits), then ".kestrune-" and six characters (temporary_name.h).
   virtual int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
                                 std::string& leaf) = 0;
+  // Creates a new empty file in `directory` for reading and writing that has no name: no
+  // other process can open it, and it is gone when it is closed, also after a kill. Where
+  // the system cannot make a file without a name (an older kernel or file system), the file
+  // is created as CreateTemporaryIn makes one and its name removed at once, with interrupts
+  // held in between; only a kill or a power cut between the two leaves the name behind, which
+  // RemoveFilesLeftBeside then removes. On Windows the file keeps its name while it is open
+  // and the system deletes it when it is closed.
+  virtual int CreateUnnamedIn(FileHandle directory, const std::string& beside,
+                              FileHandle& file) = 0;
   // The names in `directory` that CreateTemporaryIn may have made beside `beside`.
   virtual int ListTemporariesIn(FileHandle directory, const std::string& beside,
                                 std::vector<std::string>& leaves) = 0;
@@ -206,7 +219,8 @@ class Platform {
   virtual int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
                      std::size_t& got) = 0;
   // Writes all `size` bytes at the end of what this handle has written (from the start of
-  // the file), or fails.
+  // the file), or, for a file opened with OpenMode::kAppend, at the end of the file; or
+  // fails.
   virtual int Write(FileHandle file, const char* data, std::size_t size) = 0;
   // Writes all `size` bytes at `offset`, leaving every other byte of the file as it is.
   virtual int WriteAt(FileHandle file, std::uint64_t offset, const char* data,
@@ -259,6 +273,8 @@ class Platform {
   virtual void Sleep(unsigned milliseconds) = 0;
   // The local date and time now.
   virtual LocalTime LocalTimeNow() = 0;
+  // The number by which the system knows this process.
+  virtual std::uint64_t ProcessId() const = 0;
 
   // Fills `characters` with what each byte of `codePage` stands for, as the system's own
   // conversion decodes the byte alone (iconv on POSIX systems, MultiByteToWideChar on
@@ -351,6 +367,12 @@ class Directory : public OpenHandle {
     if (error == 0) file = File(*platform_, created);
     return error;
   }
+  int CreateUnnamed(const std::string& beside, File& file) const {
+    FileHandle created = 0;
+    const int error = platform_->CreateUnnamedIn(handle_, beside, created);
+    if (error == 0) file = File(*platform_, created);
+    return error;
+  }
   int ListTemporaries(const std::string& beside, std::vector<std::string>& leaves) const {
     return platform_->ListTemporariesIn(handle_, beside, leaves);
   }
@@ -414,5 +436,9 @@ Platform& SystemPlatform();
 
 // The build's suffix of the start-up line, such as " (Linux Version)".
 std::string_view SystemVersionSuffix();
+
+// The line end of the system's own text files, which the console and the log file write: a
+// line feed, or carriage return and line feed on Windows.
+std::string_view SystemLineEnd();
 
 }  // namespace kestrune

@@ -292,6 +292,8 @@ int AccessOf(OpenMode mode) {
     case OpenMode::kCreateOrEmpty:
     case OpenMode::kWriteAsItStands:
       return O_WRONLY;
+    case OpenMode::kAppend:
+      return O_WRONLY | O_APPEND | O_CREAT;
   }
   return O_RDONLY;
 }
@@ -306,13 +308,20 @@ int OpenChecked(int directory, const std::string& leaf, int flags, OpenMode mode
   const auto refused = [mode](mode_t type) {
     const FileKind kind = KindOf(type);
     const bool regular = kind == FileKind::kRegular;
-    return mode == OpenMode::kWriteAsItStands ? regular || kind == FileKind::kDirectory : !regular;
+    switch (mode) {
+      case OpenMode::kWriteAsItStands:
+        return regular || kind == FileKind::kDirectory;
+      case OpenMode::kAppend:
+        return kind == FileKind::kDirectory;
+      default:
+        return !regular;
+    }
   };
   // A look first, so that a device that is no file of this mode is not even opened (opening
   // some devices does something); the look at the open handle decides.
   struct stat info;
   const int look = (flags & O_NOFOLLOW) != 0 ? AT_SYMLINK_NOFOLLOW : 0;
-  if ((flags & O_CREAT) == 0 && ::fstatat(directory, leaf.c_str(), &info, look) == 0 &&
+  if ((flags & O_EXCL) == 0 && ::fstatat(directory, leaf.c_str(), &info, look) == 0 &&
       !S_ISLNK(info.st_mode) && refused(info.st_mode)) {
     return WrongKind(KindOf(info.st_mode));
   }
@@ -321,7 +330,8 @@ int OpenChecked(int directory, const std::string& leaf, int flags, OpenMode mode
   if (opened.get() < 0) return LastError();
   if (::fstat(opened.get(), &info) != 0) return LastError();
   if (refused(info.st_mode)) return WrongKind(KindOf(info.st_mode));
-  if (::fcntl(opened.get(), F_SETFL, flags & O_ACCMODE) != 0) return LastError();
+  // Writes wait as usual from here on; an append stays an append.
+  if (::fcntl(opened.get(), F_SETFL, flags & (O_ACCMODE | O_APPEND)) != 0) return LastError();
   fd = opened.Release();
   return 0;
 }
@@ -385,7 +395,7 @@ int ForEachEntry(int directory, Visit visit) {
 // never stop a run half-way. Written straight to the descriptor, so that nothing waits in a buffer.
 void WriteLineTo(int descriptor, std::string_view line) {
   std::string text(line);
-  text += '\n';
+  text += SystemLineEnd();
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
@@ -563,6 +573,38 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
     return EEXIST;
   }
 
+  // O_TMPFILE where the kernel and the file system have it, with O_EXCL so that not even this
+  // process can give the file a name later; elsewhere a temporary name, removed at once.
+  int CreateUnnamedIn(FileHandle directory, const std::string& beside, FileHandle& file) override {
+    const int dir = static_cast<int>(directory);
+#ifdef O_TMPFILE
+    const int fd =
+        Retry([&] { return ::openat(dir, ".", O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600); });
+    if (fd >= 0) {
+      file = fd;
+      return 0;
+    }
+    // Without O_TMPFILE in the file system (EOPNOTSUPP) or the kernel (EISDIR, ENOENT,
+    // EINVAL), the other way; any other failure is the directory's.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL) {
+      return LastError();
+    }
+#endif
+    InterruptsHeld held(*this);
+    std::string leaf;
+    FileHandle created = 0;
+    if (const int error = CreateTemporaryIn(directory, beside, created, leaf); error != 0) {
+      return error;
+    }
+    if (::unlinkat(dir, leaf.c_str(), 0) != 0) {
+      const int error = LastError();
+      ::close(static_cast<int>(created));
+      return error;
+    }
+    file = created;
+    return 0;
+  }
+
   int ListTemporariesIn(FileHandle directory, const std::string& beside,
                         std::vector<std::string>& leaves) override {
     const int dir = static_cast<int>(directory);
@@ -735,6 +777,8 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
     return time;
   }
 
+  std::uint64_t ProcessId() const override { return static_cast<std::uint64_t>(::getpid()); }
+
  private:
   unsigned holdDepth_ = 0;
   sigset_t maskBeforeHold_ = {};
@@ -754,6 +798,8 @@ PosixPlatform& ThePlatform() {
 Platform& SystemPlatform() { return ThePlatform(); }
 
 std::string_view SystemVersionSuffix() { return " (Linux Version)"; }
+
+std::string_view SystemLineEnd() { return "\n"; }
 
 ConsoleStreams& SystemConsoleStreams() { return ThePlatform(); }
 

@@ -146,8 +146,8 @@ TEST_F(PosixPlatformTest, ASwapAfterTheWalkMeetsTheWalkedDirectory) {
   EXPECT_EQ(testing::ReadFile("secret/file.txt"), "secret");
 }
 
-// A FIFO is opened as it stands only when a reader waits on it, and at once either way; no
-// other way of opening takes it, nor a device.
+// A FIFO is opened as it stands, or for appending, only when a reader waits on it, and at
+// once either way; no other way of opening takes it, nor a device.
 TEST_F(PosixPlatformTest, AFifoIsWrittenAsItStandsWithoutWaiting) {
   ASSERT_EQ(::mkfifo("ann.fifo", 0600), 0);
   FilePlace place;
@@ -161,12 +161,17 @@ TEST_F(PosixPlatformTest, AFifoIsWrittenAsItStandsWithoutWaiting) {
        {OpenMode::kReadRegular, OpenMode::kUpdateRegular, OpenMode::kCreateOrEmpty}) {
     EXPECT_NE(place.directory.Open(place.leaf, mode, file), 0) << static_cast<int>(mode);
   }
+  EXPECT_EQ(place.directory.Open(place.leaf, OpenMode::kAppend, file), ENXIO);
   const int reader = ::open("ann.fifo", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(place.directory.Open(place.leaf, OpenMode::kWriteAsItStands, file), 0);
   ASSERT_EQ(file.Write("text", 4), 0);
   char buffer[8];
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), 4);
+  // An append (a log) takes it as it stands too.
+  ASSERT_EQ(place.directory.Open(place.leaf, OpenMode::kAppend, file), 0);
+  ASSERT_EQ(file.Write("log", 3), 0);
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 3);
   ::close(reader);
   EXPECT_EQ(fs::status("ann.fifo").type(), fs::file_type::fifo);
 }

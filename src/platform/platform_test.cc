@@ -250,8 +250,9 @@ TEST_F(PlatformTest, EachOpenTakesItsKindOfFile) {
   WriteFile("plain", "x");
   std::filesystem::create_directory("area");
   const FilePlace place = Walked("plain");
-  for (const OpenMode mode : {OpenMode::kReadRegular, OpenMode::kUpdateRegular,
-                              OpenMode::kCreateOrEmpty, OpenMode::kWriteAsItStands}) {
+  for (const OpenMode mode :
+       {OpenMode::kReadRegular, OpenMode::kUpdateRegular, OpenMode::kCreateOrEmpty,
+        OpenMode::kWriteAsItStands, OpenMode::kAppend}) {
     SCOPED_TRACE(static_cast<int>(mode));
     File file;
     EXPECT_NE(place.directory.Open("area", mode, file), 0);
@@ -268,6 +269,39 @@ TEST_F(PlatformTest, EachOpenTakesItsKindOfFile) {
   EXPECT_EQ(status.kind, FileKind::kRegular);
   EXPECT_TRUE(status.ownedByThisUser);
   EXPECT_EQ(status.size, 0u);  // emptied above
+}
+
+// An append makes the file when there is none and never empties one; every write goes to the
+// end of the file as it is then, whoever else appends meanwhile.
+TEST_F(PlatformTest, AppendsGoToTheEndOfTheFile) {
+  const File first = Opened("run.log", OpenMode::kAppend);
+  ASSERT_TRUE(FileExists("run.log"));
+  ASSERT_EQ(first.Write("one\n", 4), 0);
+  const File second = Opened("run.log", OpenMode::kAppend);
+  ASSERT_EQ(second.Write("two\n", 4), 0);
+  ASSERT_EQ(first.Write("three\n", 6), 0);
+  EXPECT_EQ(ReadFile("run.log"), "one\ntwo\nthree\n");
+  FileStatus status;
+  ASSERT_EQ(first.Status(status), 0);
+  EXPECT_EQ(status.kind, FileKind::kRegular);
+}
+
+// A file without a name: it is written and read back through its handle, and no name of it
+// shows in its directory, neither while it is open nor after.
+TEST_F(PlatformTest, UnnamedFileLeavesNoName) {
+  WriteFile("qiv.que", "Announce one\r\n");
+  const std::vector<std::string> before = FileNames();
+  const FilePlace place = Walked("qiv.que");
+  File file;
+  ASSERT_EQ(place.directory.CreateUnnamed(place.leaf, file), 0);
+#ifndef _WIN32  // Windows deletes it at the close, and shows its name until then
+  EXPECT_EQ(FileNames(), before);
+#endif
+  ASSERT_EQ(file.Write("the list\n", 9), 0);
+  ASSERT_EQ(file.Write("and more\n", 9), 0);
+  EXPECT_EQ(ReadAll(file), "the list\nand more\n");
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(FileNames(), before);
 }
 
 // Failures give a non-zero error number that classifies as neither special case and has a

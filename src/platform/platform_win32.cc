@@ -380,7 +380,10 @@ int OpenChecked(const Path& path, DWORD access, DWORD disposition, OpenMode mode
   int error = StatusOfHandle(handle, status);
   if (error == 0 && status.kind == FileKind::kLink) error = kUncheckedReparsePoint;
   const bool regular = status.kind == FileKind::kRegular;
-  if (error == 0 && (mode == OpenMode::kWriteAsItStands) == regular) error = kWrongKind;
+  const bool wrongKind = mode == OpenMode::kAppend
+                             ? status.kind == FileKind::kDirectory
+                             : (mode == OpenMode::kWriteAsItStands) == regular;
+  if (error == 0 && wrongKind) error = kWrongKind;
   if (error != 0) {
     ::CloseHandle(handle);
     return error;
@@ -423,7 +426,7 @@ void WriteLineTo(DWORD standardHandle, std::string_view line) {
   const HANDLE handle = ::GetStdHandle(standardHandle);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   std::string text(line);
-  text += "\r\n";
+  text += SystemLineEnd();
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
@@ -551,6 +554,11 @@ class Win32Platform final : public Platform, public ConsoleStreams {
       case OpenMode::kWriteAsItStands:
         error = OpenChecked(path, GENERIC_WRITE, OPEN_EXISTING, mode, handle);
         break;
+      case OpenMode::kAppend:
+        // Without FILE_WRITE_DATA every write goes to the end of the file, where it is then.
+        error = OpenChecked(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                            OPEN_ALWAYS, mode, handle);
+        break;
     }
     if (error == 0) file = FromHandle(handle);
     return error;
@@ -567,6 +575,31 @@ class Win32Platform final : public Platform, public ConsoleStreams {
     for (int attempt = 0; attempt < 100 && IsAlreadyExists(error); ++attempt) {
       leaf = prefix + TemporarySuffix(NextTemporaryValue());
       error = OpenIn(directory, leaf, OpenMode::kCreateNew, file);
+    }
+    return error;
+  }
+
+  // A new file under a temporary name that the system deletes when its handle is closed,
+  // the process's end included; FILE_ATTRIBUTE_TEMPORARY lets the system keep it in its cache
+  // rather than write it to disk. Shared with nobody but a deletion, so that no other
+  // process reads the list.
+  int CreateUnnamedIn(FileHandle directory, const std::string& beside, FileHandle& file) override {
+    if (beside.empty()) return ERROR_PATH_NOT_FOUND;
+    if (InDeviceNamespace(directory)) return ERROR_ACCESS_DENIED;
+    const std::string prefix = TemporaryPrefix(directory, beside);
+    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+    constexpr DWORD kFlags =
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT;
+    int error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && IsAlreadyExists(error); ++attempt) {
+      const Path path = PathIn(directory, prefix + TemporarySuffix(NextTemporaryValue()));
+      const HANDLE handle = ::CreateFileW(Long(path).c_str(), kAccess, FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, kFlags, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        file = FromHandle(handle);
+        return 0;
+      }
+      error = LastError();
     }
     return error;
   }
@@ -799,6 +832,8 @@ class Win32Platform final : public Platform, public ConsoleStreams {
     return time;
   }
 
+  std::uint64_t ProcessId() const override { return ::GetCurrentProcessId(); }
+
  private:
   static const OpenDirectory& DirectoryOf(FileHandle directory) {
     return *reinterpret_cast<const OpenDirectory*>(directory);
@@ -833,5 +868,7 @@ Platform& SystemPlatform() { return ThePlatform(); }
 ConsoleStreams& SystemConsoleStreams() { return ThePlatform(); }
 
 std::string_view SystemVersionSuffix() { return " (W32 Version)"; }
+
+std::string_view SystemLineEnd() { return "\r\n"; }
 
 }  // namespace kestrune

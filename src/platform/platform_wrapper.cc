@@ -22,6 +22,10 @@ int PlatformWrapper::CreateTemporaryIn(FileHandle directory, const std::string& 
                                        FileHandle& file, std::string& leaf) {
   return wrapped_.CreateTemporaryIn(directory, beside, file, leaf);
 }
+int PlatformWrapper::CreateUnnamedIn(FileHandle directory, const std::string& beside,
+                                     FileHandle& file) {
+  return wrapped_.CreateUnnamedIn(directory, beside, file);
+}
 int PlatformWrapper::ListTemporariesIn(FileHandle directory, const std::string& beside,
                                        std::vector<std::string>& leaves) {
   return wrapped_.ListTemporariesIn(directory, beside, leaves);
@@ -80,5 +84,6 @@ LocalTime PlatformWrapper::LocalTimeNow() { return wrapped_.LocalTimeNow(); }
 int PlatformWrapper::DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) {
   return wrapped_.DecodeCodePage(codePage, characters);
 }
+std::uint64_t PlatformWrapper::ProcessId() const { return wrapped_.ProcessId(); }
 
 }  // namespace kestrune

@@ -33,6 +33,7 @@ class PlatformWrapper : public Platform {
              FileHandle& file) override;
   int CreateTemporaryIn(FileHandle directory, const std::string& beside, FileHandle& file,
                         std::string& leaf) override;
+  int CreateUnnamedIn(FileHandle directory, const std::string& beside, FileHandle& file) override;
   int ListTemporariesIn(FileHandle directory, const std::string& beside,
                         std::vector<std::string>& leaves) override;
   int RenameIn(FileHandle directory, const std::string& from, const std::string& to) override;
@@ -61,6 +62,7 @@ class PlatformWrapper : public Platform {
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;
   int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
+  std::uint64_t ProcessId() const override;
 
  protected:
   // The platform that every operation is passed to.

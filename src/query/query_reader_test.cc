@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "memory_platform.h"
 #include "query/line_store.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -440,6 +441,51 @@ TEST_F(QueryReaderTest, EveryLineEndIsReadAlike) {
   EXPECT_EQ(scan.lineStore.lines.at(0).shown, " an \r uploader");
 }
 
+// Ends every read at `cut`, as a system may end a short read anywhere: the reader's block
+// ends there, and the next one begins there.
+class ReadsEndAt : public testing::TestPlatform {
+ public:
+  explicit ReadsEndAt(std::uint64_t cut) : cut_(cut) {}
+  int ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+             std::size_t& got) override {
+    if (offset < cut_) size = std::min<std::size_t>(size, static_cast<std::size_t>(cut_ - offset));
+    return TestPlatform::ReadAt(file, offset, buffer, size, got);
+  }
+
+ private:
+  std::uint64_t cut_;
+};
+
+// A block that ends in a CR LF line end, or right behind it, changes no line. Each Announce
+// line ends in its status code, so that a line that kept its CR, or lost its last character,
+// would have no status "00" and go to "<BAD>": neither the line before the boundary nor the
+// one behind it, which begins a block.
+TEST_F(QueryReaderTest, ABlockEndingAtALineEndChangesNoLine) {
+  const std::string content =
+      "; a comment\r\n"
+      "Announce a.zip A + 1 o 00 00\r\n"
+      "Announce b.zip B + 2 o 00 00\r\n";
+  const std::size_t cr = content.find("\r\n", content.find("a.zip"));
+  const struct {
+    const char* what;
+    std::size_t cut;
+  } cases[] = {
+      {"right before the CR", cr},
+      {"between the CR and the LF", cr + 1},
+      {"right behind the LF", cr + 2},
+  };
+  testing::WriteFile("qiv.que", content);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReadsEndAt cutReads(c.cut);
+    scan = ReadQueryFile(cutReads, "qiv.que", showNewArea);
+    ASSERT_EQ(AreaNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Area(0).entries.at(0).fileName, "a.zip");
+    EXPECT_EQ(Area(1).entries.at(0).fileName, "b.zip");
+    EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{2, 3}));
+  }
+}
+
 // A query file written with LF line ends is read line by line, like its CR LF twin.
 TEST_F(QueryReaderTest, ReadsAnLfFileLikeItsCrLfTwin) {
   const std::vector<std::string> lines = {Announce(InArea("A", "a.zip")), "Poll x",
@@ -529,6 +575,47 @@ TEST_F(QueryReaderTest, AreasBeyondTheNamedOnesAreCountedTogether) {
   EXPECT_EQ(warnings.back(),
             " ? No room for 3 lines in other areas (60 areas already), left for a later run.");
   EXPECT_EQ(MarkedLines().size(), 60u);
+}
+
+// The marks of lines that announce nothing ("<NEW>" lines passed over) fill their bound to
+// the byte: the mark that reaches it exactly is kept, the first that goes beyond it waits, and
+// the warning names that line, whatever waits behind it.
+TEST_F(QueryReaderTest, UnfiledMarksFillTheirBoundToTheByte) {
+  // A mark holds sizeof(QueueMark) and its line's characters up to the units digit of its
+  // flags: with names of this length each holds 128 bytes, and kFit of them fill the bound.
+  constexpr std::size_t kMarkBytes = 128;
+  constexpr std::size_t kFit = kMaxMarkBytesOfUnfiledLines / kMarkBytes;
+  static_assert(kFit * kMarkBytes == kMaxMarkBytesOfUnfiledLines);
+  const std::string_view keyword = "Announce ";
+  const std::string_view rest = " <NEW> + 1 o 00 00 \"new\"\r\n";
+  const std::size_t throughDigit = rest.find(" 00 00") + 3;
+  const std::size_t nameLength = kMarkBytes - sizeof(QueueMark) - keyword.size() - throughDigit;
+  const struct {
+    const char* what;
+    std::size_t lines;
+    std::size_t longerName;  // the line whose name is a character longer, counted from 1
+    std::uint32_t waitFrom;  // 0: every line is marked
+  } cases[] = {
+      {"exactly the bound", kFit, 0, 0},
+      {"exactly the bound, then a line more", kFit + 1, 0, kFit + 1},
+      {"a byte beyond the bound", kFit + 1, 1, kFit},
+  };
+  showNewArea = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::MemoryPlatform files;
+    std::string& query = files.files["qiv.que"];
+    query.reserve(c.lines * (keyword.size() + nameLength + rest.size()) + 1);
+    for (std::size_t line = 1; line <= c.lines; ++line) {
+      query.append(keyword).append(nameLength + (line == c.longerName ? 1 : 0), 'n').append(rest);
+    }
+    scan = ReadQueryFile(files, "qiv.que", showNewArea);
+    EXPECT_EQ(scan.unfiledMarksWaitFrom, c.waitFrom);
+    const std::size_t marked = c.waitFrom == 0 ? c.lines : c.waitFrom - 1;
+    EXPECT_EQ(scan.marks.size(), marked);
+    ASSERT_FALSE(scan.marks.empty());
+    EXPECT_EQ(scan.marks.back().lineNumber, marked);
+  }
 }
 
 TEST_F(QueryReaderTest, FullAreaStillLetsOtherAreasFill) {

@@ -139,11 +139,16 @@ BusyFlagHold TakeBusyFlag(Platform& platform, Console& console, const std::strin
   }
 }
 
-void CreateCompletionFlag(Platform& platform, Console& console, const std::string& flagName) {
+std::optional<FilePlace> WalkToCompletionFlag(Platform& platform, const std::string& flagName) {
   FilePlace place;
+  if (WalkToWrite(platform, FileRole::kCompletionFlag, flagName, place) != 0) return std::nullopt;
+  return place;
+}
+
+void CreateCompletionFlag(Console& console, const std::optional<FilePlace>& place,
+                          const std::string& flagName) {
   File flag;
-  if (WalkToWrite(platform, FileRole::kCompletionFlag, flagName, place) != 0 ||
-      place.directory.Open(place.leaf, OpenMode::kCreateOrEmpty, flag) != 0) {
+  if (!place || place->directory.Open(place->leaf, OpenMode::kCreateOrEmpty, flag) != 0) {
     console.Warning(" ? Unable to create flag.");
     return;
   }

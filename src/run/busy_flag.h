@@ -53,8 +53,15 @@ class BusyFlagHold {
 [[nodiscard]] BusyFlagHold TakeBusyFlag(Platform& platform, Console& console,
                                         const std::string& busyFlagName,
                                         BusyWait wait = kDefaultBusyWait);
-// Creates the empty completion flag `flagName` (an existing regular file is emptied); a
-// failure, a directory or a special file there included, is only a warning.
-void CreateCompletionFlag(Platform& platform, Console& console, const std::string& flagName);
+// The place of the completion flag `flagName`, walked to ahead of its creation: another
+// user's link on its way ends the run with status 1 here (WalkToWrite), so that the run can
+// walk to it before the announcement takes the place of the previous one, while every file
+// is still as it was. A walk that fails gives no place, and the flag cannot be made.
+std::optional<FilePlace> WalkToCompletionFlag(Platform& platform, const std::string& flagName);
+// Creates the empty completion flag `flagName` at `place` (an existing regular file is
+// emptied); a failure, no place, a directory or a special file there included, is only a
+// warning.
+void CreateCompletionFlag(Console& console, const std::optional<FilePlace>& place,
+                          const std::string& flagName);
 
 }  // namespace kestrune

@@ -355,13 +355,13 @@ TEST_F(BusyFlagTest, ALinkAtTheFlagsNameIsAFlagAndADirectoryIsRefused) {
 
 TEST_F(BusyFlagTest, CompletionFlagIsCreatedEmpty) {
   WriteFile("done.flg", "old content");
-  CreateCompletionFlag(platform, platform.console, "done.flg");
+  CreateCompletionFlag(platform.console, WalkToCompletionFlag(platform, "done.flg"), "done.flg");
   EXPECT_TRUE(platform.consoleLines.empty());
   EXPECT_TRUE(FileExists("done.flg"));
   EXPECT_EQ(ReadFile("done.flg"), "");
 
   std::filesystem::remove("done.flg");
-  CreateCompletionFlag(platform, platform.console, "done.flg");
+  CreateCompletionFlag(platform.console, WalkToCompletionFlag(platform, "done.flg"), "done.flg");
   EXPECT_TRUE(FileExists("done.flg"));
 }
 
@@ -371,7 +371,7 @@ TEST_F(BusyFlagTest, CompletionFlagThatCannotBeCreatedIsAWarning) {
   std::filesystem::create_directory("done.flg");
   for (const char* name : {"no-such-dir/done.flg", "done.flg"}) {
     TestPlatform run;
-    CreateCompletionFlag(run, run.console, name);
+    CreateCompletionFlag(run.console, WalkToCompletionFlag(run, name), name);
     EXPECT_EQ(run.consoleLines, std::vector<std::string>{" ? Unable to create flag."}) << name;
   }
   EXPECT_TRUE(std::filesystem::is_directory("done.flg"));
@@ -380,7 +380,9 @@ TEST_F(BusyFlagTest, CompletionFlagThatCannotBeCreatedIsAWarning) {
 TEST_F(BusyFlagTest, CompletionFlagCloseFailureIsAnIoErrorStop) {
   platform.failAt = 3;  // the walk, the create, then the close
   platform.failError = kAccessDenied;
-  EXPECT_THROW(CreateCompletionFlag(platform, platform.console, "done.flg"), IoErrorStop);
+  EXPECT_THROW(CreateCompletionFlag(platform.console, WalkToCompletionFlag(platform, "done.flg"),
+                                    "done.flg"),
+               IoErrorStop);
   EXPECT_EQ(platform.failedOperation, "close");
 }
 

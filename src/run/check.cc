@@ -35,6 +35,21 @@ struct NamedFile {
   const std::string& name;
 };
 
+// Opens the regular file `name` with `file`, hands the reading to `read` and closes the file.
+// Returns 0, or the error number of the failed open, read or close: a check reports a file
+// that it cannot read as a finding and goes on, where a run would stop.
+template <typename Read>
+int ReadWholeFile(TextReader& file, const std::string& name, Read read) {
+  try {
+    if (const int error = file.OpenRegular(name); error != 0) return error;
+    read();
+    file.Close();
+  } catch (const IoErrorStop& stop) {
+    return stop.error;
+  }
+  return 0;
+}
+
 // The problems a text file's lines have as lines, whatever the file is for, and a note of a
 // byte-order mark, which a run skips as well.
 void CheckLines(const std::string& name, const CheckedLines& text, std::vector<Finding>& findings) {
@@ -99,8 +114,7 @@ bool IsUnmarkable(std::string_view line, const LineReading& reading) {
 // error number with which it cannot be read.
 int ReadQueryFileFacts(Platform& platform, const std::string& name, QueryFileFacts& facts) {
   TextReader file(platform, CtrlZRule::kOnlyAsLastByte);
-  try {
-    if (const int error = file.OpenRegular(name); error != 0) return error;
+  return ReadWholeFile(file, name, [&] {
     std::string_view line;
     LineExtent extent;
     LineReading reading;
@@ -113,11 +127,7 @@ int ReadQueryFileFacts(Platform& platform, const std::string& name, QueryFileFac
       if (IsUnmarkable(line, reading)) facts.unmarkable.Add(number);
       if (reading.kind != LineKind::kByFields) facts.byWords.Add(number);
     }
-    file.Close();
-  } catch (const IoErrorStop& stop) {
-    return stop.error;
-  }
-  return 0;
+  });
 }
 
 // Notes at the lines `lines` names, each saying `text`, and one counting the rest as `more`.
@@ -166,6 +176,36 @@ void NoteMasksMatchingNoArea(const std::string& configurationName,
   }
 }
 
+// The number of the configuration line that names the file of `role`; 0 for a default, or
+// for a role that no line names (the busy flag).
+std::uint32_t LineOf(const ConfigurationCheck& configuration, FileRole role) {
+  const auto line = configuration.keywordLines.find(FileRoleText(role));
+  return line == configuration.keywordLines.end() ? 0 : line->second;
+}
+
+// The log: a run appends to the file that stands at its name (a regular file, a device or a
+// FIFO) or makes one there. A directory there, or a directory in which no file can be made,
+// leaves a run without its log; no reason to stop, but a problem to mend.
+void CheckLogFile(Platform& platform, const std::string& configurationName,
+                  const ConfigurationCheck& configuration, std::vector<Finding>& findings) {
+  const std::string& name = configuration.settings.logFileName;
+  if (name.empty()) return;
+  FilePlace place;
+  int error = WalkTo(platform, name, LastLink::kFollow, place);
+  FileStatus status;
+  if (error == 0 && place.directory.Status(place.leaf, status) == 0) {
+    if (status.kind != FileKind::kDirectory) return;
+    findings.push_back({configurationName, LineOf(configuration, FileRole::kLogFile),
+                        "The LOGFILE " + name + " is a directory: a run goes on without a log"});
+    return;
+  }
+  if (error == 0) error = place.directory.MayCreate();
+  if (error == 0) return;
+  findings.push_back({configurationName, LineOf(configuration, FileRole::kLogFile),
+                      "Cannot create the LOGFILE " + name + " in its directory: " +
+                          ErrorDescription(platform, error) + "; a run goes on without a log"});
+}
+
 // The files a run creates in a directory of their own choosing: each must be creatable there
 // (the announcement is written beside its name and renamed into place), and a flag must be a
 // regular file where one stands already.
@@ -186,8 +226,7 @@ void CheckCreatableFiles(Platform& platform, const std::string& configurationNam
     FilePlace place;
     int error = WalkTo(platform, name, LastLinkOf(role), place);
     if (error == 0) error = place.directory.MayCreate();
-    const auto line = configuration.keywordLines.find(FileRoleText(role));
-    const std::uint32_t lineNumber = line == configuration.keywordLines.end() ? 0 : line->second;
+    const std::uint32_t lineNumber = LineOf(configuration, role);
     std::string what(FileRoleText(role));
     if (what.starts_with("the ")) what.erase(0, 4);
     // A flag must be a regular file or absent.
@@ -212,14 +251,7 @@ void CheckCreatableFiles(Platform& platform, const std::string& configurationNam
 // Only a regular file is read, so that a pipe or a device never holds up a check.
 int ReadForCheck(Platform& platform, const std::string& name, CheckedLines& text) {
   TextReader file(platform);
-  try {
-    if (const int error = file.OpenRegular(name); error != 0) return error;
-    text = ReadLinesForCheck(file);
-    file.Close();
-  } catch (const IoErrorStop& stop) {
-    return stop.error;
-  }
-  return 0;
+  return ReadWholeFile(file, name, [&] { text = ReadLinesForCheck(file); });
 }
 
 // Footer codes in a header that is copied unchanged: maybe meant, maybe a missing
@@ -272,9 +304,8 @@ int CheckFile(Platform& platform, const NamedFile& file, bool headerCodes,
 Finding UnreadableFile(const Platform& platform, const std::string& configurationName,
                        const ConfigurationCheck& configuration, const NamedFile& file, int error) {
   const std::string_view keyword = FileRoleText(file.role);
-  const auto line = configuration.keywordLines.find(keyword);
-  const bool byDefault = line == configuration.keywordLines.end();
-  return {configurationName, byDefault ? 0 : line->second,
+  const bool byDefault = !configuration.keywordLines.contains(keyword);
+  return {configurationName, LineOf(configuration, file.role),
           "Cannot read the " + std::string(keyword) + " file " + file.name +
               (byDefault ? " (the default)" : "") + ": " + ErrorDescription(platform, error)};
 }
@@ -304,9 +335,7 @@ void SortByFileAndLine(std::vector<Finding>& findings) {
 // default or the busy flag), in the words of the run's own message.
 Finding RunRefusal(const std::string& configurationName, const ConfigurationCheck& configuration,
                    FileRole role, std::string text) {
-  const auto line = configuration.keywordLines.find(FileRoleText(role));
-  return {configurationName, line == configuration.keywordLines.end() ? 0 : line->second,
-          std::move(text)};
+  return {configurationName, LineOf(configuration, role), std::move(text)};
 }
 
 }  // namespace
@@ -353,6 +382,7 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
         RunRefusal(configurationName, configuration, link.role, ForeignLinkText(link)));
   }
   CheckCreatableFiles(platform, configurationName, configuration, findings);
+  CheckLogFile(platform, configurationName, configuration, findings);
   QueryFileFacts facts;
   if (!settings.sourceFileName.empty() &&
       ReadQueryFileFacts(platform, settings.sourceFileName, facts) == 0) {

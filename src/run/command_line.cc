@@ -19,7 +19,18 @@
 namespace kestrune {
 namespace {
 
-enum class OptionId { kConfig, kDryRun, kOutput, kCheck, kDue, kWait, kQuiet, kHelp, kVersion };
+enum class OptionId {
+  kConfig,
+  kDryRun,
+  kOutput,
+  kCheck,
+  kDue,
+  kWait,
+  kLog,
+  kQuiet,
+  kHelp,
+  kVersion
+};
 
 struct OptionSpec {
   OptionId id;
@@ -41,6 +52,8 @@ constexpr std::array kOptions = {
     OptionSpec{OptionId::kDue, '\0', "due", "", "list the due lines and what a run does with each"},
     OptionSpec{OptionId::kWait, '\0', "wait", "MINUTES",
                "wait up to MINUTES for the processor's busy flag"},
+    OptionSpec{OptionId::kLog, '\0', "log", "FILE",
+               "append every line of the run to FILE, as LOGFILE does"},
     OptionSpec{OptionId::kQuiet, 'q', "quiet", "", "show only warnings and fatal ends"},
     OptionSpec{OptionId::kHelp, 'h', "help", "", "show this help"},
     OptionSpec{OptionId::kVersion, 'V', "version", "", "show the version and the platform"},
@@ -57,6 +70,7 @@ struct GivenOptions {
   std::string output;          // the value of the last -o
   std::string outputSpelling;  // "-o" or "--output" as it was written; empty: no -o
   std::string wait;            // the value of the last --wait, as written; empty: no --wait
+  std::string log;             // the value of the last --log; empty: no --log
 };
 
 // An argument that the parser reads as options: "-" alone and "" are names.
@@ -99,6 +113,9 @@ void Take(const OptionSpec& option, std::string_view spelling, std::string value
       break;
     case OptionId::kWait:
       given.wait = std::move(value);
+      break;
+    case OptionId::kLog:
+      given.log = std::move(value);
       break;
     case OptionId::kQuiet:
       given.quiet = true;
@@ -204,8 +221,9 @@ CommandLine Decide(const GivenOptions& given, const std::string& positional) {
     return UsageError(std::string("--due and ") + (given.check ? "--check" : "--dry-run") +
                       " do not go together");
   }
-  if (given.check && !given.wait.empty()) {
-    return UsageError("--check and --wait do not go together");
+  if (given.check && (!given.wait.empty() || !given.log.empty())) {
+    return UsageError(std::string("--check and ") + (given.wait.empty() ? "--log" : "--wait") +
+                      " do not go together");
   }
   if (!given.outputSpelling.empty() && !given.dryRun) {
     return UsageError("option " + QuotedText(given.outputSpelling) + " works only with --dry-run");
@@ -223,6 +241,7 @@ CommandLine Decide(const GivenOptions& given, const std::string& positional) {
   command.run.previewOutput =
       given.dryRun && given.output.empty() ? std::string(kStandardOutputName) : given.output;
   command.run.quiet = given.quiet;
+  command.run.logFileName = given.log;
   return command;
 }
 

@@ -41,6 +41,8 @@ struct RunRequest {
   bool quiet = false;
   // How long a run waits for the processor's busy flag (--wait).
   BusyWait wait = kDefaultBusyWait;
+  // The log file that --log names, in the place of LOGFILE; empty when none is named.
+  std::string logFileName;
 };
 
 struct CommandLine {

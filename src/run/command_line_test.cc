@@ -25,6 +25,7 @@ struct Row {
   std::string previewOutput = "";
   bool quiet = false;
   BusyWait wait = kDefaultBusyWait;
+  std::string logFileName = "";
 };
 
 std::string Shown(const Arguments& arguments) {
@@ -179,6 +180,23 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
        "",
        false,
        WaitOfMinutes(3)},
+      // The log, for a run, a preview and --due; the last one named wins.
+      {{"kestrune", "--log", "run.log", "-q"},
+       CommandAction::kRun,
+       RunMode::kNormal,
+       "kestrune.cfg",
+       "",
+       true,
+       kDefaultBusyWait,
+       "run.log"},
+      {{"kestrune", "--log=a.log", "--due", "--log", "/var/log/b.log", "night.cfg"},
+       CommandAction::kRun,
+       RunMode::kDue,
+       "night.cfg",
+       "",
+       false,
+       kDefaultBusyWait,
+       "/var/log/b.log"},
       // Names that begin with "-".
       {{"kestrune", "--", "-odd.cfg"}, CommandAction::kRun, RunMode::kNormal, "-odd.cfg"},
       {{"kestrune", "-n", "--", "--help"}, CommandAction::kRun, RunMode::kPreview, "--help", "-"},
@@ -196,6 +214,7 @@ TEST(CommandLineTest, WhatEachCommandLineAsksFor) {
     EXPECT_EQ(command.run.previewOutput, row.previewOutput);
     EXPECT_EQ(command.run.quiet, row.quiet);
     EXPECT_EQ(command.run.wait, row.wait);
+    EXPECT_EQ(command.run.logFileName, row.logFileName);
   }
 }
 
@@ -247,6 +266,10 @@ TEST(CommandLineTest, ErrorsNameWhatIsWrong) {
        "option \"--wait\" takes a number of minutes from 0 to 1440, not "
        "\"99999999999999999999\""},
       {{"kestrune", "--check", "--wait", "2"}, "--check and --wait do not go together"},
+      // The log of a run: a check keeps none.
+      {{"kestrune", "--log"}, "option \"--log\" needs a file name"},
+      {{"kestrune", "--log="}, "option \"--log\" needs a file name"},
+      {{"kestrune", "--check", "--log", "run.log"}, "--check and --log do not go together"},
       // An option after the name would otherwise be ignored, and a preview would mark.
       {{"kestrune", "my.cfg", "--dry-run"},
        "option \"--dry-run\" stands after the configuration file name; options go first"},

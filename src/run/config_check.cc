@@ -165,11 +165,11 @@ std::string ValueText(const ConfigurationLine& line, std::string_view text,
   return "";
 }
 
-// A second line of a keyword: the reader takes the last one (a "-" of SORTAREASBY stays).
-std::string RepeatedText(std::string_view keyword, std::uint32_t earlierLine) {
-  std::string text = std::string(keyword) + " is set again (also on line " +
+// A second line of a keyword: the reader takes the last one (a "-" of a sort method stays).
+std::string RepeatedText(const ConfigurationLine& line, std::uint32_t earlierLine) {
+  std::string text = std::string(line.keyword) + " is set again (also on line " +
                      DecimalText(earlierLine) + "): the last line wins";
-  if (keyword == "SORTAREASBY") text += ", and a \"-\" on any of them stays in effect";
+  if (line.form == ValueForm::kSortMethod) text += ", and a \"-\" on any of them stays in effect";
   return text;
 }
 
@@ -228,7 +228,7 @@ ConfigurationCheck CheckConfiguration(const std::string& fileName,
     if (line.form == ValueForm::kMasks) continue;
     const auto [earlier, first] = check.keywordLines.try_emplace(line.keyword, lineNumber);
     if (!first) {
-      report(lineNumber, RepeatedText(line.keyword, earlier->second));
+      report(lineNumber, RepeatedText(line, earlier->second));
       earlier->second = lineNumber;
     }
   }

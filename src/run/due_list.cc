@@ -45,35 +45,36 @@ std::string_view DueStateText(DueState state) {
   return "";
 }
 
-DueList::DueList(LoneHighBytes lone) : lines_("#line\tarea\tfile\tsize\tstate\n"), lone_(lone) {}
+DueList::DueList(TextWriter& out, LoneHighBytes lone) : out_(out), lone_(lone) {
+  out_.Write("#line\tarea\tfile\tsize\tstate\n");
+}
 
 void DueList::Due(const DueLine& line) {
-  lines_.append(DecimalText(line.lineNumber))
-      .append("\t")
-      .append(MaskControlBytes(line.area, lone_))
-      .append("\t")
-      .append(MaskControlBytes(line.fileName, lone_))
-      .append("\t")
-      .append(DecimalText(line.size))
-      .append("\t")
-      .append(DueStateText(line.state))
-      .append("\n");
+  out_.Write(DecimalText(line.lineNumber));
+  out_.Put('\t');
+  out_.Write(MaskControlBytes(line.area, lone_));
+  out_.Put('\t');
+  out_.Write(MaskControlBytes(line.fileName, lone_));
+  out_.Put('\t');
+  out_.Write(DecimalText(line.size));
+  out_.Put('\t');
+  out_.Write(DueStateText(line.state));
+  out_.Put('\n');
   StateTotal& total = totals_[static_cast<std::size_t>(line.state)];
   ++total.lines;
   total.bytes = SaturatingAdd(total.bytes, line.size);
 }
 
-std::string DueList::Text() const {
+void DueList::WriteTotals() {
   StateTotal all;
-  std::string totals;
   for (const DueState state : kStates) {
     const StateTotal& total = totals_[static_cast<std::size_t>(state)];
     if (total.lines == 0) continue;
     all.lines += total.lines;
     all.bytes = SaturatingAdd(all.bytes, total.bytes);
-    totals += TotalLine(CountText(total.lines, "line"), total.bytes, DueStateText(state));
+    out_.Write(TotalLine(CountText(total.lines, "line"), total.bytes, DueStateText(state)));
   }
-  return lines_ + totals + TotalLine(CountText(all.lines, "due line"), all.bytes, "all");
+  out_.Write(TotalLine(CountText(all.lines, "due line"), all.bytes, "all"));
 }
 
 }  // namespace kestrune

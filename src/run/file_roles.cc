@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "config/config_reader.h"
 #include "run/busy_flag.h"
 
 namespace kestrune {
@@ -32,22 +33,45 @@ struct RoleFile {
 
 bool IsWritten(FileRole role) {
   return role == FileRole::kAnnouncement || role == FileRole::kCompletionFlag ||
-         role == FileRole::kBusyFlag;
+         role == FileRole::kBusyFlag || role == FileRole::kLogFile;
+}
+
+// Every role of a file, in the order of FileRole, with the setting that names its file; none
+// for the configuration file and the busy flag, which no keyword names.
+constexpr std::array<std::pair<FileRole, std::string Settings::*>, 9> kFileRoles = {{
+    {FileRole::kQueryFile, &Settings::sourceFileName},
+    {FileRole::kConfigurationFile, nullptr},
+    {FileRole::kTemplate, &Settings::templateFileName},
+    {FileRole::kHeader, &Settings::headerFileName},
+    {FileRole::kFooter, &Settings::footerFileName},
+    {FileRole::kAnnouncement, &Settings::outputFileName},
+    {FileRole::kCompletionFlag, &Settings::completionFlagName},
+    {FileRole::kBusyFlag, nullptr},
+    {FileRole::kLogFile, &Settings::logFileName},
+}};
+
+// The setting that names the file of `role`; null for the roles that no keyword names.
+std::string Settings::*SettingOf(FileRole role) {
+  for (const auto& [known, setting] : kFileRoles) {
+    if (known == role) return setting;
+  }
+  return nullptr;
 }
 
 // Every role with the name its setting gives, empty names included, in the order of FileRole.
-std::array<std::pair<FileRole, std::string>, 8> NamedRoles(const Settings& settings,
-                                                           const std::string& configurationName) {
-  return {{
-      {FileRole::kQueryFile, settings.sourceFileName},
-      {FileRole::kConfigurationFile, configurationName},
-      {FileRole::kTemplate, settings.templateFileName},
-      {FileRole::kHeader, settings.headerFileName},
-      {FileRole::kFooter, settings.footerFileName},
-      {FileRole::kAnnouncement, settings.outputFileName},
-      {FileRole::kCompletionFlag, settings.completionFlagName},
-      {FileRole::kBusyFlag, BusyFlagName(settings.sourceFileName)},
-  }};
+std::vector<std::pair<FileRole, std::string>> NamedRoles(const Settings& settings,
+                                                         const std::string& configurationName) {
+  std::vector<std::pair<FileRole, std::string>> roles;
+  for (const auto& [role, setting] : kFileRoles) {
+    if (role == FileRole::kConfigurationFile) {
+      roles.emplace_back(role, configurationName);
+    } else if (role == FileRole::kBusyFlag) {
+      roles.emplace_back(role, BusyFlagName(settings.sourceFileName));
+    } else {
+      roles.emplace_back(role, settings.*setting);
+    }
+  }
+  return roles;
 }
 
 // What the walk of `name` tells of the file of `role`.
@@ -97,26 +121,15 @@ std::string RoleAtSentenceStart(FileRole role) {
 
 std::string_view FileRoleText(FileRole role) {
   switch (role) {
-    case FileRole::kQueryFile:
-      return "SRCFILENAME";
     case FileRole::kConfigurationFile:
       return "the configuration file";
-    case FileRole::kTemplate:
-      return "TPLFILENAME";
-    case FileRole::kHeader:
-      return "HEADER";
-    case FileRole::kFooter:
-      return "FOOTER";
-    case FileRole::kAnnouncement:
-      return "OUTFILENAME";
-    case FileRole::kCompletionFlag:
-      return "CREATEFLAGIFNEW";
     case FileRole::kBusyFlag:
       return "the busy flag";
     case FileRole::kStandardOutput:
       return "the standard output";
+    default:
+      return FileNameKeyword(SettingOf(role));
   }
-  return "";
 }
 
 LastLink LastLinkOf(FileRole role) {

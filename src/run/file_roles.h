@@ -12,9 +12,9 @@
 
 namespace kestrune {
 
-// The files of a run. The announcement, the completion flag and the busy flag are the ones
-// the run creates, empties or deletes; the others it only reads (the query file is rewritten
-// through a file of its own and keeps its place).
+// The files of a run. The announcement, the completion flag, the busy flag and the log are
+// the ones the run creates, empties, appends to or deletes; the others it only reads (the
+// query file is rewritten through a file of its own and keeps its place).
 enum class FileRole {
   kQueryFile,          // SRCFILENAME
   kConfigurationFile,  // named on the command line
@@ -24,6 +24,7 @@ enum class FileRole {
   kAnnouncement,       // OUTFILENAME
   kCompletionFlag,     // CREATEFLAGIFNEW
   kBusyFlag,           // formed from SRCFILENAME
+  kLogFile,            // LOGFILE, or --log
   kStandardOutput,     // where a preview or the due list goes: no file of the settings
 };
 
@@ -48,8 +49,9 @@ struct FileRoleCollision {
 std::string NormalFileName(std::string_view name);
 
 // Every pair of roles that name the same file, where at least one of the two is created,
-// emptied or deleted by the run; in the order: the announcement with each other role, the
-// completion flag with the roles after the announcement, the busy flag with the rest. Each
+// emptied, appended to or deleted by the run; in the order: the announcement with each other
+// role, the completion flag with the roles after the announcement, the busy flag with the
+// rest, the log with the roles before it. Each
 // name is walked as the run walks it (Platform::Walk; the busy flag's own name is not
 // followed when it is a link, as the run takes the link itself for the flag). Two names are
 // one file when their walks end in one directory with the same last name; when both reach
@@ -80,15 +82,15 @@ std::string FileRoleCollisionMessage(const FileRoleCollision& collision);
 // than the one the run runs as (and not to the administrator): writing through it would
 // lend the run's rights to the link's owner, who could point it at any file.
 struct ForeignLink {
-  FileRole role;      // the query file, the announcement, the completion flag or the busy flag
+  FileRole role;      // the query file, the announcement, a flag or the log
   std::string link;   // the link on the way of the role's name
   std::string owner;  // the link's owner, as the system names the user
   bool operator==(const ForeignLink&) const = default;
 };
 
 // Every written role whose name passes through another user's link, in the order of
-// FileRole: the announcement, the flags, and the query file, whose marks are written into it
-// or beside it. Only looks; a name that cannot be walked is left to the write itself, which
+// FileRole: the announcement, the flags, the log, and the query file, whose marks are written
+// into it or beside it. Only looks; a name that cannot be walked is left to the write itself, which
 // fails on it in the same way.
 std::vector<ForeignLink> FindForeignLinks(Platform& platform, const Settings& settings);
 

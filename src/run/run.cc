@@ -1,411 +1,30 @@
-// What the command line asks for, the run sequence in its modes, the fatal exit and the
-// run-time I/O error stop. The sequence holds the run's records and hands each step what it
-// reads; the progress line of each step is written here, before the work of its step begins,
-// so that the last line tells which step was running when a run stopped.
+// The ends of a run: what the command line asks for, and the one place where the end of a
+// run, a check or a command is decided: its status, and the lines of a fatal end or an I/O
+// error stop.
 
 #include "run/run.h"
 
-#include <cstdint>
 #include <new>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-#include "common/character_set.h"
 #include "common/errors.h"
+#include "common/exit_status.h"
 #include "common/identification.h"
 #include "common/numbers.h"
-#include "common/replacement_file.h"
-#include "common/text.h"
-#include "common/text_file.h"
-#include "config/config_reader.h"
-#include "model/area_order.h"
 #include "platform/console.h"
-#include "query/area_selection.h"
-#include "query/line_store.h"
-#include "query/query_reader.h"
-#include "query/query_rewrite.h"
-#include "run/busy_flag.h"
 #include "run/check.h"
 #include "run/command_line.h"
-#include "run/due_list.h"
-#include "run/file_roles.h"
-#include "writer/announce_writer.h"
-#include "writer/date_format.h"
-#include "writer/text_conversion.h"
+#include "run/run_log.h"
+#include "run/run_sequence.h"
 
 namespace kestrune {
 namespace {
 
-constexpr char kClosingLine[] = "Kestrune end its not easy work.";
 // A command line that cannot be understood ends like a missing configuration file, and so
 // does a check that found problems.
 constexpr int kUsageErrorStatus = StatusNumber(ExitStatus::kRefused);
 constexpr int kProblemsFoundStatus = StatusNumber(ExitStatus::kRefused);
-// How the standard output is named where a file name would stand.
-constexpr char kStandardOutputText[] = "standard output";
-
-std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
-
-// The defaults, then the configuration file, whose warnings are shown; a file that cannot be
-// opened, or is no regular file (a pipe, a device, a directory: nothing waits for a writer),
-// ends the run.
-Settings ReadSettings(Platform& platform, Console& console, const std::string& configurationName) {
-  TextReader file(platform);
-  if (file.OpenRegular(configurationName) != 0)
-    throw FatalEnd{" ! Config not found.", ExitStatus::kRefused};
-  ConfigurationRead read = ReadConfiguration(file);
-  for (const std::string& warning : read.warnings) console.Warning(warning);
-  if (read.stop) throw *read.stop;
-  file.Close();
-  return std::move(read.settings);
-}
-
-// The settings as the run uses them: a preview told to write its announcement to a file
-// writes it there instead of OUTFILENAME, so that every later step sees that file in the
-// announcement's place.
-Settings SettingsForRun(Settings settings, const RunRequest& request) {
-  if (request.mode == RunMode::kPreview && !request.previewOutput.empty() &&
-      request.previewOutput != kStandardOutputName) {
-    settings.outputFileName = request.previewOutput;
-  }
-  return settings;
-}
-
-// Ends the run with status 1 on the first of `collisions`, if any.
-void RefuseCollisions(const std::vector<FileRoleCollision>& collisions) {
-  if (!collisions.empty())
-    throw FatalEnd{FileRoleCollisionMessage(collisions.front()), ExitStatus::kRefused};
-}
-
-// Ends the run before any file is created, changed or deleted when a file that the run
-// writes is also another file of the run.
-void RequireOneRolePerFile(Platform& platform, const Settings& settings,
-                           const std::string& configurationName) {
-  RefuseCollisions(FindFileRoleCollisions(platform, settings, configurationName));
-}
-
-// Ends the run before any file is created, changed or deleted when a file that the run
-// writes would be written through another user's link. (The rule holds again at every walk
-// to a file the run writes, WalkToWrite: another user may plant a link while the run waits
-// for the processor's flag.)
-void RequireOwnLinks(Platform& platform, const Settings& settings) {
-  const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
-  if (!links.empty()) throw FatalEnd{ForeignLinkMessage(links.front()), ExitStatus::kRefused};
-}
-
-// Whether the run writes to standard output: a preview to "-", or the due list.
-bool TakesStandardOutput(const RunRequest& request) {
-  return (request.mode == RunMode::kPreview && request.previewOutput == kStandardOutputName) ||
-         request.mode == RunMode::kDue;
-}
-
-// Ends the run before anything is written when its standard output is one of its files (a
-// preview appended to the query file, a due list written over the configuration).
-void RequireStandardOutputOfItsOwn(Platform& platform, const Settings& settings,
-                                   const std::string& configurationName) {
-  RefuseCollisions(FindStandardOutputRoles(platform, settings, configurationName));
-}
-
-// Removes the new files that killed runs left beside the announcement and the query file,
-// and says how many. The run holds the busy flag, so no other run of this query file is
-// under way; only files older than an hour go (RemoveFilesLeftBeside). A directory that
-// cannot be walked is left to the steps that write there.
-void RemoveFilesOfKilledRuns(Platform& platform, Console& console, const Settings& settings) {
-  std::uint64_t removed = 0;
-  for (const auto& [role, name] : {std::pair{FileRole::kAnnouncement, &settings.outputFileName},
-                                   std::pair{FileRole::kQueryFile, &settings.sourceFileName}}) {
-    FilePlace place;
-    if (name->empty() || WalkToWrite(platform, role, *name, place) != 0) continue;
-    removed += RemoveFilesLeftBeside(place.directory, place.leaf);
-  }
-  if (removed > 0) {
-    console.Progress(" - Removed " + CountText(removed, "temporary file") +
-                     " left by killed runs.");
-  }
-}
-
-// What the announcement is written from, and what the run's closing summary counts.
-struct AnnouncementInput {
-  const Settings& settings;
-  AnnouncedAreas areas;  // the table ordered
-  const RunTotals& totals;
-  std::uint64_t linesWithoutRoom = 0;  // the due lines left for a later run
-  const TextConversion& conversion;    // of the query file's text into the announcement's
-};
-
-// A warning a section returned, if any.
-void ShowWarning(Console& console, const std::string& warning) {
-  if (!warning.empty()) console.Warning(warning);
-}
-
-// The announcement's three sections, into `out` (open). The clock is read once, so that
-// every "@D" of the announcement writes the same moment.
-void WriteAnnouncement(Platform& platform, Console& console, const AnnouncementInput& input,
-                       TextWriter& out) {
-  const Settings& settings = input.settings;
-  const std::string dateText = FormatDate(settings.dateFormat, platform.LocalTimeNow());
-  console.Progress(" - Writing header.");
-  ShowWarning(console, WriteHeader(platform, settings, input.totals, dateText, out));
-  console.Progress(" - Writing announce.");
-  ShowWarning(console, WriteBody(platform, settings, input.areas, input.conversion, dateText, out));
-  console.Progress(" - Writing footer.");
-  ShowWarning(console, WriteFooter(platform, settings, input.totals, dateText, out));
-}
-
-// What the announcement file becomes at the end of its writing.
-enum class Announcement { kPutInPlace, kDeleted };
-
-// A device, FIFO or socket named as the announcement stays what it is: it is opened where it
-// stands (a FIFO without a reader fails at once, nothing waits), the announcement is written
-// into it and it is closed; nothing is renamed over it and it is never deleted. With nothing
-// to announce (kDeleted) it is left alone, and the sections go nowhere. A directory there is
-// refused by its open.
-void WriteAsItStands(Platform& platform, Console& console, const AnnouncementInput& input,
-                     const FilePlace& place, FileKind kind, Announcement outcome) {
-  const std::string& name = input.settings.outputFileName;
-  TextWriter out;
-  if (outcome == Announcement::kDeleted && kind == FileKind::kSpecial) {
-    out.Drop();
-  } else {
-    File file;
-    CheckIo(place.directory.Open(place.leaf, OpenMode::kWriteAsItStands, file), "opening", name);
-    out.Adopt(std::move(file), name);
-  }
-  WriteAnnouncement(platform, console, input, out);
-  out.Close();
-}
-
-// The announcement file OUTFILENAME, whole or not at all: written under a name of its own
-// beside the file that OUTFILENAME reaches (a link stays a link), in the directory that the
-// walk opened, and renamed into place only once it is complete and on disk, so that a run
-// that stops, is interrupted or ends with status 3 leaves the previous announcement exactly
-// as it was. kDeleted (nothing announced, no empty announcement wanted) still writes the
-// sections, for their lines and warnings, then gives the new file up and deletes the file
-// that OUTFILENAME reaches, which need not exist. A name that is no regular file is written
-// as it stands (WriteAsItStands).
-void WriteAnnouncementFile(Platform& platform, Console& console, const AnnouncementInput& input,
-                           Announcement outcome) {
-  const std::string& name = input.settings.outputFileName;
-  FilePlace place;
-  CheckIo(WalkToWrite(platform, FileRole::kAnnouncement, name, place), "creating", name);
-  FileStatus status;
-  if (const int error = place.directory.Status(place.leaf, status); error == 0) {
-    if (status.kind != FileKind::kRegular) {
-      WriteAsItStands(platform, console, input, place, status.kind, outcome);
-      return;
-    }
-  } else if (!platform.IsNotFound(error)) {
-    CheckIo(error, "creating", name);
-  }
-  ReplacementFile announcement(std::move(place));
-  WriteAnnouncement(platform, console, input, announcement.out());
-  if (outcome == Announcement::kPutInPlace) {
-    announcement.PutInPlace();
-  } else {
-    announcement.RemoveWithTarget();
-  }
-}
-
-// The due lines that found no room in the table, which a later run announces.
-std::uint64_t LinesWithoutRoom(const QueryScan& scan) {
-  std::uint64_t lines = 0;
-  for (const LeftOutLines& left : scan.leftOut) lines += left.lines;
-  return lines;
-}
-
-// " - Announced 6 files in 3 areas (2123456 bytes)." and, when due lines found no room,
-// "; 4 due lines left for a later run" before the full stop. The figures are the footer's, a
-// negative byte total (of negative sizes in the query file) included.
-std::string SummaryLine(const RunTotals& totals, std::uint64_t linesWithoutRoom) {
-  const std::int64_t bytes = totals.totalBytes;
-  std::string line = " - Announced " + CountText(totals.totalFiles, "file") + " in " +
-                     CountText(totals.areaCount, "area") + " (" + DecimalText(bytes) +
-                     (bytes == 1 ? " byte)" : " bytes)");
-  if (linesWithoutRoom > 0) {
-    line += "; " + CountText(linesWithoutRoom, "due line") + " left for a later run";
-  }
-  return line + ".";
-}
-
-// " ? Deleting qiv.bsy failed after the marks were written: <error> (error 5)."
-std::string LateFailureLine(const Platform& platform, const IoErrorStop& failure) {
-  std::string what = failure.operation + " " + failure.fileName;
-  what[0] = UpperCaseLetter(what[0]);
-  return " ? " + what +
-         " failed after the marks were written: " + ErrorDescription(platform, failure.error) +
-         " (error " + DecimalText(failure.error) + ").";
-}
-
-// The end of a run whose marks are written and synced: the work is done, so what is left
-// (giving the busy flag back, and what the marking could not finish) can no longer fail the
-// run. The marking's warning is shown as the others; each failure is one warning on
-// standard error, where a scheduler's mail shows it, and the run still ends with status 0,
-// so that a job that posts the announcement on status 0 never withholds one whose files are
-// marked.
-void Finish(Platform& platform, Console& console, MarkingReport report, const std::string& summary,
-            BusyFlagHold& flag) {
-  if (std::optional<IoErrorStop> failure = flag.Release()) {
-    report.lateFailures.push_back(std::move(*failure));
-  }
-  ShowWarning(console, report.warning);
-  for (const IoErrorStop& failure : report.lateFailures) {
-    console.ErrorReport(LateFailureLine(platform, failure));
-  }
-  console.Progress(summary);
-  console.Progress(kClosingLine);
-}
-
-// Marks the query file, reached by a walk of its own right before: the file and its
-// directory are the ones that the marking opens, whatever another user swaps meanwhile.
-MarkingReport MarkTheQueryFile(Platform& platform, const std::string& queryName,
-                               const QueryScan& scan) {
-  if (scan.marks.empty()) return {};
-  FilePlace place;
-  CheckIo(WalkToWrite(platform, FileRole::kQueryFile, queryName, place), "opening", queryName);
-  return MarkQueryFile(std::move(place), FileAsRead(scan), scan.marks);
-}
-
-// A normal run's second half: the announcement and the completion flag in place and on disk
-// before the query file is marked, so that no file is marked whose announcement was lost;
-// then the marks and the end of the run.
-void AnnounceAndMark(Platform& platform, Console& console, const AnnouncementInput& input,
-                     const QueryScan& scan, BusyFlagHold& flag) {
-  const Settings& settings = input.settings;
-  const bool keep = input.totals.areaCount != 0 || settings.writeEmptyAnnounces;
-  WriteAnnouncementFile(platform, console, input,
-                        keep ? Announcement::kPutInPlace : Announcement::kDeleted);
-  if (input.totals.newAreaSeen && !settings.completionFlagName.empty()) {
-    console.Progress(" - Creating flag.");
-    CreateCompletionFlag(platform, console, settings.completionFlagName);
-  }
-  console.Progress(" - Updating .que file.");
-  MarkingReport report = MarkTheQueryFile(platform, settings.sourceFileName, scan);
-  Finish(platform, console, std::move(report), SummaryLine(input.totals, input.linesWithoutRoom),
-         flag);
-}
-
-// Hands `write` the standard output as a text file, and closes it once written. A reader that
-// goes away (`head`, a pager left early) ends the writing and is no failure: the rest is not
-// written, and the console says so with a progress line; any other failure stops the run.
-template <typename Write>
-void WriteToStandardOutput(Platform& platform, Console& console, Write write) {
-  TextWriter out;
-  File output;
-  CheckIo(OpenStandardOutputFile(platform, output), "opening", kStandardOutputText);
-  out.Adopt(std::move(output), kStandardOutputText);
-  try {
-    write(out);
-    out.Close();
-  } catch (const IoErrorStop& stop) {
-    if (stop.fileName != kStandardOutputText || !platform.IsBrokenPipe(stop.error)) throw;
-    out.Discard();
-    console.Progress(" - Standard output closed by its reader: the rest is not written.");
-  }
-}
-
-// Gives the busy flag back before the run writes anything of its own, once the query file
-// has been read; a failure stops the run.
-void GiveBackBeforeWriting(BusyFlagHold& flag) {
-  if (std::optional<IoErrorStop> failure = flag.Release()) throw std::move(*failure);
-}
-
-// A preview's second half. The query file has been read, so the busy flag goes back before
-// anything is written: a preview read slowly through a pipe never holds up the processor.
-// Then the announcement is written where the command line says (to a file whole or not at
-// all, as a run writes it), and nothing else is created, marked or deleted.
-void Preview(Platform& platform, Console& console, const AnnouncementInput& input,
-             const std::string& previewOutput, BusyFlagHold& flag) {
-  GiveBackBeforeWriting(flag);
-  if (previewOutput == kStandardOutputName) {
-    WriteToStandardOutput(platform, console, [&](TextWriter& out) {
-      WriteAnnouncement(platform, console, input, out);
-    });
-  } else {
-    WriteAnnouncementFile(platform, console, input, Announcement::kPutInPlace);
-  }
-  console.Progress(" - Preview: nothing marked.");
-  console.Progress(SummaryLine(input.totals, input.linesWithoutRoom));
-  console.Progress(kClosingLine);
-}
-
-// The second half of --due: the busy flag goes back first, since the list has been gathered
-// in memory while the query file was read, so that a slow reader of the list never holds up
-// the processor; then the list goes to standard output. Nothing is written into any file.
-void ListDueLines(Platform& platform, Console& console, const DueList& list, BusyFlagHold& flag) {
-  GiveBackBeforeWriting(flag);
-  console.Progress(" - Listing due lines: nothing marked.");
-  WriteToStandardOutput(platform, console, [&](TextWriter& out) { out.Write(list.Text()); });
-  console.Progress(kClosingLine);
-}
-
-// Bytes 0x80 to 0x9F outside UTF-8 in what the console and --due show: the letters of a code
-// page that CHARSET names, where they are letters; otherwise C1 controls.
-LoneHighBytes LoneHighBytesOf(const Settings& settings) {
-  const std::optional<CharacterSet> set = CharacterSetNamed(settings.queryCharset);
-  return set && HasLettersAt80To9F(*set) ? LoneHighBytes::kLetters : LoneHighBytes::kControls;
-}
-
-// Every step of a run in its fixed order; the mode decides only what follows the reading of
-// the query file. The run's busy flag is held from its creation on (BusyFlagHold), so that
-// every end but a kill removes it.
-void RunSequence(Platform& platform, Console& console, const RunRequest& request) {
-  console.Progress(StartUpLine());
-  console.Where(" - Working with configuration file " + request.configurationName);
-  const Settings settings =
-      SettingsForRun(ReadSettings(platform, console, request.configurationName), request);
-  const TextConversion conversion = OpenTextConversion(platform, settings);
-  const LoneHighBytes lone = LoneHighBytesOf(settings);
-  console.TakeLoneHighBytesAs(lone);
-  RequireOneRolePerFile(platform, settings, request.configurationName);
-  RequireOwnLinks(platform, settings);
-  if (TakesStandardOutput(request)) {
-    RequireStandardOutputOfItsOwn(platform, settings, request.configurationName);
-  }
-  const std::string& queryName = settings.sourceFileName;
-
-  const std::string workingWith = " - Working with query file " + queryName;
-  console.Progress(workingWith);
-  console.Where(workingWith);
-  BusyFlagHold flag = TakeBusyFlag(platform, console, BusyFlagName(queryName), request.wait);
-  if (request.mode == RunMode::kNormal) RemoveFilesOfKilledRuns(platform, console, settings);
-  // The one read of the query file collects the due lines, keeps the filed lines for their
-  // descriptions and notes the marks.
-  console.Progress(" - Reading .que file.");
-  DueList due(lone);
-  QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea,
-                                 AreaSelection{settings.announceAreas, settings.skipAreas},
-                                 request.mode == RunMode::kDue ? &due : nullptr);
-  if (scan.unfiledMarksWaitFrom != 0) {
-    console.Warning(UnfiledMarksWarning(scan.unfiledMarksWaitFrom));
-  }
-  for (const LeftOutLines& left : scan.leftOut) console.Warning(NoRoomWarning(left));
-  for (const std::string& warning : UnmarkableWarnings(scan.unmarkable)) console.Warning(warning);
-  if (request.mode == RunMode::kDue) {
-    ListDueLines(platform, console, due, flag);
-    return;
-  }
-  console.Progress(" - Sorting areas.");
-  const AreaTable areas =
-      OrderAreas(std::move(scan.areaTable), settings.sortMethod, settings.sortReversed);
-  const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
-  console.Progress(" - Compiling .que file into memory.");
-
-  const AnnouncementInput input{
-      settings, {areas, scan.lineStore}, totals, LinesWithoutRoom(scan), conversion};
-  switch (request.mode) {
-    case RunMode::kNormal:
-      AnnounceAndMark(platform, console, input, scan, flag);
-      break;
-    case RunMode::kPreview:
-      Preview(platform, console, input, request.previewOutput, flag);
-      break;
-    case RunMode::kDue:
-      break;  // listed above, right after the reading
-  }
-}
 
 // What a check found, one line each; the status tells whether there was a problem (notes
 // alone leave it at 0).
@@ -426,7 +45,7 @@ int ReportUsageError(Console& console, const std::string& error) {
 
 // Does what the command line asks for and gives the exit status of an end without a fatal
 // condition or an I/O error stop.
-int Perform(Platform& platform, Console& console, const CommandLine& command) {
+int Perform(Platform& platform, Console& console, RunLog& log, const CommandLine& command) {
   switch (command.action) {
     case CommandAction::kUsageError:
       return ReportUsageError(console, command.error);
@@ -440,7 +59,7 @@ int Perform(Platform& platform, Console& console, const CommandLine& command) {
       return ReportFindings(console,
                             CheckConfigurationFiles(platform, command.run.configurationName));
     case CommandAction::kRun:
-      RunSequence(platform, console, command.run);
+      RunSequence(platform, console, log, command.run);
       return 0;
   }
   return kUsageErrorStatus;
@@ -485,9 +104,12 @@ int IoErrorExit(const Platform& platform, Console& console, const IoErrorStop& s
 int RunKestrune(Platform& platform, ConsoleStreams& streams,
                 const std::vector<std::string>& arguments) {
   const CommandLine command = ParseCommandLine(arguments);
-  Console console(streams, ConsoleModeFor(command));
+  // A run's log takes its every line, its end's included; a check or a command keeps none.
+  RunLog log(platform);
+  Console console(streams, ConsoleModeFor(command),
+                  command.action == CommandAction::kRun ? &log : nullptr);
   try {
-    return Perform(platform, console, command);
+    return Perform(platform, console, log, command);
   } catch (const FatalEnd& end) {
     return FatalExit(console, end);
   } catch (const IoErrorStop& stop) {

@@ -51,8 +51,6 @@ const Lines& StepLines() {
   return lines;
 }
 
-std::string StartUpLine() { return IdentificationLine() + std::string(SystemVersionSuffix()); }
-
 std::string WaitingLine(int remain) {
   return " - .bsy flag found, waiting ... (remain " + std::to_string(remain) + " min).";
 }
@@ -374,9 +372,10 @@ TEST_F(RunTest, FlagRemovedByAnotherProgramIsAWarningAfterTheMarks) {
 }
 
 // A link of another user planted while the run waits for the processor's flag is refused
-// when the run is about to write through it, as at the start: the announcement's before it
-// is written, the completion flag's once the announcement is in place. Either way no line
-// is marked and nothing is written through the link. Only root can give a link away.
+// before the announcement takes the place of the previous one, as at the start: the
+// announcement's and the completion flag's alike. Either way the previous announcement
+// stands, no line is marked and nothing is written through the link. Only root can give a
+// link away.
 TEST_F(RunTest, ForeignLinkPlantedDuringTheWaitIsRefused) {
   constexpr char kQueryWithANewArea[] = "Announce FILE.ZIP <NEW> + 100 1:1/1 00 00 \"d\"\r\n";
   const struct {
@@ -390,6 +389,7 @@ TEST_F(RunTest, ForeignLinkPlantedDuringTheWaitIsRefused) {
     WriteFile("kestrune.tpl", "@a\r\n@l( @f)\r\n");
     WriteFile("qiv.que", kQueryWithANewArea);
     WriteFile("secret", "root only");
+    WriteFile("kestrune.out", "the announcement before");
     WriteFile("qiv.bsy", "");
     WatchingPlatform run;
     bool planted = false;
@@ -408,6 +408,7 @@ TEST_F(RunTest, ForeignLinkPlantedDuringTheWaitIsRefused) {
               0u)
         << run.consoleLines[run.consoleLines.size() - 2];
     EXPECT_EQ(ReadFile("secret"), "root only");
+    EXPECT_EQ(ReadFile("kestrune.out"), "the announcement before");
     EXPECT_FALSE(FileExists("qiv.bsy"));
     EXPECT_EQ(ReadFile("qiv.que"), kQueryWithANewArea);
   }
