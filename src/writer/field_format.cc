@@ -90,15 +90,9 @@ std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos) {
 
 namespace {
 
-// Writes `text`, of `characters` characters, cut to format.width characters (`cut` bytes of
-// it hold them) or filled with blanks to it; returns the number of characters written.
-inline std::uint8_t WriteFitted(TextWriter& out, const FieldFormat& format, std::string_view text,
-                                std::size_t characters, std::size_t cut) {
-  if (format.width == 0 || characters >= format.width) {
-    out.Write(text.substr(0, cut));
-    return static_cast<std::uint8_t>(format.width == 0 ? characters : format.width);
-  }
-  const auto fill = static_cast<std::uint8_t>(format.width - characters);
+// Writes `text` with `fill` blanks where format.alignment puts them.
+void WriteAligned(TextWriter& out, const FieldFormat& format, std::string_view text,
+                  std::uint8_t fill) {
   switch (format.alignment) {
     case FieldAlignment::kRight:
       WriteBlanks(out, fill);
@@ -114,7 +108,6 @@ inline std::uint8_t WriteFitted(TextWriter& out, const FieldFormat& format, std:
       WriteBlanks(out, fill);
       break;
   }
-  return format.width;
 }
 
 // WriteTextField for UTF-8 text, kept out of line so that the usual field, counted in bytes,
@@ -123,10 +116,13 @@ inline std::uint8_t WriteFitted(TextWriter& out, const FieldFormat& format, std:
                                                   std::string_view text) {
   const TextPrefix whole = Utf8PrefixOf(text, kShortStringMax);
   text = text.substr(0, whole.bytes);
-  const std::size_t cut = format.width == 0 || whole.characters <= format.width
-                              ? whole.bytes
-                              : Utf8PrefixOf(text, format.width).bytes;
-  return WriteFitted(out, format, text, whole.characters, cut);
+  if (format.width == 0 || whole.characters >= format.width) {
+    const TextPrefix written = format.width == 0 ? whole : Utf8PrefixOf(text, format.width);
+    out.Write(text.substr(0, written.bytes));
+    return static_cast<std::uint8_t>(written.characters);
+  }
+  WriteAligned(out, format, text, static_cast<std::uint8_t>(format.width - whole.characters));
+  return format.width;
 }
 
 }  // namespace
@@ -135,8 +131,13 @@ std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::str
                             TextMeasure measure) {
   if (measure == TextMeasure::kUtf8) return WriteUtf8TextField(out, format, text);
   text = text.substr(0, kShortStringMax);
-  return WriteFitted(out, format, text, text.size(),
-                     format.width == 0 ? text.size() : format.width);
+  if (format.width == 0 || text.size() >= format.width) {
+    const std::string_view written = text.substr(0, format.width == 0 ? text.size() : format.width);
+    out.Write(written);
+    return static_cast<std::uint8_t>(written.size());
+  }
+  WriteAligned(out, format, text, static_cast<std::uint8_t>(format.width - text.size()));
+  return format.width;
 }
 
 namespace {
@@ -194,8 +195,9 @@ std::string_view NumberText(NumberStyle style, char separator, std::int64_t valu
 std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
                               std::int64_t value) {
   char text[kNumberText];
-  return WriteTextField(out, format, NumberText(format.numberStyle, separator, value, text),
-                        TextMeasure::kBytes);
+  const std::string_view number = NumberText(format.numberStyle, separator, value, text);
+  // Never more than the buffer holds; said so that the compiler sees it too.
+  return WriteTextField(out, format, number.substr(0, kNumberText), TextMeasure::kBytes);
 }
 
 std::string GroupDigits(char separator, std::string_view text) {
