@@ -4,7 +4,8 @@
 //
 //   examples NAME   the block is examples/NAME as it is (the guide showing it with plain line
 //                   ends); the file is written
-//   file NAME       the block is written as NAME, each line ending with CR LF
+//   file NAME [SET] the block is written as NAME, each line ending with CR LF, in the
+//                   character set SET (as CHARSET names it) when one is given
 //   run [STATUS]    each "$ kestrune ..." line of the block is run, and shows the block's lines
 //                   up to the next "$" (standard output, then standard error), with STATUS
 //                   (0 when none is given)
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -30,6 +32,7 @@
 #include "run/run.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
+#include "writer/text_conversion.h"
 
 namespace kestrune {
 namespace {
@@ -56,6 +59,20 @@ std::string WithCrLf(std::string_view text) {
     if (c == '\n') result += '\r';
     result += c;
   }
+  return result;
+}
+
+// `text`, in UTF-8 as the guide shows it, in the character set `set`; every character must
+// have its counterpart there.
+std::string InCharacterSet(const std::string& text, const std::string& set) {
+  Settings settings;
+  settings.queryCharset = "UTF-8";
+  settings.announceCharset = set;
+  std::string converted;
+  std::uint64_t unconverted = 0;
+  const std::string result(
+      OpenTextConversion(SystemPlatform(), settings).Convert(text, converted, unconverted));
+  EXPECT_EQ(unconverted, 0u) << "the guide shows characters that " << set << " lacks";
   return result;
 }
 
@@ -150,7 +167,8 @@ void DoStep(const ExampleStep& step, std::map<std::string, std::string>& written
     WriteFile(name, file);
     written[name] = file;
   } else if (step.action == "file") {
-    written[name] = WithCrLf(step.block);
+    written[name] =
+        names.size() > 1 ? InCharacterSet(WithCrLf(step.block), names[1]) : WithCrLf(step.block);
     WriteFile(name, written[name]);
   } else if (step.action == "output") {
     EXPECT_EQ(ReadFile(name), WithCrLf(step.block)) << name;

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/character_set.h"
 #include "common/exit_status.h"
 #include "common/version.h"
 #include "config/config_reader.h"
@@ -46,6 +47,7 @@ using testing::ManItems;
 using testing::ManSection;
 using testing::ManSubsection;
 using testing::MarkdownSection;
+using testing::PlainTroff;
 using testing::ReadFile;
 using testing::ReadSourceFile;
 using testing::ScratchDir;
@@ -96,6 +98,45 @@ TEST(DocumentedKeywords, GuideAndManualPageNameEveryKeywordAndNoOther) {
     for (const std::string& tag : item.tags) page.insert(UpTo(tag, " "));
   }
   EXPECT_EQ(page, known);
+}
+
+// The guide's table of character sets gives each set of the program's table with its other
+// names, in the program's order, and kestrune.cfg(5) names them all.
+TEST(DocumentedCharacterSets, GuideAndManualPageNameEverySetWithItsOtherNames) {
+  std::vector<std::vector<std::string>> known;
+  for (const CharacterSetName& set : CharacterSetNames()) {
+    std::vector<std::string> names = {std::string(set.name)};
+    names.insert(names.end(), set.aliases.begin(), set.aliases.end());
+    known.push_back(names);
+  }
+  const std::vector<Table> tables = Tables(MarkdownSection(Guide(), "## Character sets"));
+  ASSERT_FALSE(tables.empty());
+  std::vector<std::vector<std::string>> guide;
+  for (const std::vector<std::string>& row : tables.front()) {
+    std::vector<std::string> names = {CodeSpan(row.at(0))};
+    const std::vector<std::string> others = CodeSpans(row.at(1));
+    names.insert(names.end(), others.begin(), others.end());
+    guide.push_back(names);
+  }
+  EXPECT_EQ(guide, known);
+
+  std::string page;
+  for (const std::string& line : SplitLines(ManSection(ConfigurationPage(), "CHARACTER SETS"))) {
+    page += PlainTroff(line) + " ";
+  }
+  // `name` as a word of its own on the page, not a part of another name.
+  const auto named = [&](const std::string& name) {
+    const auto apart = [](char c) {
+      return !std::isalnum(static_cast<unsigned char>(c)) && c != '-';
+    };
+    for (std::size_t at = page.find(name); at != std::string::npos; at = page.find(name, at + 1)) {
+      if ((at == 0 || apart(page[at - 1])) && apart(page[at + name.size()])) return true;
+    }
+    return false;
+  };
+  for (const std::vector<std::string>& names : known) {
+    for (const std::string& name : names) EXPECT_TRUE(named(name)) << name;
+  }
 }
 
 // A code as a document shows it, with the names of the options it gives.

@@ -349,6 +349,10 @@ void MemoryPlatform::WriteConsoleLine(std::string_view) { ++consoleLines; }
 void MemoryPlatform::WriteErrorLine(std::string_view) { ++errorLines; }
 void MemoryPlatform::Sleep(unsigned) {}
 LocalTime MemoryPlatform::LocalTimeNow() { return kTestMoment; }
+int MemoryPlatform::DecodeCodePage(const CodePage&, CodePageCharacters& characters) {
+  for (unsigned byte = 0; byte < characters.size(); ++byte) characters[byte] = byte;
+  return 0;
+}
 std::uint64_t MemoryPlatform::ProcessId() const { return 4711; }
 
 }  // namespace kestrune::testing

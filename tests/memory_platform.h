@@ -63,6 +63,9 @@ class MemoryPlatform : public Platform, public ConsoleStreams {
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;         // always kTestMoment
   std::uint64_t ProcessId() const override;  // always 4711
+  // Every code page as the platform of no system decodes it: each byte the character of its
+  // number (as in ISO-8859-1). TestPlatform gives the system's own tables.
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
 
   // The files by name, and how many console and error lines were written (the lines
   // themselves are dropped; a TestPlatform over this one captures them). Each name is a file

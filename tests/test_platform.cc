@@ -159,4 +159,8 @@ LocalTime TestPlatform::LocalTimeNow() {
 }
 std::uint64_t TestPlatform::ProcessId() const { return processId; }
 
+int TestPlatform::DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) {
+  return SystemPlatform().DecodeCodePage(codePage, characters);
+}
+
 }  // namespace kestrune::testing

@@ -58,6 +58,8 @@ class TestPlatform : public PlatformWrapper, public ConsoleStreams {
   void WriteErrorLine(std::string_view line) override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;
+  // The system's own tables, whatever platform keeps the files: runs convert as the system does.
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
   // processId, whatever the process is.
   std::uint64_t ProcessId() const override;
 

@@ -51,7 +51,7 @@ inline constexpr std::array<ExitStatusRow, 7> kExitStatusRows = {{
     {"0", "normal end; --check found no problem (notes alone are none)"},
     {"1",
      "no configuration file, a wrong command line, a file in two roles, a link of another "
-     "user in the way, or --check found problems"},
+     "user in the way, a character set that cannot be converted, or --check found problems"},
     {"2", "query file not found"},
     {"3", "template file not found while there is an area to write"},
     {"4", "the processor's busy flag was still there at the last look (--wait)"},

@@ -118,7 +118,7 @@ std::string ReadDateFormat(const ConfigLine& line, Settings& settings) {
   return "";
 }
 
-// A rule that stores the line's second word into a file-name setting.
+// A rule that stores the line's second word into a setting: a file name, a character set.
 template <std::string Settings::*field>
 std::string StoreWord(const ConfigLine& line, Settings& settings) {
   settings.*field = line.Word();
@@ -173,6 +173,8 @@ constexpr std::array kKeywordRules = {
     KeywordRule{"HEADERCODES", ValueForm::kSwitch, StoreSwitch<&Settings::headerCodes>},
     KeywordRule{"WORDWRAP", ValueForm::kSwitch, StoreSwitch<&Settings::wordWrap>},
     FileNameRule<&Settings::logFileName>("LOGFILE", ValueForm::kOptionalFileName),
+    KeywordRule{"CHARSET", ValueForm::kCharacterSet, StoreWord<&Settings::queryCharset>},
+    KeywordRule{"ANNOUNCECHARSET", ValueForm::kCharacterSet, StoreWord<&Settings::announceCharset>},
 };
 
 const KeywordRule* FindKeywordRule(std::string_view keyword) {

@@ -23,6 +23,7 @@ enum class ValueForm {
   kCharacter,         // the first character of the second word
   kMasks,             // every word behind the keyword, each one more area mask
   kDateFormat,        // from the second word to the line's last character other than blank
+  kCharacterSet,      // the second word: the name of a character set, in any letter case
 };
 
 // What one line of a configuration file is, and what reading it said.

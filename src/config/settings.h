@@ -36,6 +36,10 @@ struct Settings {
   bool headerCodes = false;             // HEADERCODES: the header rendered with footer codes
   bool wordWrap = false;                // WORDWRAP: descriptions wrap at blanks
   std::string logFileName;              // LOGFILE: the log the run appends to; empty for none
+  // CHARSET and ANNOUNCECHARSET: the names of the character sets of the query file's text and
+  // of the announcement, as written; empty for none (the text taken byte by byte).
+  std::string queryCharset;
+  std::string announceCharset;
 
   bool operator==(const Settings&) const = default;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/utf8.h"
+
 namespace kestrune {
 namespace {
 
@@ -13,37 +15,9 @@ unsigned char ByteAt(std::string_view text, std::size_t at) {
   return static_cast<unsigned char>(text[at]);
 }
 
-// The length of the valid UTF-8 sequence of two to four bytes at `at`, or 0 when none starts
-// there (overlong forms, surrogates and code points beyond U+10FFFF are none).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-  const unsigned char lead = ByteAt(text, at);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte; the others are 80 to BF
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = ByteAt(text, at + i);
-    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
-}
-
 }  // namespace
 
-std::string MaskControlBytes(std::string_view text) {
+std::string MaskControlBytes(std::string_view text, LoneHighBytes lone) {
   // Most text is printable ASCII throughout, and is taken whole.
   const auto printable = [](char c) { return c >= 32 && c < 127; };
   const std::size_t first = static_cast<std::size_t>(
@@ -60,7 +34,8 @@ std::string MaskControlBytes(std::string_view text) {
     }
     const std::size_t length = Utf8SequenceLength(text, at);
     if (length == 0) {
-      result += byte <= 0x9F ? '?' : text[at];  // a C1 control byte, or another character set's
+      // A C1 control byte, or a letter of a code page; above 0x9F another character set's.
+      result += byte <= 0x9F && lone == LoneHighBytes::kControls ? '?' : text[at];
       ++at;
     } else if (byte == 0xC2 && ByteAt(text, at + 1) <= 0x9F) {
       result += '?';  // U+0080 to U+009F
@@ -106,7 +81,8 @@ void Console::Where(std::string_view line) {
 
 void Console::Log(std::string_view line, std::string_view label) {
   if (log_ == nullptr) return;
-  const std::string failure = log_->Record(MaskControlBytes(line), MaskControlBytes(label));
+  const std::string failure =
+      log_->Record(MaskControlBytes(line, lone_), MaskControlBytes(label, lone_));
   if (!failure.empty()) Keep(failure, true);
 }
 
@@ -117,7 +93,7 @@ void Console::Keep(std::string_view line, bool onStandardError) {
 }
 
 void Console::Write(std::string_view line, bool onStandardError) {
-  const std::string masked = MaskControlBytes(line);
+  const std::string masked = MaskControlBytes(line, lone_);
   if (onStandardError) {
     streams_.WriteErrorLine(masked);
   } else {

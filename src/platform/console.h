@@ -4,20 +4,26 @@
 // (ConsoleStreams) only write whole lines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrune {
 
+// What a byte 0x80 to 0x9F that is no part of valid UTF-8 is in a text shown: a C1 control,
+// as in UTF-8 text and text of no known character set, or a letter of the code page that the
+// text is in (CHARSET: CP866's capitals, CP437's accented letters), shown as it is.
+enum class LoneHighBytes : std::uint8_t { kControls, kLetters };
+
 // `text` with every control character shown as "?": the C0 controls (bytes below 32) and 127,
 // and the C1 controls U+0080 to U+009F, both in UTF-8 (C2 80 to C2 9F, one "?" for the two
-// bytes) and as bytes 0x80 to 0x9F that are no part of valid UTF-8. Every other byte is
-// unchanged: valid UTF-8 of any other character, and bytes 0xA0 to 0xFF of another character
-// set. Console and error lines, the findings of a check and the fields of the due list carry
-// names and values from files; masked, each stays one line and no escape sequence (ESC, or
-// the C1 CSI that many terminals take as one) reaches the terminal.
-std::string MaskControlBytes(std::string_view text);
+// bytes) and, unless `lone` says they are letters, as bytes 0x80 to 0x9F that are no part of
+// valid UTF-8. Every other byte is unchanged: valid UTF-8 of any other character, and bytes
+// 0xA0 to 0xFF of another character set. Console and error lines, the findings of a check and the
+// fields of the due list carry names and values from files; masked, each stays one line and no
+// escape sequence (ESC, or the C1 CSI that many terminals take as one) reaches the terminal.
+std::string MaskControlBytes(std::string_view text, LoneHighBytes lone = LoneHighBytes::kControls);
 
 // The process's two streams, a line at a time: each call writes the whole line and the
 // system's line end at once, and a write that fails is ignored, since the log must never
@@ -88,6 +94,9 @@ class Console {
   // query file it is about. A run that is not quiet shows none of them: its progress log
   // says where it is.
   void Where(std::string_view line);
+  // How the lines from here on take bytes 0x80 to 0x9F outside UTF-8; C1 controls until the
+  // configuration says that the query file's text is in a code page where they are letters.
+  void TakeLoneHighBytesAs(LoneHighBytes lone) { lone_ = lone; }
 
  private:
   // Hands the line to the log, if any, and shows the log's failure.
@@ -101,6 +110,7 @@ class Console {
   ConsoleMode mode_;
   ConsoleLog* log_;                 // none for a check or a command
   std::vector<std::string> where_;  // named by Where, not shown yet
+  LoneHighBytes lone_ = LoneHighBytes::kControls;
 };
 
 }  // namespace kestrune

@@ -193,5 +193,16 @@ TEST(MaskControlBytesTest, C1ControlsInUtf8AndAsBytes) {
   for (const auto& row : rows) EXPECT_EQ(MaskControlBytes(row.text), row.shown) << row.what;
 }
 
+// Where bytes 0x80 to 0x9F outside UTF-8 are a code page's letters, they pass; C1 controls in
+// UTF-8 and the C0 controls are masked still.
+TEST(MaskControlBytesTest, LoneHighBytesAsLetters) {
+  const LoneHighBytes letters = LoneHighBytes::kLetters;
+  EXPECT_EQ(MaskControlBytes("\x88\x83\x90\x9B \xA0\xFF", letters), "\x88\x83\x90\x9B \xA0\xFF");
+  EXPECT_EQ(MaskControlBytes("a\xC2\x9B"
+                             "2J\x1b\x7f",
+                             letters),
+            "a?2J??");
+}
+
 }  // namespace
 }  // namespace kestrune

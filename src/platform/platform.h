@@ -1,6 +1,6 @@
 // The one door to the operating system: open files and directories, the walk that reaches a
-// file through its directories, interrupts, sleep and the clock (the console's streams are
-// in console.h).
+// file through its directories, interrupts, sleep, the clock and the decoding of code pages
+// (the console's streams are in console.h).
 // Every other file of the program reaches the system through this interface; each platform
 // has one implementation (platform_posix.cc, platform_win32.cc) and the build picks it.
 //
@@ -21,6 +21,7 @@
 // wrapper (PlatformWrapper, the tests' platforms) sees every operation and may fail it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -139,6 +140,18 @@ struct LocalTime {
 
   bool operator==(const LocalTime&) const = default;
 };
+
+// A character set of one byte a character, as the system names it: for iconv on POSIX
+// systems, by its code page number on Windows.
+struct CodePage {
+  std::string_view iconvName;  // "CP437"
+  unsigned number = 0;         // 437
+};
+
+// The character that each byte of a code page stands for, indexed by the byte's value: a
+// Unicode code point, or kNoCharacter for a byte that stands for none.
+using CodePageCharacters = std::array<char32_t, 256>;
+inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 
 // The operations of the system. File operations return 0 on success or the system's error
 // number of the failure; they never throw. Callers decide whether a failure is tested (a
@@ -262,6 +275,12 @@ class Platform {
   virtual LocalTime LocalTimeNow() = 0;
   // The number by which the system knows this process.
   virtual std::uint64_t ProcessId() const = 0;
+
+  // Fills `characters` with what each byte of `codePage` stands for, as the system's own
+  // conversion decodes the byte alone (iconv on POSIX systems, MultiByteToWideChar on
+  // Windows). Fails with the system's error number when the system cannot convert from that
+  // code page; a byte that it cannot decode is kNoCharacter, no failure.
+  virtual int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) = 0;
 };
 
 // What File and Directory share: the handle of something open and the platform that made

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -493,6 +494,24 @@ void CatchInterrupts() {
   });
 }
 
+// The code point that `from` turns `byte` into alone, or kNoCharacter when it turns it
+// into none or into more than one; `from` converts into UTF-32LE.
+char32_t DecodedByte(iconv_t from, unsigned char byte) {
+  ::iconv(from, nullptr, nullptr, nullptr, nullptr);  // the initial state for every byte
+  char in = static_cast<char>(byte);
+  unsigned char out[8] = {};
+  char* inAt = &in;
+  std::size_t inLeft = 1;
+  char* outAt = reinterpret_cast<char*>(out);
+  std::size_t outLeft = sizeof out;
+  if (::iconv(from, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1) ||
+      sizeof out - outLeft != 4) {
+    return kNoCharacter;
+  }
+  return static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
+         static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+}
+
 class PosixPlatform final : public Platform, public ConsoleStreams {
  public:
   PosixPlatform() { CatchInterrupts(); }
@@ -728,6 +747,16 @@ class PosixPlatform final : public Platform, public ConsoleStreams {
                    static_cast<long>(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
     }
+  }
+
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override {
+    const iconv_t from = ::iconv_open("UTF-32LE", std::string(codePage.iconvName).c_str());
+    if (from == reinterpret_cast<iconv_t>(-1)) return errno;
+    for (unsigned byte = 0; byte < characters.size(); ++byte) {
+      characters[byte] = DecodedByte(from, static_cast<unsigned char>(byte));
+    }
+    ::iconv_close(from);
+    return 0;
   }
 
   // The system's time zone rules decide, as the TZ variable or /etc/localtime set them.

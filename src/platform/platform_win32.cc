@@ -789,6 +789,21 @@ class Win32Platform final : public Platform, public ConsoleStreams {
 
   void Sleep(unsigned milliseconds) override { ::Sleep(milliseconds); }
 
+  // Each byte decoded alone by the system's tables of the code page; a byte that decodes to
+  // no single UTF-16 unit of a character (none, or a surrogate) stands for none.
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override {
+    if (!::IsValidCodePage(codePage.number)) return ERROR_INVALID_PARAMETER;
+    for (unsigned byte = 0; byte < characters.size(); ++byte) {
+      const char in = static_cast<char>(byte);
+      WCHAR out[2] = {};
+      const int units =
+          ::MultiByteToWideChar(codePage.number, MB_ERR_INVALID_CHARS, &in, 1, out, 2);
+      const bool surrogate = out[0] >= 0xD800 && out[0] <= 0xDFFF;
+      characters[byte] = units == 1 && !surrogate ? static_cast<char32_t>(out[0]) : kNoCharacter;
+    }
+    return 0;
+  }
+
   // The clock and the zone as the system's settings give them; the zone's name comes in the
   // ANSI code page, like every other text of the program.
   LocalTime LocalTimeNow() override {

@@ -81,6 +81,9 @@ void PlatformWrapper::HoldInterrupts() { wrapped_.HoldInterrupts(); }
 void PlatformWrapper::ResumeInterrupts() { wrapped_.ResumeInterrupts(); }
 void PlatformWrapper::Sleep(unsigned milliseconds) { wrapped_.Sleep(milliseconds); }
 LocalTime PlatformWrapper::LocalTimeNow() { return wrapped_.LocalTimeNow(); }
+int PlatformWrapper::DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) {
+  return wrapped_.DecodeCodePage(codePage, characters);
+}
 std::uint64_t PlatformWrapper::ProcessId() const { return wrapped_.ProcessId(); }
 
 }  // namespace kestrune

@@ -61,6 +61,7 @@ class PlatformWrapper : public Platform {
   void ResumeInterrupts() override;
   void Sleep(unsigned milliseconds) override;
   LocalTime LocalTimeNow() override;
+  int DecodeCodePage(const CodePage& codePage, CodePageCharacters& characters) override;
   std::uint64_t ProcessId() const override;
 
  protected:

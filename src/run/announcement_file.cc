@@ -48,7 +48,7 @@ void WriteAnnouncement(Platform& platform, Console& console, const AnnouncementI
   console.Progress(" - Writing header.");
   ShowWarning(console, WriteHeader(platform, settings, input.totals, dateText, out));
   console.Progress(" - Writing announce.");
-  WriteBody(platform, settings, input.areas, dateText, out);
+  ShowWarning(console, WriteBody(platform, settings, input.areas, input.conversion, dateText, out));
   console.Progress(" - Writing footer.");
   ShowWarning(console, WriteFooter(platform, settings, input.totals, dateText, out));
 }

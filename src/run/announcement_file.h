@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "writer/announce_writer.h"
+#include "writer/text_conversion.h"
 
 namespace kestrune {
 
@@ -19,6 +20,7 @@ struct AnnouncementInput {
   AnnouncedAreas areas;  // the table ordered
   const RunTotals& totals;
   std::uint64_t linesWithoutRoom = 0;  // the due lines left for a later run
+  const TextConversion& conversion;    // of the query file's text into the announcement's
 };
 
 // The announcement's three sections, into `out` (open), each after its progress line, with

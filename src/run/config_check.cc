@@ -15,6 +15,7 @@
 #include "config/config_reader.h"
 #include "query/area_selection.h"
 #include "writer/date_format.h"
+#include "writer/text_conversion.h"
 
 namespace kestrune {
 namespace {
@@ -152,6 +153,10 @@ std::string ValueText(const ConfigurationLine& line, std::string_view text,
     case ValueForm::kDateFormat:
       if (value.empty()) return keyword + " without a value leaves the date format as it is";
       return DateFormatText(keyword, settings.dateFormat);
+    case ValueForm::kCharacterSet:
+      if (value.empty())
+        return keyword + " without a value names no character set, so none is used";
+      return UnknownCharacterSetText(keyword, value);
     case ValueForm::kRestOfLine:
     case ValueForm::kSortMethod:
     case ValueForm::kRegisterMethod:
@@ -226,6 +231,9 @@ ConfigurationCheck CheckConfiguration(const std::string& fileName,
       report(lineNumber, RepeatedText(line, earlier->second));
       earlier->second = lineNumber;
     }
+  }
+  if (!check.settings.announceCharset.empty() && check.settings.queryCharset.empty()) {
+    report(check.keywordLines["ANNOUNCECHARSET"], AnnounceCharsetWithoutCharsetText());
   }
   return check;
 }

@@ -88,6 +88,14 @@ TEST(ConfigCheckTest, EachProblemWithItsLine) {
         "k.cfg:2: note: SKIPAREAS mask \"\"OLD\" holds a comma or a double quote, which are "
         "matched as they stand: masks are separated by blanks and take no quotes"}},
       {{"DATEFORMAT"}, {"k.cfg:1: DATEFORMAT without a value leaves the date format as it is"}},
+      {{"CHARSET cp866", "ANNOUNCECHARSET Utf8"}, {}},
+      {{"CHARSET CP1252"},
+       {"k.cfg:1: CHARSET \"CP1252\" names no character set that Kestrune knows: the names are "
+        "UTF-8, CP437, CP850, CP866, CP1251, KOI8-R and ISO-8859-1"}},
+      {{"CHARSET"}, {"k.cfg:1: CHARSET without a value names no character set, so none is used"}},
+      {{"; the query file's character set missing", "ANNOUNCECHARSET UTF-8"},
+       {"k.cfg:2: ANNOUNCECHARSET needs CHARSET, the character set that the query file's text is "
+        "converted from"}},
       // Masks add up over lines: no line is "set again".
       {{"ANNOUNCEAREAS GAMES*", "ANNOUNCEAREAS <NEW>", "SKIPAREAS GAMES.OLD",
         "DATEFORMAT %d.%m.%Y %H:%M", "HEADERCODES YES"},

@@ -45,14 +45,16 @@ std::string_view DueStateText(DueState state) {
   return "";
 }
 
-DueList::DueList(TextWriter& out) : out_(out) { out_.Write("#line\tarea\tfile\tsize\tstate\n"); }
+DueList::DueList(TextWriter& out, LoneHighBytes lone) : out_(out), lone_(lone) {
+  out_.Write("#line\tarea\tfile\tsize\tstate\n");
+}
 
 void DueList::Due(const DueLine& line) {
   out_.Write(DecimalText(line.lineNumber));
   out_.Put('\t');
-  out_.Write(MaskControlBytes(line.area));
+  out_.Write(MaskControlBytes(line.area, lone_));
   out_.Put('\t');
-  out_.Write(MaskControlBytes(line.fileName));
+  out_.Write(MaskControlBytes(line.fileName, lone_));
   out_.Put('\t');
   out_.Write(DecimalText(line.size));
   out_.Put('\t');

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/text_file.h"
+#include "platform/console.h"
 #include "query/query_reader.h"
 
 namespace kestrune {
@@ -21,12 +22,12 @@ std::string_view DueStateText(DueState state);
 // column and their bytes in the size column: one line per state that occurs, then one for
 // every due line ("#total\t3 lines\t\t120000\tannounce", "#total\t5 due lines\t\t... \tall").
 // Control characters of names are shown as "?", so that a field never holds a tab or a line
-// end. Every line ends with a line feed. The list keeps only the totals in memory; a failed
-// write stops the run (IoErrorStop).
+// end; bytes 0x80 to 0x9F outside UTF-8 as `lone` takes them. Every line ends with a line
+// feed. The list keeps only the totals in memory; a failed write stops the run (IoErrorStop).
 class DueList final : public DueLineSink {
  public:
   // Writes the header line; `out` is open and stays the caller's.
-  explicit DueList(TextWriter& out);
+  DueList(TextWriter& out, LoneHighBytes lone);
   void Due(const DueLine& line) override;
   // Writes the totals lines, after the last due line.
   void WriteTotals();
@@ -40,6 +41,7 @@ class DueList final : public DueLineSink {
 
   TextWriter& out_;
   std::array<StateTotal, 7> totals_{};
+  LoneHighBytes lone_;
 };
 
 }  // namespace kestrune

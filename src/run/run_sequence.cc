@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/character_set.h"
 #include "common/errors.h"
 #include "common/identification.h"
 #include "common/numbers.h"
@@ -28,6 +29,7 @@
 #include "run/due_list.h"
 #include "run/file_roles.h"
 #include "run/run_log.h"
+#include "writer/text_conversion.h"
 
 namespace kestrune {
 namespace {
@@ -306,12 +308,12 @@ void CreateDueListFile(Platform& platform, const std::string& queryName, TextWri
 // holds up the processor, and the file is copied to standard output. Nothing is written
 // into any file of the run; the list's file goes when it is closed.
 void ListDueLines(Platform& platform, Console& console, const Settings& settings,
-                  BusyFlagHold& flag) {
+                  LoneHighBytes lone, BusyFlagHold& flag) {
   console.Progress(" - Reading .que file.");
   TextWriter list;
   std::string listName;
   CreateDueListFile(platform, settings.sourceFileName, list, listName);
-  DueList due(list);
+  DueList due(list, lone);
   ShowReadingWarnings(console, ReadQueryFile(platform, settings.sourceFileName,
                                              settings.showNewArea, SelectionOf(settings), &due));
   due.WriteTotals();
@@ -321,6 +323,13 @@ void ListDueLines(Platform& platform, Console& console, const Settings& settings
   WriteToStandardOutput(platform, console,
                         [&](TextWriter& out) { out.WriteContentOf(list.file(), listName); });
   console.Progress(kClosingLine);
+}
+
+// Bytes 0x80 to 0x9F outside UTF-8 in what the console, the log and --due show: the letters of
+// a code page that CHARSET names, where they are letters; otherwise C1 controls.
+LoneHighBytes LoneHighBytesOf(const Settings& settings) {
+  const std::optional<CharacterSet> set = CharacterSetNamed(settings.queryCharset);
+  return set && HasLettersAt80To9F(*set) ? LoneHighBytes::kLetters : LoneHighBytes::kControls;
 }
 
 }  // namespace
@@ -334,12 +343,15 @@ void RunSequence(Platform& platform, Console& console, RunLog& log, const RunReq
   console.StartUp(StartUpLine(), request.configurationName);
   console.Where(" - Working with configuration file " + request.configurationName);
   const Settings settings = ReadRunSettings(platform, console, log, request);
+  const LoneHighBytes lone = LoneHighBytesOf(settings);
+  console.TakeLoneHighBytesAs(lone);
   const std::vector<FileRoleCollision> collisions =
       FindFileRoleCollisions(platform, settings, request.configurationName);
   const std::vector<ForeignLink> links = FindForeignLinks(platform, settings);
   StartLog(console, log, settings, collisions, links);
   RefuseCollisions(collisions);
   RefuseForeignLinks(links);
+  const TextConversion conversion = OpenTextConversion(platform, settings);
   if (TakesStandardOutput(request)) {
     RequireStandardOutputOfItsOwn(platform, settings, request.configurationName);
   }
@@ -351,7 +363,7 @@ void RunSequence(Platform& platform, Console& console, RunLog& log, const RunReq
   BusyFlagHold flag = TakeBusyFlag(platform, console, BusyFlagName(queryName), request.wait);
   if (request.mode == RunMode::kNormal) RemoveFilesOfKilledRuns(platform, console, settings);
   if (request.mode == RunMode::kDue) {
-    ListDueLines(platform, console, settings, flag);
+    ListDueLines(platform, console, settings, lone, flag);
     return;
   }
   // The one read of the query file collects the due lines, keeps the filed lines for their
@@ -365,7 +377,8 @@ void RunSequence(Platform& platform, Console& console, RunLog& log, const RunReq
   const RunTotals totals = CountRunTotals(areas, scan.newAreaSeen);
   console.Progress(" - Compiling .que file into memory.");
 
-  const AnnouncementInput input{settings, {areas, scan.lineStore}, totals, LinesWithoutRoom(scan)};
+  const AnnouncementInput input{
+      settings, {areas, scan.lineStore}, totals, LinesWithoutRoom(scan), conversion};
   switch (request.mode) {
     case RunMode::kNormal:
       AnnounceAndMark(platform, console, input, scan, flag);

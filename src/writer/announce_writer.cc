@@ -21,6 +21,7 @@
 #include "writer/description.h"
 #include "writer/field_format.h"
 #include "writer/template_codes.h"
+#include "writer/text_measure.h"
 
 namespace kestrune {
 namespace {
@@ -40,6 +41,59 @@ std::string_view FileNameInRegister(const std::string& fileName, FileNameRegiste
       break;
   }
   return fileName;
+}
+
+// The text of the query file in the announcement's character set. Each value is converted
+// where it is first written, once for each list that writes it, into buffers that every file
+// and area of the body reuse; its characters without a counterpart are counted once, however
+// many lists write it.
+struct QueryText {
+  const TextConversion& conversion;
+  std::uint64_t unconverted = 0;  // the characters without a counterpart, over the whole body
+  // For each file of the current area, the values counted already (ValueBit).
+  std::vector<std::uint8_t> counted;
+};
+
+enum ValueBit : std::uint8_t { kFileNameBit = 1, kOriginBit = 2, kDescriptionBit = 4 };
+
+// One value of the query file as the announcement writes it. Forget() before each new value.
+class ConvertedValue {
+ public:
+  // `value` converted, `found` counting its characters without a counterpart at its
+  // conversion (nothing when it was converted before).
+  std::string_view Of(std::string_view value, const TextConversion& conversion,
+                      std::uint64_t& found) {
+    if (!conversion.Converts()) return value;
+    if (!done_) {
+      shown_ = conversion.Convert(value, text_, found);
+      done_ = true;
+    }
+    return shown_;
+  }
+  void Forget() { done_ = false; }
+
+ private:
+  std::string text_;
+  std::string_view shown_;
+  bool done_ = false;
+};
+
+// The converted values of one file of a list.
+struct ConvertedFile {
+  ConvertedValue fileName;
+  ConvertedValue origin;
+  ConvertedValue description;
+
+  void Forget() {
+    fileName.Forget();
+    origin.Forget();
+    description.Forget();
+  }
+};
+
+// A text field written through `context`, counted as the section's measure counts.
+std::uint8_t WriteText(WriterContext& context, const FieldFormat& format, std::string_view text) {
+  return WriteTextField(context.out, format, text, context.measure);
 }
 
 // A number field written through `context`, in its number style and digit separator.
@@ -92,17 +146,31 @@ struct ListFile {
   WriterContext& context;
   const AreaRecord& area;
   const FileEntry& file;
+  std::size_t index;  // of the file in the area
   const LineStore& store;
+  QueryText& query;
+  ConvertedFile& converted;
 
   void Render(std::span<const ListPiece> pieces) {
+    const TextMeasure measure = context.measure;
     for (const ListPiece& piece : pieces) {
       if (piece.code == nullptr) {
         context.out.Write(piece.plain);
-        AdvanceListColumn(context, piece.plain.size());
+        AdvanceListColumn(context, CharacterCount(piece.plain, measure));
       } else {
         Code(*piece.code, piece);
       }
     }
+  }
+
+  // `text`, the value of `bit`, in the announcement's character set.
+  std::string_view Converted(ConvertedValue& value, std::string_view text, ValueBit bit) {
+    if (!query.conversion.Converts()) return text;
+    std::uint64_t found = 0;
+    const std::string_view shown = value.Of(text, query.conversion, found);
+    if ((query.counted[index] & bit) == 0) query.unconverted += found;
+    query.counted[index] |= bit;
+    return shown;
   }
 
   void Code(const TemplateCode& code, const ListPiece& piece) {
@@ -110,20 +178,26 @@ struct ListFile {
       case CodeValue::kFileName:
         Field([&] {
           std::string changed;
-          return WriteTextField(
-              context.out, piece.format,
-              FileNameInRegister(file.fileName, context.settings.fileNameRegister, changed));
+          const std::string_view name =
+              FileNameInRegister(file.fileName, context.settings.fileNameRegister, changed);
+          return WriteText(context, piece.format,
+                           Converted(converted.fileName, name, kFileNameBit));
         });
         return;
       case CodeValue::kFileSize:
         Field([&] { return WriteNumber(context, piece.format, file.size); });
         return;
       case CodeValue::kFileOrigin:
-        Field([&] { return WriteTextField(context.out, piece.format, file.origin); });
+        Field([&] {
+          return WriteText(context, piece.format,
+                           Converted(converted.origin, file.origin, kOriginBit));
+        });
         return;
       case CodeValue::kDescription:
-        WriteDescription(context.out, store.lines[file.storedAt].shown,
-                         {piece.number, context.listColumn, context.settings.wordWrap});
+        WriteDescription(
+            context.out,
+            Converted(converted.description, store.lines[file.storedAt].shown, kDescriptionBit),
+            {piece.number, context.listColumn, context.settings.wordWrap, context.measure});
         return;
       case CodeValue::kLineEnds:
         WriteLineEnds(piece.number);
@@ -153,6 +227,9 @@ struct BodyLine {
   const AreaRecord& area;
   const LineStore& store;
   std::string_view dateText;  // what "@D" writes
+  QueryText& query;
+  ConvertedValue& areaName;  // the area's name, converted once for the area
+  ConvertedFile& converted;  // reused by each file of the list
 
   void Plain(std::string_view text) { context.out.Write(text); }
   void NoCode(char letter) { context.out.Put(letter); }
@@ -161,8 +238,9 @@ struct BodyLine {
   void Code(const TemplateCode& code, std::string_view text, std::size_t& pos) {
     switch (code.value) {
       case CodeValue::kAreaName:
-        WriteTextField(context.out, ParseFieldFormat(text, pos),
-                       IsBadArea(area) ? context.settings.badAreaName : area.name);
+        WriteText(context, ParseFieldFormat(text, pos),
+                  IsBadArea(area) ? context.settings.badAreaName
+                                  : areaName.Of(area.name, query.conversion, query.unconverted));
         return;
       case CodeValue::kAreaBytes:
         WriteNumber(context, ParseFieldFormat(text, pos), AreaByteTotal(area));
@@ -175,7 +253,7 @@ struct BodyLine {
         pos = WriteList(FindListPattern(text, pos));
         return;
       case CodeValue::kDate:
-        WriteTextField(context.out, ParseFieldFormat(text, pos), dateText);
+        WriteText(context, ParseFieldFormat(text, pos), dateText);
         return;
       case CodeValue::kAtSign:
         context.out.Put('@');
@@ -193,7 +271,8 @@ struct BodyLine {
     for (std::size_t i = 0; i < area.entries.size(); ++i) {
       if (i > 0) context.out.EndLine();
       context.listColumn = 0;
-      ListFile{context, area, area.entries[i], store}.Render(pattern.pieces);
+      if (query.conversion.Converts()) converted.Forget();
+      ListFile{context, area, area.entries[i], i, store, query, converted}.Render(pattern.pieces);
     }
     return list.close;
   }
@@ -225,7 +304,7 @@ struct FooterLine {
         context.out.Write(IdentificationLine());
         return;
       case CodeValue::kDate:
-        WriteTextField(context.out, ParseFieldFormat(text, pos), dateText);
+        WriteText(context, ParseFieldFormat(text, pos), dateText);
         return;
       default:
         return;  // not a footer code
@@ -253,7 +332,7 @@ void RenderLines(TextReader& file, TextWriter& out, RenderLine renderLine) {
 // Renders every line of `file` (open) with the footer's codes.
 void RenderFooterLines(TextReader& file, const Settings& settings, const RunTotals& totals,
                        std::string_view dateText, TextWriter& out) {
-  WriterContext context{out, settings, 0};
+  WriterContext context{out, settings, AnnouncementMeasure(settings), 0};
   FooterLine line{context, totals, dateText};
   RenderLines(file, out,
               [&](std::string_view text) { ScanTemplateText(text, kFooterCodes, line); });
@@ -287,21 +366,28 @@ std::string WriteHeader(Platform& platform, const Settings& settings, const RunT
   return {};
 }
 
-void WriteBody(Platform& platform, const Settings& settings, const AnnouncedAreas& areas,
-               std::string_view dateText, TextWriter& out) {
+std::string WriteBody(Platform& platform, const Settings& settings, const AnnouncedAreas& areas,
+                      const TextConversion& conversion, std::string_view dateText,
+                      TextWriter& out) {
   // The template is read once, whenever the table holds an area, also when that area is a
   // "<BAD>" area that is left out.
-  if (areas.table.areas.empty()) return;
+  if (areas.table.areas.empty()) return {};
   const std::vector<std::string> templateLines = ReadTemplateLines(platform, settings);
-  WriterContext context{out, settings, 0};
+  WriterContext context{out, settings, AnnouncementMeasure(settings), 0};
+  QueryText query{conversion, 0, {}};
+  ConvertedValue areaName;
+  ConvertedFile converted;
   for (const AreaRecord& area : areas.table.areas) {
     if (IsBadArea(area) && settings.badAreaName.empty()) continue;
-    BodyLine line{context, area, areas.store, dateText};
+    areaName.Forget();
+    if (conversion.Converts()) query.counted.assign(area.entries.size(), 0);
+    BodyLine line{context, area, areas.store, dateText, query, areaName, converted};
     for (const std::string& text : templateLines) {
       ScanTemplateText(text, kBodyCodes, line);
       out.EndLine();
     }
   }
+  return conversion.UnconvertedWarning(query.unconverted);
 }
 
 std::string WriteFooter(Platform& platform, const Settings& settings, const RunTotals& totals,

@@ -9,6 +9,7 @@
 #include "model/area_table.h"
 #include "platform/platform.h"
 #include "query/line_store.h"
+#include "writer/text_conversion.h"
 
 namespace kestrune {
 
@@ -29,11 +30,16 @@ struct AnnouncedAreas {
 };
 
 // Renders the body template once for every area of `areas.table`, in table order, taking
-// each file's description from its line in `areas.store` and writing `dateText` for "@D". The
-// template is read once; when the table holds no area it is not opened, and a template that
-// cannot be opened or is no regular file ends the run with status 3.
-void WriteBody(Platform& platform, const Settings& settings, const AnnouncedAreas& areas,
-               std::string_view dateText, TextWriter& out);
+// each file's description from its line in `areas.store` and writing `dateText` for "@D".
+// What comes from the query file (file names, descriptions, area names, origins; not the
+// name BADAREANAME gives) is written through `conversion`; the template's own text as it
+// stands. The template is read once; when the table holds no area it is not opened, and a
+// template that cannot be opened or is no regular file ends the run with status 3. Returns
+// the console's warning line of the characters that had no counterpart in the announcement's
+// character set, or nothing.
+[[nodiscard]] std::string WriteBody(Platform& platform, const Settings& settings,
+                                    const AnnouncedAreas& areas, const TextConversion& conversion,
+                                    std::string_view dateText, TextWriter& out);
 
 // Renders the footer file with the run totals and `dateText` for "@D"; an empty name writes
 // nothing, and a footer that cannot be opened or is no regular file is only a warning.

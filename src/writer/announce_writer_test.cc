@@ -62,10 +62,11 @@ class AnnounceWriterTest : public ::testing::Test {
     EXPECT_EQ(CreateForWriting(platform, "out.txt", out), 0);
     const RunTotals totals = CountRunTotals(table, false);
     const std::string headerWarning = WriteHeader(platform, settings, totals, dateText, out);
-    WriteBody(platform, settings, {table, store}, dateText, out);
+    const std::string bodyWarning =
+        WriteBody(platform, settings, {table, store}, conversion, dateText, out);
     const std::string footerWarning = WriteFooter(platform, settings, totals, dateText, out);
     out.Close();
-    for (const std::string& warning : {headerWarning, footerWarning}) {
+    for (const std::string& warning : {headerWarning, bodyWarning, footerWarning}) {
       if (!warning.empty()) warnings.push_back(warning);
     }
     return memory.files["out.txt"];
@@ -87,6 +88,7 @@ class AnnounceWriterTest : public ::testing::Test {
   AreaTable table;
   LineStore store;
   std::string dateText = "2024-03-03";  // what "@D" writes
+  TextConversion conversion;            // none, unless a test sets one
 };
 
 TEST_F(AnnounceWriterTest, AreaCodesAndAListLinePerFile) {

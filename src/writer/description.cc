@@ -8,19 +8,24 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "platform/utf8.h"
 #include "writer/field_format.h"
+#include "writer/text_measure.h"
 
 namespace kestrune {
 namespace {
 
 // Writes the span with its escapes applied: a backslash stands for the character behind it,
 // and a backslash before "r" for a line break; a backslash that ends the span has nothing to
-// escape and stands for itself. Each such character or line break is one unit. The units go
-// out in lines of at most wrapWidth - 1 counted units (a line break counts as one of the line
-// it opens), each wrap followed by `column` blanks and each line break by column - 4. With
-// `atBlanks`, a wrap that would cut a word goes at the last blank of the line instead, the
-// word moving to the next line, and a blank at the wrap is not written. The characters
-// between escapes are taken in runs, as many at a time as the output line still takes.
+// escape and stands for itself. Each such character or line break is one unit, and so is
+// every other character, as kMeasure counts characters: a byte, or a UTF-8 character (a
+// valid sequence, or one byte of invalid UTF-8), never cut. The units go out in lines of at
+// most wrapWidth - 1 counted units (a line break counts as one of the line it opens), each
+// wrap followed by `column` blanks and each line break by column - 4. With `atBlanks`, a
+// wrap that would cut a word goes at the last blank of the line instead, the word moving to
+// the next line, and a blank at the wrap is not written. The characters between escapes are
+// taken in runs, as many at a time as the output line still takes.
+template <TextMeasure kMeasure>
 class WrappedWriter {
  public:
   WrappedWriter(TextWriter& out, std::string_view text, const DescriptionLayout& layout)
@@ -43,13 +48,34 @@ class WrappedWriter {
   }
 
  private:
-  // The unit at p_: its character, or a line break; and how many characters of the span it
-  // takes.
+  // The unit at p_: its character, or a line break; and how many bytes of the span it takes.
   struct Unit {
-    char c = 0;
+    std::string_view character;
     bool lineBreak = false;
     long length = 1;
   };
+
+  // The bytes of the character at text_[at].
+  std::size_t CharacterLength(std::size_t at) const {
+    if constexpr (kMeasure == TextMeasure::kBytes) {
+      return 1;
+    } else {
+      return Utf8CharacterLength(text_, at);
+    }
+  }
+
+  // Cuts the run of `run` plain characters at text_[at] to at most `room` units (at least
+  // one, a character whole); returns the units it holds.
+  std::size_t TakeUnits(std::size_t at, std::size_t& run, std::size_t room) const {
+    if constexpr (kMeasure == TextMeasure::kBytes) {
+      run = std::min(run, room);
+      return run;
+    } else {
+      const TextPrefix taken = Utf8PrefixOf(text_.substr(at, run), room);
+      run = taken.bytes;
+      return taken.characters;
+    }
+  }
 
   // Write without WORDWRAP, where no line waits for its last word: the plain characters go
   // out in runs as long as the output line takes them, each escape as it comes.
@@ -70,11 +96,18 @@ class WrappedWriter {
         k = 1;
       }
       if (p == nextEscape) {
-        const char escaped = text_[p + 1];
-        p += 2;
+        const char escaped = text_[p + 1];  // the first byte of the character escaped
+        const std::size_t length = CharacterLength(p + 1);
+        if (escaped != 'r') {
+          if constexpr (kMeasure == TextMeasure::kBytes) {
+            out_.Put(escaped);
+          } else {
+            out_.Write(text_.substr(p + 1, length));
+          }
+        }
+        p += 1 + length;
         nextEscape = escapable.find('\\', p);
         if (escaped != 'r') {
-          out_.Put(escaped);
           ++k;
           continue;
         }
@@ -84,10 +117,10 @@ class WrappedWriter {
         continue;
       }
       std::size_t run = std::min(nextEscape, size) - p;
-      if (wraps) run = std::min<std::size_t>(run, width - k);
+      const std::size_t units = wraps ? TakeUnits(p, run, width - k) : run;
       out_.Write(text_.substr(p, run));
       p += run;
-      k += static_cast<unsigned>(run);
+      k += static_cast<unsigned>(units);
     }
   }
 
@@ -96,29 +129,36 @@ class WrappedWriter {
   bool IsEscape() const { return At(p_) == '\\' && p_ < last_; }
 
   Unit UnitAt() const {
-    if (!IsEscape()) return {At(p_), false, 1};
-    const char escaped = At(p_ + 1);
-    return escaped == 'r' ? Unit{0, true, 2} : Unit{escaped, false, 2};
+    const auto at = static_cast<std::size_t>(p_);
+    if (!IsEscape()) {
+      const std::size_t length = CharacterLength(at);
+      return {text_.substr(at, length), false, static_cast<long>(length)};
+    }
+    const std::size_t length = CharacterLength(at + 1);
+    const std::string_view escaped = text_.substr(at + 1, length);
+    return {escaped == "r" ? std::string_view() : escaped, escaped == "r",
+            static_cast<long>(1 + length)};
   }
 
   // Ends the output line before `unit`, carrying the last word along with WORDWRAP; true when
   // `unit` is the blank at the wrap, which is passed over.
   bool WrapBefore(const Unit& unit) {
+    const bool blank = unit.character == " ";
     std::size_t ends = line_.size();  // the output line's characters end here in line_
     std::size_t carriedFrom = ends;
-    if (layout_.atBlanks && unit.c != ' ' && !unit.lineBreak) {
-      const std::size_t blank = line_.rfind(' ');
-      if (blank != std::string::npos && blank > 0) {
-        ends = blank;
-        carriedFrom = blank + 1;
+    if (layout_.atBlanks && !blank && !unit.lineBreak) {
+      const std::size_t lastBlank = line_.rfind(' ');
+      if (lastBlank != std::string::npos && lastBlank > 0) {
+        ends = lastBlank;
+        carriedFrom = lastBlank + 1;
       }
     }
     if (!line_.empty()) out_.Write(std::string_view(line_).substr(0, ends));
     out_.EndLine();
     WriteBlanks(out_, layout_.column);
     if (!line_.empty()) line_.erase(0, carriedFrom);
-    k_ = 1 + static_cast<unsigned>(line_.size());
-    if (layout_.atBlanks && unit.c == ' ' && !unit.lineBreak) {
+    k_ = 1 + static_cast<unsigned>(CharacterCount(line_, kMeasure));
+    if (layout_.atBlanks && blank) {
       p_ += unit.length;
       return true;
     }
@@ -140,7 +180,7 @@ class WrappedWriter {
     p_ += unit.length;
     ++k_;
     if (!unit.lineBreak) {
-      Put(std::string_view(&unit.c, 1));
+      Put(unit.character);
       return;
     }
     if (!line_.empty()) {
@@ -160,11 +200,12 @@ class WrappedWriter {
           text_.substr(0, static_cast<std::size_t>(last_)).find('\\', static_cast<std::size_t>(p_));
       nextEscape_ = backslash == std::string_view::npos ? last_ + 1 : static_cast<long>(backslash);
     }
-    long run = nextEscape_ - p_;
-    if (Wraps()) run = std::min<long>(run, static_cast<long>(layout_.wrapWidth - k_));
-    Put(text_.substr(static_cast<std::size_t>(p_), static_cast<std::size_t>(run)));
-    p_ += run;
-    k_ += static_cast<unsigned>(run);
+    std::size_t run = static_cast<std::size_t>(nextEscape_ - p_);
+    const std::size_t units =
+        Wraps() ? TakeUnits(static_cast<std::size_t>(p_), run, layout_.wrapWidth - k_) : run;
+    Put(text_.substr(static_cast<std::size_t>(p_), run));
+    p_ += static_cast<long>(run);
+    k_ += static_cast<unsigned>(units);
   }
 
   TextWriter& out_;
@@ -180,8 +221,23 @@ class WrappedWriter {
 
 }  // namespace
 
+namespace {
+
+// The layout in UTF-8 characters, kept out of line so that the layout in bytes, the usual
+// one, compiles as it would alone.
+[[gnu::noinline]] void WriteUtf8Description(TextWriter& out, std::string_view text,
+                                            const DescriptionLayout& layout) {
+  WrappedWriter<TextMeasure::kUtf8>(out, text, layout).Write();
+}
+
+}  // namespace
+
 void WriteDescription(TextWriter& out, std::string_view text, const DescriptionLayout& layout) {
-  WrappedWriter(out, text, layout).Write();
+  if (layout.measure == TextMeasure::kUtf8) {
+    WriteUtf8Description(out, text, layout);
+    return;
+  }
+  WrappedWriter<TextMeasure::kBytes>(out, text, layout).Write();
 }
 
 }  // namespace kestrune

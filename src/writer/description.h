@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/text_file.h"
+#include "writer/text_measure.h"
 
 namespace kestrune {
 
@@ -19,6 +20,8 @@ struct DescriptionLayout {
   // WORDWRAP: a wrap goes at the last blank within the width when the line holds one (that
   // blank is not written); a word longer than the width is cut as without it.
   bool atBlanks = false;
+  // How the characters are counted; a UTF-8 character is never cut.
+  TextMeasure measure = TextMeasure::kBytes;
 };
 
 // Writes `text`, what the description code shows for a file (the line store's

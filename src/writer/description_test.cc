@@ -67,36 +67,43 @@ TEST_F(DescriptionTest, WrapsUnderTheColumn) {
   EXPECT_EQ(Written("[1] abcdef", 6, 10), "abcde\r\n" + kTen + "f");
 }
 
-// The layout one unit at a time, as the rule reads, over the span of the description that
-// is shown: the reference for the writing in runs.
-std::string LaidOutUnitByUnit(std::string_view span, unsigned wrapWidth, unsigned column,
-                              bool atBlanks) {
+// The layout one unit at a time, as the rule reads, over the characters of the span of the
+// description that is shown (each a byte, or a UTF-8 character): the reference for the
+// writing in runs.
+std::string LaidOutUnitByUnit(const std::vector<std::string>& characters, unsigned wrapWidth,
+                              unsigned column, bool atBlanks) {
   const bool wraps = wrapWidth > 1;
   const std::string escapeIndent(column < 4 ? 0 : column - 4, ' ');
+  const auto joined = [](const std::vector<std::string>& line) {
+    std::string text;
+    for (const std::string& c : line) text += c;
+    return text;
+  };
   std::string out;
-  std::string line;
+  std::vector<std::string> line;
   unsigned k = 1;
-  for (std::size_t p = 0; p < span.size(); ++p) {
-    char c = span[p];
+  for (std::size_t p = 0; p < characters.size(); ++p) {
+    std::string c = characters[p];
     bool lineBreak = false;
-    if (c == '\\' && p + 1 < span.size()) {
-      c = span[++p];
-      lineBreak = c == 'r';
+    if (c == "\\" && p + 1 < characters.size()) {
+      c = characters[++p];
+      lineBreak = c == "r";
     }
     if (wraps && k >= wrapWidth) {
-      std::string carried;
-      const std::size_t blank = line.rfind(' ');
-      if (atBlanks && c != ' ' && !lineBreak && blank != std::string::npos && blank > 0) {
-        carried = line.substr(blank + 1);
-        line.resize(blank);
+      std::vector<std::string> carried;
+      const auto blank = std::find(line.rbegin(), line.rend(), " ");
+      const std::size_t at = static_cast<std::size_t>(line.rend() - blank) - 1;
+      if (atBlanks && c != " " && !lineBreak && blank != line.rend() && at > 0) {
+        carried.assign(line.begin() + static_cast<long>(at) + 1, line.end());
+        line.resize(at);
       }
-      out += line + "\r\n" + std::string(column, ' ');
+      out += joined(line) + "\r\n" + std::string(column, ' ');
       line = carried;
       k = 1 + static_cast<unsigned>(line.size());
-      if (atBlanks && c == ' ' && !lineBreak) continue;
+      if (atBlanks && c == " " && !lineBreak) continue;
     }
     if (lineBreak) {
-      out += line + "\r\n" + escapeIndent;
+      out += joined(line) + "\r\n" + escapeIndent;
       line.clear();
       k = 1;
     } else {
@@ -104,7 +111,7 @@ std::string LaidOutUnitByUnit(std::string_view span, unsigned wrapWidth, unsigne
     }
     ++k;
   }
-  return out + line;
+  return out + joined(line);
 }
 
 TEST_F(DescriptionTest, WritesInRunsWhatTheLayoutUnitByUnitWrites) {
@@ -118,11 +125,51 @@ TEST_F(DescriptionTest, WritesInRunsWhatTheLayoutUnitByUnitWrites) {
     const bool atBlanks = i % 2 == 0;
     SCOPED_TRACE(text + " width " + std::to_string(wrapWidth) + " column " +
                  std::to_string(column) + (atBlanks ? " at blanks" : ""));
-    const std::string_view shown =
-        std::string_view(text).substr(std::min<std::size_t>(4, text.size()));
+    std::vector<std::string> shown;
+    for (std::size_t p = std::min<std::size_t>(4, text.size()); p < text.size(); ++p) {
+      shown.emplace_back(1, text[p]);
+    }
     ASSERT_EQ(
         atBlanks ? WrittenAtBlanks(text, wrapWidth, column) : Written(text, wrapWidth, column),
         LaidOutUnitByUnit(shown, wrapWidth, column, atBlanks));
+  }
+}
+
+// Counted in UTF-8 characters, the same layout takes each character whole, escaped or not,
+// and each byte of invalid UTF-8 as a character of its own; the bytes of the same text
+// counted one by one lay out otherwise.
+TEST_F(DescriptionTest, CountedInUtf8CharactersEachCharacterIsOneUnit) {
+  std::mt19937 random(7);
+  // Pieces of text and the characters each is: whole characters of one to four bytes, a blank,
+  // the escape's backslash and "r", bytes that are no part of valid UTF-8, and the first two
+  // bytes of a three-byte character (two invalid bytes). No piece begins with a continuation
+  // byte, which could complete the piece before it.
+  const std::vector<std::vector<std::string>> pieces = {{"a"},
+                                                        {" "},
+                                                        {"\\"},
+                                                        {"r"},
+                                                        {"\xC3\xA9"},
+                                                        {"\xE2\x82\xAC"},
+                                                        {"\xF0\x9F\x98\x80"},
+                                                        {"\xFF"},
+                                                        {"\xC0"},
+                                                        {"\xE2", "\x82"}};
+  for (int i = 0; i < 4000; ++i) {
+    std::string text;
+    std::vector<std::string> characters;
+    for (std::size_t n = random() % 120; n > 0; --n) {
+      for (const std::string& c : pieces[random() % pieces.size()]) {
+        text += c;
+        characters.push_back(c);
+      }
+    }
+    const auto wrapWidth = static_cast<std::uint8_t>(i % 5 == 0 ? random() % 3 : random() % 40);
+    const auto column = static_cast<std::uint8_t>(random() % 30);
+    const bool atBlanks = i % 2 == 0;
+    SCOPED_TRACE(text + " width " + std::to_string(wrapWidth) + " column " +
+                 std::to_string(column) + (atBlanks ? " at blanks" : ""));
+    ASSERT_EQ(WrittenText(text, {wrapWidth, column, atBlanks, TextMeasure::kUtf8}),
+              LaidOutUnitByUnit(characters, wrapWidth, column, atBlanks));
   }
 }
 

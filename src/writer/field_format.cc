@@ -88,14 +88,11 @@ std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos) {
   return WidthValue(ScanFieldOptions(text, pos).width);
 }
 
-std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text) {
-  text = text.substr(0, kShortStringMax);
-  if (format.width == 0 || text.size() >= format.width) {
-    const std::string_view written = text.substr(0, format.width == 0 ? text.size() : format.width);
-    out.Write(written);
-    return static_cast<std::uint8_t>(written.size());
-  }
-  const auto fill = static_cast<std::uint8_t>(format.width - text.size());
+namespace {
+
+// Writes `text` with `fill` blanks where format.alignment puts them.
+void WriteAligned(TextWriter& out, const FieldFormat& format, std::string_view text,
+                  std::uint8_t fill) {
   switch (format.alignment) {
     case FieldAlignment::kRight:
       WriteBlanks(out, fill);
@@ -111,6 +108,35 @@ std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::str
       WriteBlanks(out, fill);
       break;
   }
+}
+
+// WriteTextField for UTF-8 text, kept out of line so that the usual field, counted in bytes,
+// compiles as it would alone.
+[[gnu::noinline]] std::uint8_t WriteUtf8TextField(TextWriter& out, const FieldFormat& format,
+                                                  std::string_view text) {
+  const TextPrefix whole = Utf8PrefixOf(text, kShortStringMax);
+  text = text.substr(0, whole.bytes);
+  if (format.width == 0 || whole.characters >= format.width) {
+    const TextPrefix written = format.width == 0 ? whole : Utf8PrefixOf(text, format.width);
+    out.Write(text.substr(0, written.bytes));
+    return static_cast<std::uint8_t>(written.characters);
+  }
+  WriteAligned(out, format, text, static_cast<std::uint8_t>(format.width - whole.characters));
+  return format.width;
+}
+
+}  // namespace
+
+std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text,
+                            TextMeasure measure) {
+  if (measure == TextMeasure::kUtf8) return WriteUtf8TextField(out, format, text);
+  text = text.substr(0, kShortStringMax);
+  if (format.width == 0 || text.size() >= format.width) {
+    const std::string_view written = text.substr(0, format.width == 0 ? text.size() : format.width);
+    out.Write(written);
+    return static_cast<std::uint8_t>(written.size());
+  }
+  WriteAligned(out, format, text, static_cast<std::uint8_t>(format.width - text.size()));
   return format.width;
 }
 
@@ -169,7 +195,9 @@ std::string_view NumberText(NumberStyle style, char separator, std::int64_t valu
 std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
                               std::int64_t value) {
   char text[kNumberText];
-  return WriteTextField(out, format, NumberText(format.numberStyle, separator, value, text));
+  const std::string_view number = NumberText(format.numberStyle, separator, value, text);
+  // Never more than the buffer holds; said so that the compiler sees it too.
+  return WriteTextField(out, format, number.substr(0, kNumberText), TextMeasure::kBytes);
 }
 
 std::string GroupDigits(char separator, std::string_view text) {

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "common/text_file.h"
 #include "config/settings.h"
+#include "writer/text_measure.h"
 
 namespace kestrune {
 
@@ -42,6 +43,7 @@ struct FieldFormat {
 struct WriterContext {
   TextWriter& out;
   const Settings& settings;
+  TextMeasure measure;  // how the section's characters are counted
   // Characters written so far for the current file of a list; the indent of descriptions.
   // Held at kShortStringMax when more are written.
   std::uint8_t listColumn = 0;
@@ -75,11 +77,14 @@ FieldFormat ParseFieldFormat(std::string_view text, std::size_t& pos);
 std::uint8_t ParseNumberOption(std::string_view text, std::size_t& pos);
 
 // Writes `text` cut or filled with blanks to format.width (0: the text's own length, at most
-// kShortStringMax) and returns the number of characters written.
-std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text);
+// kShortStringMax) and returns the number of characters written, characters counted and
+// cut whole as `measure` says.
+std::uint8_t WriteTextField(TextWriter& out, const FieldFormat& format, std::string_view text,
+                            TextMeasure measure);
 
-// Writes `value` in decimal, in digit groups of `separator` or in kilobytes, as a text field;
-// returns the number of characters written.
+// Writes `value` in decimal, in digit groups of `separator` or in kilobytes, as a text field
+// counted in bytes (a separator is one character, whatever its byte); returns the number of
+// characters written.
 std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char separator,
                               std::int64_t value);
 

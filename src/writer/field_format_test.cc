@@ -107,7 +107,9 @@ TEST(WriteTextFieldTest, AlignsCutsAndReturnsTheCharactersWritten) {
   for (const TextFieldCase& c : cases) {
     std::uint8_t written = 99;
     const FieldFormat format{static_cast<std::uint8_t>(c.width), c.alignment, kPlain};
-    EXPECT_EQ(Written([&](TextWriter& out) { written = WriteTextField(out, format, c.text); }),
+    EXPECT_EQ(Written([&](TextWriter& out) {
+                written = WriteTextField(out, format, c.text, TextMeasure::kBytes);
+              }),
               c.expected)
         << c.text << " width " << c.width;
     EXPECT_EQ(written, c.expected.size()) << c.text;
