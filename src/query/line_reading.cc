@@ -151,11 +151,11 @@ void ReadAnnounceLine(std::string_view line, std::uint64_t length, LineReading& 
 // tell: names without quotes (the first characters tell only that they begin with none), a
 // mark of "+" or "-", a size the codec writes back as it stands, an origin within its width.
 bool FrontFieldsAreExact(std::string_view line, const UsualShape& usual) {
-  const std::size_t sizeAt = usual.blankAt[2] + 1;
-  const std::string_view names = line.substr(kAnnouncePrefixLength, usual.blankAt[1] - 9);
-  const std::string_view size = line.substr(sizeAt, usual.blankAt[3] - sizeAt);
-  const std::size_t originLength = usual.blankAt[4] - usual.blankAt[3] - 1;
-  const char mark = line[usual.blankAt[1] + 1];
+  const std::size_t sizeAt = usual.markEnd + 1;
+  const std::string_view names = line.substr(kAnnouncePrefixLength, usual.areaEnd - 9);
+  const std::string_view size = line.substr(sizeAt, usual.sizeEnd - sizeAt);
+  const std::size_t originLength = usual.originEnd - usual.sizeEnd - 1;
+  const char mark = line[usual.areaEnd + 1];
   return names.find(kQuote) == std::string_view::npos && (mark == '+' || mark == '-') &&
          size.size() <= 18 && (size.size() == 1 || size.front() != '0') &&
          std::all_of(size.begin(), size.end(), IsDigit) && originLength <= kMaxOrigin;
@@ -182,24 +182,19 @@ bool FindUsualExactFields(std::string_view line, std::uint64_t length, const Usu
     return false;
   }
   const auto span = [](std::size_t from, std::size_t to) { return FromTo(from, to); };
-  exact.fileName = span(kAnnouncePrefixLength, usual.blankAt[0]);
-  exact.areaName = span(usual.blankAt[0] + 1, usual.blankAt[1]);
-  exact.mark = span(usual.blankAt[1] + 1, usual.blankAt[2]);
-  exact.size = span(usual.blankAt[2] + 1, usual.blankAt[3]);
-  exact.origin = span(usual.blankAt[3] + 1, usual.blankAt[4]);
+  exact.fileName = span(kAnnouncePrefixLength, usual.nameEnd);
+  exact.areaName = span(usual.nameEnd + 1, usual.areaEnd);
+  exact.mark = span(usual.areaEnd + 1, usual.markEnd);
+  exact.size = span(usual.markEnd + 1, usual.sizeEnd);
+  exact.origin = span(usual.sizeEnd + 1, usual.originEnd);
   exact.flags = span(usual.flagsDigitAt - 1, usual.flagsDigitAt + 1);
   exact.status = span(status, status + 2);
   exact.description = span(text, closing);
   return true;
 }
 
-}  // namespace
-
-bool IsAnnounceLine(std::string_view line) {
-  return line.starts_with(kAnnounceLineStart) ||
-         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
-}
-
+// Reads the rest of an Announce line of the usual shape `usual` into `reading`; see
+// ReadQueryLine.
 void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
                    LineReading& reading) {
   ExactFields exact;
@@ -210,43 +205,100 @@ void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape
   }
 }
 
-void ReadUsualDueLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
-                      LineReading& reading) {
-  // The status: two characters that are no blank, tab or other control character, then a
-  // blank; both readings take those two (the word reading's seventh word, the codec's status
-  // where it gives the line back).
+// True when the status of the due line of the usual shape `usual` is two characters that
+// are no blank, tab or other control character, then a blank: both readings take those two
+// (the word reading's seventh word, the codec's status where it gives the line back).
+bool HasStatusOfTwoCharacters(std::string_view line, const UsualShape& usual) {
   const std::size_t status = usual.flagsDigitAt + 2;
   const auto isWordCharacter = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  if (status + 2 >= line.size() || !isWordCharacter(line[status]) ||
-      !isWordCharacter(line[status + 1]) || line[status + 2] != ' ') {
-    ReadUsualLine(line, length, usual, reading);
-    return;
-  }
+  return status + 2 < line.size() && isWordCharacter(line[status]) &&
+         isWordCharacter(line[status + 1]) && line[status + 2] == ' ';
+}
+
+// ReadQueryLine with ReadingDepth::kDueLines for a due line of the usual shape with a status
+// of two characters: what its filing needs (kDueToFinish).
+void ReadUsualDueLine(std::string_view line, const UsualShape& usual, LineReading& reading) {
+  const std::size_t status = usual.flagsDigitAt + 2;
   const auto span = [](std::size_t from, std::size_t to) { return FromTo(from, to); };
   reading.kind = LineKind::kDueToFinish;
   reading.flags = usual.flags;
   reading.flagsDigitAt = usual.flagsDigitAt;
-  reading.fileName = span(kAnnouncePrefixLength, usual.blankAt[0]);
-  reading.areaTag = span(usual.blankAt[0] + 1, usual.blankAt[1]);
+  reading.fileName = span(kAnnouncePrefixLength, usual.nameEnd);
+  reading.areaTag = span(usual.nameEnd + 1, usual.areaEnd);
   reading.newArea = SpanOf(line, reading.areaTag) == kNewAreaName;
-  reading.plusMark = line[usual.blankAt[1] + 1] == '+';
+  reading.plusMark = line[usual.areaEnd + 1] == '+';
   reading.statusZero = line[status] == '0' && line[status + 1] == '0';
   reading.size = 0;  // read by FinishQueryLine
-  const std::size_t originAt = usual.blankAt[3] + 1;
-  reading.origin = span(originAt, std::min<std::size_t>(usual.blankAt[4], originAt + kMaxOrigin));
+  const std::size_t originAt = usual.sizeEnd + 1;
+  reading.origin = span(originAt, std::min<std::size_t>(usual.originEnd, originAt + kMaxOrigin));
 }
 
-void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading) {
-  if (reading.kind != LineKind::kDueToFinish) return;
-  ReadUsualLine(line, length, ReadUsualShape(line), reading);
+// ReadUsualLine for the line of the usual shape that `look` found. Kept out of the way of
+// the due lines' reading, which would otherwise keep the shape in memory for it.
+[[gnu::noinline]] LineKind ReadLookedAtLineWhole(std::string_view line, std::uint64_t length,
+                                                 FirstLook look, LineReading& reading) {
+  ReadUsualLine(line, length, line_reading_detail::UsualShapeOf(line, look), reading);
+  return reading.kind;
 }
 
+// The usual shape of the line that ReadUsualDueLine left kDueToFinish, as its reading holds
+// it: each field in front of the flags has a character at least.
+UsualShape UsualShapeRead(const LineReading& reading) {
+  UsualShape usual;
+  usual.found = true;
+  usual.nameEnd = reading.fileName.at + reading.fileName.length;
+  usual.areaEnd = reading.areaTag.at + reading.areaTag.length;
+  usual.markEnd = usual.areaEnd + 2;
+  usual.sizeEnd = reading.origin.at - 1;
+  usual.originEnd = reading.flagsDigitAt - 2;
+  usual.flags = reading.flags;
+  usual.flagsDigitAt = reading.flagsDigitAt;
+  return usual;
+}
+
+// ReadQueryLine for a line of any other shape than the usual one.
 void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading) {
   if (!IsAnnounceLine(line)) {
     reading.kind = LineKind::kOther;
     return;
   }
   ReadAnnounceLine(line, length, reading);
+}
+
+}  // namespace
+
+bool IsAnnounceLine(std::string_view line) {
+  return line.starts_with(kAnnounceLineStart) ||
+         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+}
+
+LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                       LineReading& reading) {
+  return ReadQueryLine(line, length, depth,
+                       line_reading_detail::LookAtFields<ScanLineWindow, false>(line), reading);
+}
+
+LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                       FirstLook look, LineReading& reading) {
+  const UsualShape usual = line_reading_detail::UsualShapeOf(line, look);
+  if (!usual.found) {
+    ReadOtherLine(line, length, reading);
+  } else if (depth == ReadingDepth::kWhole ||
+             (!IsAnnouncedBefore(usual.flags) && !HasStatusOfTwoCharacters(line, usual))) {
+    return ReadLookedAtLineWhole(line, length, look, reading);
+  } else if (IsAnnouncedBefore(usual.flags)) {
+    reading.kind = LineKind::kAnnouncedBefore;
+    reading.flags = usual.flags;
+    reading.flagsDigitAt = usual.flagsDigitAt;
+  } else {
+    ReadUsualDueLine(line, usual, reading);
+  }
+  return reading.kind;
+}
+
+void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading) {
+  if (reading.kind != LineKind::kDueToFinish) return;
+  ReadUsualLine(line, length, UsualShapeRead(reading), reading);
 }
 
 LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length) {
