@@ -58,6 +58,16 @@ std::int64_t ExactNumber(std::string_view field) {
   return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
+// What the description code shows of a line read by its fields.
+void TakeShownParts(std::string_view line, const ExactFields& exact, LineReading& reading) {
+  const std::size_t kept = KeptOf(line);
+  const FieldSpan text = exact.description;
+  reading.description =
+      FromTo(text.at + kHiddenDescriptionLead, std::min<std::size_t>(text.at + text.length, kept));
+  const FieldSpan area = exact.areaName;
+  reading.badEntry = FromTo(area.at, std::min<std::size_t>(area.at + area.length + 1, kept));
+}
+
 void ReadByFields(std::string_view line, const ExactFields& exact, LineReading& reading) {
   reading.kind = LineKind::kByFields;
   reading.fileName = exact.fileName;
@@ -69,12 +79,7 @@ void ReadByFields(std::string_view line, const ExactFields& exact, LineReading& 
   reading.origin = exact.origin;
   reading.flags = (line[exact.flags.at] - '0') * 10 + (line[exact.flags.at + 1] - '0');
   reading.flagsDigitAt = exact.flags.at + 1;
-  const std::size_t kept = KeptOf(line);
-  const FieldSpan text = exact.description;
-  reading.description =
-      FromTo(text.at + kHiddenDescriptionLead, std::min<std::size_t>(text.at + text.length, kept));
-  const FieldSpan area = exact.areaName;
-  reading.badEntry = FromTo(area.at, std::min<std::size_t>(area.at + area.length + 1, kept));
+  TakeShownParts(line, exact, reading);
 }
 
 // Removes from the front of `rest` everything up to and including its first blank, `times`
@@ -283,22 +288,32 @@ LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth
   const UsualShape usual = line_reading_detail::UsualShapeOf(line, look);
   if (!usual.found) {
     ReadOtherLine(line, length, reading);
-  } else if (depth == ReadingDepth::kWhole ||
-             (!IsAnnouncedBefore(usual.flags) && !HasStatusOfTwoCharacters(line, usual))) {
-    return ReadLookedAtLineWhole(line, length, look, reading);
-  } else if (IsAnnouncedBefore(usual.flags)) {
+    return reading.kind;
+  }
+  if (depth == ReadingDepth::kDueLines && IsAnnouncedBefore(usual.flags)) {
     reading.kind = LineKind::kAnnouncedBefore;
     reading.flags = usual.flags;
     reading.flagsDigitAt = usual.flagsDigitAt;
-  } else {
-    ReadUsualDueLine(line, usual, reading);
+    return reading.kind;
   }
-  return reading.kind;
+  if (depth == ReadingDepth::kWhole || !HasStatusOfTwoCharacters(line, usual)) {
+    return ReadLookedAtLineWhole(line, length, look, reading);
+  }
+  ReadUsualDueLine(line, usual, reading);
+  return LineKind::kDueToFinish;
 }
 
 void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading) {
   if (reading.kind != LineKind::kDueToFinish) return;
-  ReadUsualLine(line, length, UsualShapeRead(reading), reading);
+  ExactFields exact;
+  if (!FindUsualExactFields(line, length, UsualShapeRead(reading), exact)) {
+    ReadAnnounceLine(line, length, reading);
+    return;
+  }
+  // Read by its fields, which are those that the due reading took: what it left is read.
+  reading.kind = LineKind::kByFields;
+  reading.size = ExactNumber(SpanOf(line, exact.size));
+  TakeShownParts(line, exact, reading);
 }
 
 LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length) {
