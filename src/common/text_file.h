@@ -107,8 +107,8 @@ class TextReader {
     // block. Its line end is looked for behind its first `clear` characters, which must be
     // known to be no line end, and which the text ahead holds (see Ahead).
     bool Next(std::string_view& raw, std::size_t clear = 0) {
+      if (clear == 0 && at_ >= end_) return false;
       const char* const from = at_ + clear;
-      if (from >= end_) return false;
       const void* found = std::memchr(from, lineEnd_, static_cast<std::size_t>(end_ - from));
       if (found == nullptr) return false;
       const auto stop = static_cast<const char*>(found);

@@ -341,47 +341,64 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
   CollectAnnounceLine(c, selection, line, reading);
 }
 
+// The reader's place in the file, and the records it fills for the line at hand.
+struct ReaderPlace {
+  TextReader& file;
+  LineRead line;             // its text in the reader's block: reading copies nothing per line
+  LineReading reading;       // filled anew for every line
+  std::uint32_t number = 0;  // of the last line read
+};
+
+// Collects the line of the block that `block` hands out next, whose first look, taken ahead
+// of its end, is `look`: no line announced before. False, moving nowhere, when the line does
+// not end in the block. Kept out of the reader's loop, which it would crowd.
+template <WindowScan Scan>
+[[gnu::noinline]] bool TakeLineLookedAhead(ReaderPlace& at, TextReader::BlockLines& block,
+                                           Collecting& c, const Selection& lines, FirstLook look) {
+  std::string_view raw;
+  if (!block.Next(raw, look.usual() ? kLookedAt : 0)) return false;
+  ++at.number;
+  // A look ahead that told nothing may have read past the line's end, when the line holds no
+  // more than the characters looked at.
+  if (!look.usual() && raw.size() <= kLookedAt) look = LookAtLine<Scan>(raw);
+  if (look.announcedBefore()) return true;
+  at.line.number = at.number;
+  at.file.FinishLineInBlock(raw, kMaxRecordLine, at.line.text, at.line.extent);
+  CollectLine(c, lines, at.line, look, at.reading);
+  return true;
+}
+
 // Reads the lines of `file` to its end, `Scan` scanning the first characters of each.
 template <WindowScan Scan>
 [[gnu::always_inline]] inline void ReadLines(TextReader& file, Collecting& c,
                                              const Selection& lines) {
-  LineRead line;        // its text in the reader's block: reading copies nothing per line
-  LineReading reading;  // filled anew for every line
-  std::uint32_t number = 0;
+  ReaderPlace at{file, {}, {}, 0};
   for (;;) {
     TextReader::BlockLines block = file.LinesInBlock();
-    for (std::string_view raw;;) {
+    for (;;) {
       // Most lines are told announced before at their first characters, and read no
       // further; where the block holds more than those characters, before the line's end is
       // found. A look that tells anything saw no line end, and the line's end lies behind the
       // characters it looked at.
-      FirstLook look;
-      const bool lookedAhead = block.Ahead().size() > kLookedAt;
-      if (lookedAhead) {
-        look = LookAtLine<Scan>(block.Ahead());
-        if (look.announcedBefore()) {
-          if (!block.Next(raw, kLookedAt)) break;
-          ++number;
-          continue;
-        }
+      const std::string_view ahead = block.Ahead();
+      if (ahead.size() <= kLookedAt) {
+        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, FirstLook())) break;
+        continue;
       }
-      if (!block.Next(raw, look.usual() ? kLookedAt : 0)) break;
-      ++number;
-      // A look ahead that told nothing may have read past the line's end, when the line holds
-      // no more than the characters looked at.
-      if (!look.usual() && (!lookedAhead || raw.size() <= kLookedAt)) {
-        look = LookAtLine<Scan>(raw);
-        if (look.announcedBefore()) continue;
+      const FirstLook look = LookAtLine<Scan>(ahead);
+      if (!look.announcedBefore()) {
+        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, look)) break;
+        continue;
       }
-      line.number = number;
-      file.FinishLineInBlock(raw, kMaxRecordLine, line.text, line.extent);
-      CollectLine(c, lines, line, look, reading);
+      std::string_view raw;
+      if (!block.Next(raw, kLookedAt)) break;
+      ++at.number;
     }
     file.MovePast(block);
-    if (!file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) break;
-    line.number = ++number;
-    const FirstLook look = LookAtLine<Scan>(line.text);
-    if (!look.announcedBefore()) CollectLine(c, lines, line, look, reading);
+    if (!file.ReadLineView(at.line.text, kMaxRecordLine, &at.line.extent)) break;
+    at.line.number = ++at.number;
+    const FirstLook look = LookAtLine<Scan>(at.line.text);
+    if (!look.announcedBefore()) CollectLine(c, lines, at.line, look, at.reading);
   }
 }
 
