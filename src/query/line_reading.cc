@@ -210,42 +210,6 @@ void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape
   }
 }
 
-// True when the status of the due line of the usual shape `usual` is two characters that
-// are no blank, tab or other control character, then a blank: both readings take those two
-// (the word reading's seventh word, the codec's status where it gives the line back).
-bool HasStatusOfTwoCharacters(std::string_view line, const UsualShape& usual) {
-  const std::size_t status = usual.flagsDigitAt + 2;
-  const auto isWordCharacter = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  return status + 2 < line.size() && isWordCharacter(line[status]) &&
-         isWordCharacter(line[status + 1]) && line[status + 2] == ' ';
-}
-
-// ReadQueryLine with ReadingDepth::kDueLines for a due line of the usual shape with a status
-// of two characters: what its filing needs (kDueToFinish).
-void ReadUsualDueLine(std::string_view line, const UsualShape& usual, LineReading& reading) {
-  const std::size_t status = usual.flagsDigitAt + 2;
-  const auto span = [](std::size_t from, std::size_t to) { return FromTo(from, to); };
-  reading.kind = LineKind::kDueToFinish;
-  reading.flags = usual.flags;
-  reading.flagsDigitAt = usual.flagsDigitAt;
-  reading.fileName = span(kAnnouncePrefixLength, usual.nameEnd);
-  reading.areaTag = span(usual.nameEnd + 1, usual.areaEnd);
-  reading.newArea = SpanOf(line, reading.areaTag) == kNewAreaName;
-  reading.plusMark = line[usual.areaEnd + 1] == '+';
-  reading.statusZero = line[status] == '0' && line[status + 1] == '0';
-  reading.size = 0;  // read by FinishQueryLine
-  const std::size_t originAt = usual.sizeEnd + 1;
-  reading.origin = span(originAt, std::min<std::size_t>(usual.originEnd, originAt + kMaxOrigin));
-}
-
-// ReadUsualLine for the line of the usual shape that `look` found. Kept out of the way of
-// the due lines' reading, which would otherwise keep the shape in memory for it.
-[[gnu::noinline]] LineKind ReadLookedAtLineWhole(std::string_view line, std::uint64_t length,
-                                                 FirstLook look, LineReading& reading) {
-  ReadUsualLine(line, length, line_reading_detail::UsualShapeOf(line, look), reading);
-  return reading.kind;
-}
-
 // The usual shape of the line that ReadUsualDueLine left kDueToFinish, as its reading holds
 // it: each field in front of the flags has a character at least.
 UsualShape UsualShapeRead(const LineReading& reading) {
@@ -261,7 +225,16 @@ UsualShape UsualShapeRead(const LineReading& reading) {
   return usual;
 }
 
-// ReadQueryLine for a line of any other shape than the usual one.
+}  // namespace
+
+namespace line_reading_detail {
+
+LineKind ReadLookedAtLineWhole(std::string_view line, std::uint64_t length, FirstLook look,
+                               LineReading& reading) {
+  ReadUsualLine(line, length, line_reading_detail::UsualShapeOf(line, look), reading);
+  return reading.kind;
+}
+
 void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading) {
   if (!IsAnnounceLine(line)) {
     reading.kind = LineKind::kOther;
@@ -270,7 +243,7 @@ void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& rea
   ReadAnnounceLine(line, length, reading);
 }
 
-}  // namespace
+}  // namespace line_reading_detail
 
 bool IsAnnounceLine(std::string_view line) {
   return line.starts_with(kAnnounceLineStart) ||
@@ -281,26 +254,6 @@ LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth
                        LineReading& reading) {
   return ReadQueryLine(line, length, depth,
                        line_reading_detail::LookAtFields<ScanLineWindow, false>(line), reading);
-}
-
-LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
-                       FirstLook look, LineReading& reading) {
-  const UsualShape usual = line_reading_detail::UsualShapeOf(line, look);
-  if (!usual.found) {
-    ReadOtherLine(line, length, reading);
-    return reading.kind;
-  }
-  if (depth == ReadingDepth::kDueLines && IsAnnouncedBefore(usual.flags)) {
-    reading.kind = LineKind::kAnnouncedBefore;
-    reading.flags = usual.flags;
-    reading.flagsDigitAt = usual.flagsDigitAt;
-    return reading.kind;
-  }
-  if (depth == ReadingDepth::kWhole || !HasStatusOfTwoCharacters(line, usual)) {
-    return ReadLookedAtLineWhole(line, length, look, reading);
-  }
-  ReadUsualDueLine(line, usual, reading);
-  return LineKind::kDueToFinish;
 }
 
 void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading) {
@@ -318,7 +271,7 @@ void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& r
 
 LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length) {
   LineReading reading;
-  ReadOtherLine(line, length, reading);
+  line_reading_detail::ReadOtherLine(line, length, reading);
   return reading;
 }
 

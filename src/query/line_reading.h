@@ -4,6 +4,7 @@
 // found; nothing finds a field of the line again.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/area_table.h"
 #include "query/line_window.h"
 #include "query/query_line.h"
 
@@ -300,11 +302,73 @@ bool IsAnnounceLine(std::string_view line);
 LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
                        LineReading& reading);
 
+namespace line_reading_detail {
+
+// True when the status of the due line of the usual shape `usual` is two characters that
+// are no blank, tab or other control character, then a blank: both readings take those two
+// (the word reading's seventh word, the codec's status where it gives the line back).
+inline bool HasStatusOfTwoCharacters(std::string_view line, const UsualShape& usual) {
+  const std::size_t status = usual.flagsDigitAt + 2;
+  const auto isWordCharacter = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+  return status + 2 < line.size() && isWordCharacter(line[status]) &&
+         isWordCharacter(line[status + 1]) && line[status + 2] == ' ';
+}
+
+// ReadQueryLine with ReadingDepth::kDueLines for a due line of the usual shape with a status
+// of two characters: what its filing needs (kDueToFinish). Each field in front of the flags
+// has a character at least.
+inline void ReadUsualDueLine(std::string_view line, const UsualShape& usual, LineReading& reading) {
+  const std::size_t status = usual.flagsDigitAt + 2;
+  const auto span = [](std::uint32_t from, std::uint32_t to) { return FieldSpan{from, to - from}; };
+  reading.kind = LineKind::kDueToFinish;
+  reading.flags = usual.flags;
+  reading.flagsDigitAt = usual.flagsDigitAt;
+  reading.fileName = span(kAnnouncePrefixLength, usual.nameEnd);
+  reading.areaTag = span(usual.nameEnd + 1, usual.areaEnd);
+  reading.newArea =
+      line.substr(reading.areaTag.at, reading.areaTag.length) == std::string_view(kNewAreaName);
+  reading.plusMark = line[usual.areaEnd + 1] == '+';
+  reading.statusZero = line[status] == '0' && line[status + 1] == '0';
+  reading.size = 0;  // read by FinishQueryLine
+  const std::uint32_t originAt = usual.sizeEnd + 1;
+  const auto originEnd =
+      std::min(usual.originEnd, originAt + static_cast<std::uint32_t>(kMaxOrigin));
+  reading.origin = span(originAt, originEnd);
+}
+
+// ReadQueryLine for a line of any other shape than the usual one.
+void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading);
+
+// ReadQueryLine with ReadingDepth::kWhole for the line of the usual shape that `look` found.
+LineKind ReadLookedAtLineWhole(std::string_view line, std::uint64_t length, FirstLook look,
+                               LineReading& reading);
+
+}  // namespace line_reading_detail
+
 // ReadQueryLine for the line whose first characters `look` looked at (LookAtLine), with or
 // without its line end then: its usual shape is taken from the look instead of found again,
-// and a look that found none is taken at its word.
-LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
-                       FirstLook look, LineReading& reading);
+// and a look that found none is taken at its word. Kept in the header, for the reader of
+// many due lines.
+inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                              FirstLook look, LineReading& reading) {
+  using namespace line_reading_detail;
+  const UsualShape usual = UsualShapeOf(line, look);
+  if (!usual.found) {
+    ReadOtherLine(line, length, reading);
+    return reading.kind;
+  }
+  if (depth == ReadingDepth::kDueLines && IsAnnouncedBefore(usual.flags)) {
+    reading.kind = LineKind::kAnnouncedBefore;
+    reading.flags = usual.flags;
+    reading.flagsDigitAt = usual.flagsDigitAt;
+    return reading.kind;
+  }
+  if (depth == ReadingDepth::kWhole || !HasStatusOfTwoCharacters(line, usual)) {
+    return ReadLookedAtLineWhole(line, length, look, reading);
+  }
+  ReadUsualDueLine(line, usual, reading);
+  return LineKind::kDueToFinish;
+}
 
 // Reads the rest of a line that ReadQueryLine left kDueToFinish, the same `line` and
 // `length`, so that the reading is whole; any other reading stays as it is.

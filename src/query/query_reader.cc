@@ -349,6 +349,10 @@ struct ReaderPlace {
   std::uint32_t number = 0;  // of the last line read
 };
 
+// LookAtLine for a line of no more than the characters that a look reads, out of the way of
+// the reader's line of the usual shape.
+[[gnu::noinline]] FirstLook LookAtShortLine(std::string_view raw) { return LookAtLine(raw); }
+
 // Collects the line of the block that `block` hands out next, whose first look, taken ahead
 // of its end, is `look`: no line announced before. False, moving nowhere, when the line does
 // not end in the block. Kept out of the reader's loop, which it would crowd.
@@ -360,7 +364,7 @@ template <WindowScan Scan>
   ++at.number;
   // A look ahead that told nothing may have read past the line's end, when the line holds no
   // more than the characters looked at.
-  if (!look.usual() && raw.size() <= kLookedAt) look = LookAtLine<Scan>(raw);
+  if (!look.usual() && raw.size() <= kLookedAt) look = LookAtShortLine(raw);
   if (look.announcedBefore()) return true;
   at.line.number = at.number;
   at.file.FinishLineInBlock(raw, kMaxRecordLine, at.line.text, at.line.extent);
