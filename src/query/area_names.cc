@@ -44,6 +44,19 @@ inline std::uint64_t HashOf(std::string_view name) {
   return Mix(hash ^ LoadEight(at + left - 8));
 }
 
+// True when `a` and `b`, of the same size, hold the same characters: of 4 to 16, compared
+// as the first and the last four or eight, overlapping; the reader compares a name for
+// nearly every due line, once its hash is found.
+bool SameCharacters(const char* a, const char* b, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    return LoadEight(a) == LoadEight(b) && LoadEight(a + size - 8) == LoadEight(b + size - 8);
+  }
+  if (size >= 4 && size < 8) {
+    return Load(a, 4) == Load(b, 4) && Load(a + size - 4, 4) == Load(b + size - 4, 4);
+  }
+  return size == 0 || std::memcmp(a, b, size) == 0;
+}
+
 }  // namespace
 
 AreaNames::AreaNames(std::size_t capacity) : places_(std::bit_ceil(2 * capacity + 1)) {
@@ -55,7 +68,12 @@ inline AreaNames::Place& AreaNames::PlaceOf(std::string_view name, std::uint64_t
   const std::size_t mask = places_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     Place& place = places_[at];
-    if (place.name == kNoIndex || (place.hash == hash && names_[place.name] == name)) return place;
+    if (place.name == kNoIndex) return place;
+    if (place.hash != hash) continue;
+    const std::string& held = names_[place.name];
+    if (held.size() == name.size() && SameCharacters(held.data(), name.data(), name.size())) {
+      return place;
+    }
   }
 }
 
