@@ -4,7 +4,7 @@
 // wherever it says it does; marking changes at most the flags digits that the reading
 // takes, and the marked line is read the same way. A well-formed line built from the input
 // comes back exactly through the codec, and marking it changes only the units digit of its
-// flags.
+// flags. The reader's first look at either line agrees with the whole reading.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -83,6 +83,54 @@ bool SameSpan(kestrune::FieldSpan a, kestrune::FieldSpan b) {
   return a.at == b.at && a.length == b.length;
 }
 
+bool SameLook(kestrune::FirstLook a, kestrune::FirstLook b) {
+  return a.announcedBefore() == b.announcedBefore() && a.usual() == b.usual() &&
+         a.blanks() == b.blanks();
+}
+
+// The reader's first look at the line that `held` begins, `length` characters long, whose
+// whole reading is `full`: alike with every scan of the window, with the CR of its line end
+// and ahead of its end with the text behind it; a line it tells announced before is one by
+// the whole reading, and any other is read from the look as without it.
+void CheckFirstLook(std::string_view held, std::size_t length, const kestrune::LineReading& full) {
+  using kestrune::LookAtLine;
+  const kestrune::FirstLook look = LookAtLine<kestrune::ScanLineWindow>(held);
+  Require(SameLook(look, LookAtLine<kestrune::ScanLineWindowByWords>(held)) &&
+              (!kestrune::HasWideWindowScan() ||
+               SameLook(look, LookAtLine<kestrune::ScanLineWindowWide>(held))),
+          "every scan of the window gives the same look");
+  // (A line that ends with a CR of its own looks, with that of its line end, like one with a
+  // control character, and tells nothing.)
+  const std::string withLineEnd = std::string(held) + "\r";
+  const kestrune::FirstLook withCr = LookAtLine(withLineEnd);
+  Require(SameLook(look, withCr) ||
+              (held.ends_with('\r') && !withCr.announcedBefore() && !withCr.usual()),
+          "the CR of the line end changes no look");
+  const std::string ahead = withLineEnd + "\nAnnounce a UTIL + 1 o 01 00 \"" + std::string(80, 'd');
+  const kestrune::FirstLook lookedAhead = LookAtLine(ahead);
+  if (lookedAhead.announcedBefore() || lookedAhead.usual()) {
+    Require(held.size() >= kestrune::kLookedAt && SameLook(look, lookedAhead),
+            "a look ahead that tells anything read the line's own characters only");
+  }
+  if (look.announcedBefore()) {
+    Require(full.kind != kestrune::LineKind::kOther && kestrune::IsAnnouncedBefore(full.flags),
+            "a line told announced before at sight is so by the whole reading");
+    return;
+  }
+  kestrune::LineReading without;
+  kestrune::LineReading with;
+  const kestrune::LineKind kind =
+      kestrune::ReadQueryLine(held, length, kestrune::ReadingDepth::kDueLines, without);
+  Require(kestrune::ReadQueryLine(held, length, kestrune::ReadingDepth::kDueLines, look, with) ==
+                  kind &&
+              with.flags == without.flags && with.flagsDigitAt == without.flagsDigitAt &&
+              SameSpan(with.fileName, without.fileName) &&
+              SameSpan(with.areaTag, without.areaTag) && with.newArea == without.newArea &&
+              with.plusMark == without.plusMark && with.statusZero == without.statusZero &&
+              SameSpan(with.origin, without.origin),
+          "a line read from its look is read as without it");
+}
+
 void CheckArbitraryLine(const std::string& line) {
   const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(line);
   Require(record.fileName.size() <= kestrune::kMaxRecordName, "file name within 100");
@@ -134,6 +182,7 @@ void CheckArbitraryLine(const std::string& line) {
                 SameSpan(reading.badEntry, full.badEntry),
             "the finished reading is the whole reading");
   }
+  CheckFirstLook(held, line.size(), full);
   kestrune::ReadQueryLine(held, line.size(), kestrune::ReadingDepth::kWhole, reading);
   Require(reading.kind == full.kind, "both readings take the line for the same kind");
   if (full.kind != kestrune::LineKind::kOther) {
@@ -186,6 +235,7 @@ void CheckWellFormedLine(FuzzedDataProvider& input) {
   line += input.ConsumeRandomLengthString(255);
   if (line.size() > kestrune::kMaxRecordLine) return;
 
+  CheckFirstLook(line, line.size(), kestrune::ReadQueryLineInFull(line, line.size()));
   const kestrune::QueueRecord record = kestrune::ParseAnnounceLine(line);
   Require(record.flags == flags, "the flags are read from their two digits");
   Require(kestrune::FormatAnnounceLine(record) == line, "a well-formed line comes back exactly");

@@ -94,23 +94,51 @@ class TextReader {
     line = std::string_view(begin, std::min<std::size_t>(cap, static_cast<std::size_t>(length)));
     return true;
   }
-  // The next line, when its line end lies in the block at hand, as it stands there: its
-  // characters, and in a file of LF line ends the CR of a CR LF at its end. Moves past it.
-  // False, moving nowhere, when the next line does not end in the block at hand or the text
-  // is at its end: ReadLineView then reads it. For a reader that looks at the start of
-  // nearly every line and needs the rest of few (FinishLineInBlock).
-  bool ReadLineInBlock(std::string_view& raw) {
-    const std::size_t at = pos_;
-    if (at >= textEnd_) return false;
-    const char* const begin = buffer_.data() + at;
-    const void* found = std::memchr(begin, lineEndCharacter_, textEnd_ - at);
-    if (found == nullptr) return false;
-    const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - begin);
-    pos_ = at + length + 1;
-    raw = std::string_view(begin, length);
-    return true;
+  // The lines whose line ends lie in the block at hand, handed out one after the other as
+  // they stand there: each line's characters, and in a file of LF line ends the CR of a CR
+  // LF at its end. For a reader that looks at the start of nearly every line and needs the
+  // rest of few (FinishLineInBlock): the block's bounds stay at hand from line to line. The
+  // reader moves past the lines handed out when they are given back (MovePast); until then
+  // nothing but FinishLineInBlock reads from it. The next line then does not end in the
+  // block, or the text is at its end: ReadLineView reads it.
+  class BlockLines {
+   public:
+    // The next line into `raw`; false, moving nowhere, when no further line ends in the
+    // block. Its line end is looked for behind its first `clear` characters, which must be
+    // known to be no line end, and which the text ahead holds (see Ahead).
+    bool Next(std::string_view& raw, std::size_t clear = 0) {
+      if (clear == 0 && at_ >= end_) return false;
+      const char* const from = at_ + clear;
+      const void* found = std::memchr(from, lineEnd_, static_cast<std::size_t>(end_ - from));
+      if (found == nullptr) return false;
+      const auto stop = static_cast<const char*>(found);
+      raw = std::string_view(at_, static_cast<std::size_t>(stop - at_));
+      at_ = stop + 1;
+      return true;
+    }
+    // The text from the next line's first character to the end of the block's text, for a
+    // look at the line before its end is found.
+    std::string_view Ahead() const {
+      return std::string_view(at_, static_cast<std::size_t>(end_ - at_));
+    }
+
+   private:
+    friend class TextReader;
+    BlockLines(const char* at, const char* end, char lineEnd)
+        : at_(at), end_(end), lineEnd_(lineEnd) {}
+    const char* at_;
+    const char* end_;
+    char lineEnd_;
+  };
+  BlockLines LinesInBlock() const {
+    const char* const data = buffer_.data();
+    return {data + std::min(pos_, textEnd_), data + textEnd_, lineEndCharacter_};
   }
-  // The line that ReadLineInBlock gave as `raw`, as ReadLineView would have given it: at
+  // Moves past the lines that `lines`, taken from this reader since its last read, handed out.
+  void MovePast(const BlockLines& lines) {
+    pos_ = std::max(pos_, static_cast<std::size_t>(lines.at_ - buffer_.data()));
+  }
+  // A line that BlockLines gave as `raw`, as ReadLineView would have given it: at
   // most `cap` of its characters in `line`, without a CR of its line end, and in `extent`
   // where it stood. Valid until the next read.
   void FinishLineInBlock(std::string_view raw, std::size_t cap, std::string_view& line,

@@ -3,16 +3,58 @@
 #include "query/area_names.h"
 
 #include <bit>
+#include <cstring>
 
 namespace kestrune {
 namespace {
 
-// FNV-1a over the name's bytes: area names are short, and the reader looks one up for nearly
-// every due line.
-std::uint64_t HashOf(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-  return hash;
+// The `size` (1 to 8) characters at `at` as a number.
+std::uint64_t Load(const char* at, std::size_t size) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, at, size);
+  return word;
+}
+
+std::uint64_t LoadEight(const char* at) { return Load(at, 8); }
+
+// Spreads every bit of `x` over the whole number.
+std::uint64_t Mix(std::uint64_t x) {
+  x = (x ^ (x >> 31)) * 0x9E3779B97F4A7C15;
+  return x ^ (x >> 29);
+}
+
+// The name's characters taken eight at a time, the last eight overlapping the ones before
+// where its length is no multiple of eight, and its length: the reader looks one up for
+// nearly every due line, so a name of up to 16 characters costs two multiplications.
+inline std::uint64_t HashOf(std::string_view name) {
+  const char* at = name.data();
+  std::size_t left = name.size();
+  std::uint64_t hash = Mix(left + 0x6B657374);
+  if (left < 8) {
+    // Fewer than eight: the first four and the last four, overlapping, or the bytes one by one.
+    std::uint64_t word = 0;
+    if (left >= 4) {
+      word = Load(at, 4) | Load(at + left - 4, 4) << 32;
+    } else {
+      for (std::size_t i = 0; i < left; ++i) word |= std::uint64_t{Load(at + i, 1)} << (8 * i);
+    }
+    return Mix(hash ^ word);
+  }
+  for (; left > 8; left -= 8, at += 8) hash = Mix(hash ^ LoadEight(at));
+  return Mix(hash ^ LoadEight(at + left - 8));
+}
+
+// True when `a` and `b`, of the same size, hold the same characters: of 4 to 16, compared
+// as the first and the last four or eight, overlapping; the reader compares a name for
+// nearly every due line, once its hash is found.
+bool SameCharacters(const char* a, const char* b, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    return LoadEight(a) == LoadEight(b) && LoadEight(a + size - 8) == LoadEight(b + size - 8);
+  }
+  if (size >= 4 && size < 8) {
+    return Load(a, 4) == Load(b, 4) && Load(a + size - 4, 4) == Load(b + size - 4, 4);
+  }
+  return size == 0 || std::memcmp(a, b, size) == 0;
 }
 
 }  // namespace
@@ -22,11 +64,16 @@ AreaNames::AreaNames(std::size_t capacity) : places_(std::bit_ceil(2 * capacity 
   kept_.reserve(capacity);
 }
 
-AreaNames::Place& AreaNames::PlaceOf(std::string_view name, std::uint64_t hash) {
+inline AreaNames::Place& AreaNames::PlaceOf(std::string_view name, std::uint64_t hash) {
   const std::size_t mask = places_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     Place& place = places_[at];
-    if (place.name == kNoIndex || (place.hash == hash && names_[place.name] == name)) return place;
+    if (place.name == kNoIndex) return place;
+    if (place.hash != hash) continue;
+    const std::string& held = names_[place.name];
+    if (held.size() == name.size() && SameCharacters(held.data(), name.data(), name.size())) {
+      return place;
+    }
   }
 }
 

@@ -33,5 +33,28 @@ TEST(AreaNamesTest, FindsEveryNameAddedAndNoOther) {
   }
 }
 
+// Names of every length up to a long one, and each with one character changed at every
+// place: the hash and the comparison take a name in pieces of its length, and miss none.
+TEST(AreaNamesTest, TellsApartNamesOfEveryLengthAtEveryCharacter) {
+  constexpr std::size_t kLongest = 40;
+  AreaNames names(kLongest + 1);
+  std::vector<std::string> added;
+  for (std::size_t length = 0; length <= kLongest; ++length) {
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) name += static_cast<char>('a' + (i * 7 + length) % 26);
+    names.Add(name).slot = static_cast<std::uint32_t>(length);
+    added.push_back(name);
+  }
+  for (const std::string& name : added) {
+    ASSERT_NE(names.Find(name), nullptr) << name;
+    EXPECT_EQ(names.Find(name)->slot, name.size()) << name;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+      std::string changed = name;
+      changed[at] = '#';
+      EXPECT_EQ(names.Find(changed), nullptr) << changed;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrune

@@ -46,7 +46,7 @@ bool MatchesMask(std::string_view mask, std::string_view name) {
   return m == mask.size();
 }
 
-bool IsAreaSelected(const AreaSelection& selection, std::string_view areaField) {
+bool IsAreaSelectedByMasks(const AreaSelection& selection, std::string_view areaField) {
   if (!selection.announceAreas.empty() && !MatchesAny(selection.announceAreas, areaField)) {
     return false;
   }

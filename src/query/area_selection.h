@@ -22,9 +22,16 @@ struct AreaSelection {
 // True when the whole of `name` matches `mask`.
 bool MatchesMask(std::string_view mask, std::string_view name);
 
+// IsAreaSelected for a selection with masks.
+bool IsAreaSelectedByMasks(const AreaSelection& selection, std::string_view areaField);
+
 // True when `areaField` (the area field as the query reader reads it) is taken: it matches a
-// mask of announceAreas (or that list is empty) and no mask of skipAreas.
-bool IsAreaSelected(const AreaSelection& selection, std::string_view areaField);
+// mask of announceAreas (or that list is empty) and no mask of skipAreas. The reader asks
+// for nearly every due line, mostly of a selection without masks, which takes every area.
+inline bool IsAreaSelected(const AreaSelection& selection, std::string_view areaField) {
+  return (selection.announceAreas.empty() && selection.skipAreas.empty()) ||
+         IsAreaSelectedByMasks(selection, areaField);
+}
 
 // True when `mask` can stand in an area list: not empty and made of printable characters
 // only (no control character, no blank or tab). Every mask is used as it stands all the

@@ -58,6 +58,16 @@ std::int64_t ExactNumber(std::string_view field) {
   return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
 }
 
+// What the description code shows of a line read by its fields.
+void TakeShownParts(std::string_view line, const ExactFields& exact, LineReading& reading) {
+  const std::size_t kept = KeptOf(line);
+  const FieldSpan text = exact.description;
+  reading.description =
+      FromTo(text.at + kHiddenDescriptionLead, std::min<std::size_t>(text.at + text.length, kept));
+  const FieldSpan area = exact.areaName;
+  reading.badEntry = FromTo(area.at, std::min<std::size_t>(area.at + area.length + 1, kept));
+}
+
 void ReadByFields(std::string_view line, const ExactFields& exact, LineReading& reading) {
   reading.kind = LineKind::kByFields;
   reading.fileName = exact.fileName;
@@ -69,12 +79,7 @@ void ReadByFields(std::string_view line, const ExactFields& exact, LineReading& 
   reading.origin = exact.origin;
   reading.flags = (line[exact.flags.at] - '0') * 10 + (line[exact.flags.at + 1] - '0');
   reading.flagsDigitAt = exact.flags.at + 1;
-  const std::size_t kept = KeptOf(line);
-  const FieldSpan text = exact.description;
-  reading.description =
-      FromTo(text.at + kHiddenDescriptionLead, std::min<std::size_t>(text.at + text.length, kept));
-  const FieldSpan area = exact.areaName;
-  reading.badEntry = FromTo(area.at, std::min<std::size_t>(area.at + area.length + 1, kept));
+  TakeShownParts(line, exact, reading);
 }
 
 // Removes from the front of `rest` everything up to and including its first blank, `times`
@@ -151,11 +156,11 @@ void ReadAnnounceLine(std::string_view line, std::uint64_t length, LineReading& 
 // tell: names without quotes (the first characters tell only that they begin with none), a
 // mark of "+" or "-", a size the codec writes back as it stands, an origin within its width.
 bool FrontFieldsAreExact(std::string_view line, const UsualShape& usual) {
-  const std::size_t sizeAt = usual.blankAt[2] + 1;
-  const std::string_view names = line.substr(kAnnouncePrefixLength, usual.blankAt[1] - 9);
-  const std::string_view size = line.substr(sizeAt, usual.blankAt[3] - sizeAt);
-  const std::size_t originLength = usual.blankAt[4] - usual.blankAt[3] - 1;
-  const char mark = line[usual.blankAt[1] + 1];
+  const std::size_t sizeAt = usual.markEnd + 1;
+  const std::string_view names = line.substr(kAnnouncePrefixLength, usual.areaEnd - 9);
+  const std::string_view size = line.substr(sizeAt, usual.sizeEnd - sizeAt);
+  const std::size_t originLength = usual.originEnd - usual.sizeEnd - 1;
+  const char mark = line[usual.areaEnd + 1];
   return names.find(kQuote) == std::string_view::npos && (mark == '+' || mark == '-') &&
          size.size() <= 18 && (size.size() == 1 || size.front() != '0') &&
          std::all_of(size.begin(), size.end(), IsDigit) && originLength <= kMaxOrigin;
@@ -182,24 +187,19 @@ bool FindUsualExactFields(std::string_view line, std::uint64_t length, const Usu
     return false;
   }
   const auto span = [](std::size_t from, std::size_t to) { return FromTo(from, to); };
-  exact.fileName = span(kAnnouncePrefixLength, usual.blankAt[0]);
-  exact.areaName = span(usual.blankAt[0] + 1, usual.blankAt[1]);
-  exact.mark = span(usual.blankAt[1] + 1, usual.blankAt[2]);
-  exact.size = span(usual.blankAt[2] + 1, usual.blankAt[3]);
-  exact.origin = span(usual.blankAt[3] + 1, usual.blankAt[4]);
+  exact.fileName = span(kAnnouncePrefixLength, usual.nameEnd);
+  exact.areaName = span(usual.nameEnd + 1, usual.areaEnd);
+  exact.mark = span(usual.areaEnd + 1, usual.markEnd);
+  exact.size = span(usual.markEnd + 1, usual.sizeEnd);
+  exact.origin = span(usual.sizeEnd + 1, usual.originEnd);
   exact.flags = span(usual.flagsDigitAt - 1, usual.flagsDigitAt + 1);
   exact.status = span(status, status + 2);
   exact.description = span(text, closing);
   return true;
 }
 
-}  // namespace
-
-bool IsAnnounceLine(std::string_view line) {
-  return line.starts_with(kAnnounceLineStart) ||
-         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
-}
-
+// Reads the rest of an Announce line of the usual shape `usual` into `reading`; see
+// ReadQueryLine.
 void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
                    LineReading& reading) {
   ExactFields exact;
@@ -210,35 +210,29 @@ void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape
   }
 }
 
-void ReadUsualDueLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
-                      LineReading& reading) {
-  // The status: two characters that are no blank, tab or other control character, then a
-  // blank; both readings take those two (the word reading's seventh word, the codec's status
-  // where it gives the line back).
-  const std::size_t status = usual.flagsDigitAt + 2;
-  const auto isWordCharacter = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  if (status + 2 >= line.size() || !isWordCharacter(line[status]) ||
-      !isWordCharacter(line[status + 1]) || line[status + 2] != ' ') {
-    ReadUsualLine(line, length, usual, reading);
-    return;
-  }
-  const auto span = [](std::size_t from, std::size_t to) { return FromTo(from, to); };
-  reading.kind = LineKind::kDueToFinish;
-  reading.flags = usual.flags;
-  reading.flagsDigitAt = usual.flagsDigitAt;
-  reading.fileName = span(kAnnouncePrefixLength, usual.blankAt[0]);
-  reading.areaTag = span(usual.blankAt[0] + 1, usual.blankAt[1]);
-  reading.newArea = SpanOf(line, reading.areaTag) == kNewAreaName;
-  reading.plusMark = line[usual.blankAt[1] + 1] == '+';
-  reading.statusZero = line[status] == '0' && line[status + 1] == '0';
-  reading.size = 0;  // read by FinishQueryLine
-  const std::size_t originAt = usual.blankAt[3] + 1;
-  reading.origin = span(originAt, std::min<std::size_t>(usual.blankAt[4], originAt + kMaxOrigin));
+// The usual shape of the line that ReadUsualDueLine left kDueToFinish, as its reading holds
+// it: each field in front of the flags has a character at least.
+UsualShape UsualShapeRead(const LineReading& reading) {
+  UsualShape usual;
+  usual.found = true;
+  usual.nameEnd = reading.fileName.at + reading.fileName.length;
+  usual.areaEnd = reading.areaTag.at + reading.areaTag.length;
+  usual.markEnd = usual.areaEnd + 2;
+  usual.sizeEnd = reading.origin.at - 1;
+  usual.originEnd = reading.flagsDigitAt - 2;
+  usual.flags = reading.flags;
+  usual.flagsDigitAt = reading.flagsDigitAt;
+  return usual;
 }
 
-void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading) {
-  if (reading.kind != LineKind::kDueToFinish) return;
-  ReadUsualLine(line, length, ReadUsualShape(line), reading);
+}  // namespace
+
+namespace line_reading_detail {
+
+LineKind ReadLookedAtLineWhole(std::string_view line, std::uint64_t length, FirstLook look,
+                               LineReading& reading) {
+  ReadUsualLine(line, length, line_reading_detail::UsualShapeOf(line, look), reading);
+  return reading.kind;
 }
 
 void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading) {
@@ -249,9 +243,35 @@ void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& rea
   ReadAnnounceLine(line, length, reading);
 }
 
+}  // namespace line_reading_detail
+
+bool IsAnnounceLine(std::string_view line) {
+  return line.starts_with(kAnnounceLineStart) ||
+         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+}
+
+LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                       LineReading& reading) {
+  return ReadQueryLine(line, length, depth,
+                       line_reading_detail::LookAtFields<ScanLineWindow, false>(line), reading);
+}
+
+void FinishQueryLine(std::string_view line, std::uint64_t length, LineReading& reading) {
+  if (reading.kind != LineKind::kDueToFinish) return;
+  ExactFields exact;
+  if (!FindUsualExactFields(line, length, UsualShapeRead(reading), exact)) {
+    ReadAnnounceLine(line, length, reading);
+    return;
+  }
+  // Read by its fields, which are those that the due reading took: what it left is read.
+  reading.kind = LineKind::kByFields;
+  reading.size = ExactNumber(SpanOf(line, exact.size));
+  TakeShownParts(line, exact, reading);
+}
+
 LineReading ReadQueryLineInFull(std::string_view line, std::uint64_t length) {
   LineReading reading;
-  ReadOtherLine(line, length, reading);
+  line_reading_detail::ReadOtherLine(line, length, reading);
   return reading;
 }
 

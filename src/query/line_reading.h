@@ -4,6 +4,7 @@
 // found; nothing finds a field of the line again.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/area_table.h"
 #include "query/line_window.h"
 #include "query/query_line.h"
 
@@ -91,19 +93,29 @@ struct LineReading {
 struct UsualShape {
   bool found = false;
   // Where the blanks behind the file name, area, mark, size and origin stand in the line.
-  std::uint32_t blankAt[5] = {};
+  std::uint32_t nameEnd = 0;
+  std::uint32_t areaEnd = 0;
+  std::uint32_t markEnd = 0;
+  std::uint32_t sizeEnd = 0;
+  std::uint32_t originEnd = 0;
   std::int32_t flags = 0;
   std::uint32_t flagsDigitAt = 0;
 };
 
+// The characters of a line that its first look reads: "Announce " and the window behind it.
+inline constexpr std::size_t kLookedAt = kAnnouncePrefixLength + kLineWindow;
+
 namespace line_reading_detail {
 
-// The line's first characters behind "Announce " as `Scan` takes them: the line itself where
-// it is long enough, else a copy filled up with a character that is no blank and no control
-// character, so that every blank found is the line's own.
+// The line's first characters behind "Announce " as `Scan` takes them, for a line that holds
+// no more than the window: a copy filled up with a character that is no blank and no control
+// character, so that every blank found is the line's own. A carriage return that ends the
+// line is left out: it can only be the line end's, taken with the line by the reader's first
+// look, or stand behind every field that the look reads.
 template <WindowScan Scan>
-inline WindowBits ScanFieldWindow(std::string_view rest, char (&copy)[kLineWindow]) {
-  if (rest.size() >= kLineWindow) return Scan(rest.data());
+[[gnu::always_inline]] inline WindowBits ScanShortFieldWindow(std::string_view rest) {
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+  char copy[kLineWindow];
   std::memset(copy, '.', sizeof copy);
   std::memcpy(copy, rest.data(), rest.size());
   return Scan(copy);
@@ -125,70 +137,123 @@ inline bool IsDigitAt(std::string_view line, std::size_t at) {
   return static_cast<unsigned char>(line[at] - '0') < 10;
 }
 
-// The two characters at `at` as one number, the first in its low byte.
-inline std::uint16_t TwoCharactersAt(std::string_view line, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(line[at]) |
-                                    static_cast<unsigned char>(line[at + 1]) << 8);
+// Two characters as one number, as TwoCharactersAt reads them.
+constexpr std::uint16_t CharacterPair(char first, char second) {
+  const auto a = static_cast<unsigned char>(first);
+  const auto b = static_cast<unsigned char>(second);
+  return static_cast<std::uint16_t>(std::endian::native == std::endian::little ? a | b << 8
+                                                                               : a << 8 | b);
 }
 
-// Where the fields in front of the flags of a line of the usual shape end, as indices into
-// the characters behind "Announce ".
-struct FieldEnds {
-  bool found = false;
-  std::uint32_t name = 0;
-  std::uint32_t area = 0;
-  std::uint64_t fromSize = 0;  // the blanks from the one behind the size on
-  std::uint32_t origin = 0;    // the flags follow, two characters and a blank
-};
+// The two characters at `at` as one number, in one load.
+inline std::uint16_t TwoCharactersAt(const char* at) {
+  std::uint16_t pair = 0;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair;
+}
 
-// The shape checks of UsualShape, but for the flags' digits, with the window scanned by
-// `Scan`. `line` holds more than the nine characters of "Announce ".
-template <WindowScan Scan = ScanLineWindow>
-inline FieldEnds FindFieldEnds(std::string_view line) {
-  FieldEnds ends;
+// Exactly the flags of IsAnnouncedBefore, as their two digits.
+inline bool AreAnnouncedBeforeDigits(std::uint16_t pair) {
+  return pair == CharacterPair('0', '1') || pair == CharacterPair('0', '3') ||
+         pair == CharacterPair('0', '9') || pair == CharacterPair('6', '5');
+}
+
+// True when `line`, of more than nine characters, begins with "Announce ".
+inline bool BeginsWithKeyword(std::string_view line) {
   std::uint64_t start = 0;
   std::memcpy(&start, line.data(), sizeof start);
   std::uint64_t keyword = 0;
   std::memcpy(&keyword, kAnnounceLineStart.data(), sizeof keyword);
-  if (start != keyword || line[8] != ' ') return ends;
-  char copy[kLineWindow];
-  const WindowBits bits = ScanFieldWindow<Scan>(line.substr(kAnnouncePrefixLength), copy);
-  const std::uint64_t blanks = bits.blanks;
+  return start == keyword && line[8] == ' ';
+}
+
+}  // namespace line_reading_detail
+
+// What the first look at a line found: that its flags say it was announced before, or that
+// it has the usual shape but perhaps for the flags' digits, with the blanks that end its
+// fields; or neither. One number, which the reader's loop tests in one step.
+class FirstLook {
+ public:
+  FirstLook() = default;
+  static FirstLook AnnouncedBefore() { return FirstLook(kAnnouncedBefore); }
+  // `blanks`: bit i set where character 9 + i is a blank; never 0, since a blank ends the
+  // flags, nor every bit, since the first is none.
+  static FirstLook Usual(std::uint64_t blanks) { return FirstLook(blanks); }
+
+  bool announcedBefore() const { return bits_ == kAnnouncedBefore; }
+  bool usual() const { return bits_ != 0 && bits_ != kAnnouncedBefore; }
+  std::uint64_t blanks() const { return bits_; }  // with usual()
+
+ private:
+  static constexpr std::uint64_t kAnnouncedBefore = ~std::uint64_t{0};
+  explicit FirstLook(std::uint64_t bits) : bits_(bits) {}
+  std::uint64_t bits_ = 0;
+};
+
+namespace line_reading_detail {
+
+// The look at the first characters of `line` with the window scanned by `Scan`: the shape
+// checks of UsualShape, but for the flags' digits. With `kTellAnnounced`, a line whose flags
+// are those of IsAnnouncedBefore is told announcedBefore as soon as the checks that this
+// needs are passed: the words in front of the flags one blank apart in the window, with no
+// control character there, and neither name beginning with a quote. (Its mark may have more
+// than one character: the codec does not give back exactly a line with such a mark, and
+// either way the flags are the sixth word.) Most lines of a query file are told here, so
+// each check is a few operations on the window's blanks.
+template <WindowScan Scan, bool kTellAnnounced>
+[[gnu::always_inline]] inline FirstLook LookAtFields(std::string_view line) {
+  WindowBits bits;
+  if (line.size() > kLookedAt) [[likely]] {
+    if (!BeginsWithKeyword(line)) return {};
+    bits = Scan(line.data() + kAnnouncePrefixLength);
+  } else {
+    if (line.size() <= kAnnouncePrefixLength || !BeginsWithKeyword(line)) return {};
+    bits = ScanShortFieldWindow<Scan>(line.substr(kAnnouncePrefixLength));
+  }
+  // No control character (a window with one is left with no blank).
+  const std::uint64_t blanks = bits.control ? 0 : bits.blanks;
   const std::uint64_t fromArea = WithoutLowestBit(blanks);
   const std::uint64_t fromMark = WithoutLowestBit(fromArea);
   const std::uint64_t fromSize = WithoutLowestBit(fromMark);
   const std::uint64_t fromOrigin = WithoutLowestBit(fromSize);
   const std::uint64_t fromFlags = WithoutLowestBit(fromOrigin);
-  // No control character, no blank first, and a blank behind the flags within the window.
-  if (bits.control || (blanks & 1) != 0 || fromFlags == 0) return ends;
-  const std::uint32_t areaEnd = LowestBit(fromArea);
+  // A blank behind the flags within the window.
+  if (fromFlags == 0) return {};
+  // The flags of two characters: the blanks from the one behind the origin on begin 1001.
   const std::uint32_t originEnd = LowestBit(fromOrigin);
-  // The mark of one character, the flags of two; and no two of the blanks in front of the
-  // flags side by side, so that each field is one blank from the next.
-  const std::uint64_t inFront = blanks ^ fromFlags;
-  if (LowestBit(fromMark) != areaEnd + 2 || LowestBit(fromFlags) != originEnd + 3 ||
-      (inFront & (inFront >> 1)) != 0) {
-    return ends;
+  if (((fromOrigin >> originEnd) & 0xF) != 0b1001) return {};
+  // No blank first, and no two of the blanks in front of the flags side by side, so that
+  // each field is one blank from the next.
+  const std::uint64_t inFront = blanks & ~fromFlags;
+  if ((inFront & ((inFront << 1) | 1)) != 0) return {};
+  const char* const fields = line.data() + kAnnouncePrefixLength;
+  if (fields[0] == '"' || fields[LowestBit(blanks) + 1] == '"') return {};
+  if (kTellAnnounced && AreAnnouncedBeforeDigits(TwoCharactersAt(fields + originEnd + 1))) {
+    return FirstLook::AnnouncedBefore();
   }
-  const std::uint32_t nameEnd = LowestBit(blanks);
-  const std::size_t at = kAnnouncePrefixLength;
-  if (line[at] == '"' || line[at + nameEnd + 1] == '"') return ends;
-  return {true, nameEnd, areaEnd, fromSize, originEnd};
+  // The mark of one character.
+  if (LowestBit(fromMark) != LowestBit(fromArea) + 2) return {};
+  return FirstLook::Usual(blanks);
 }
 
-// The usual shape of `line`, whose fields in front of the flags end at `ends`, where the
-// flags are two digits.
-inline UsualShape UsualShapeOf(std::string_view line, const FieldEnds& ends) {
+// The usual shape of `line`, which `look` found of the usual shape but perhaps for the flags'
+// digits, where the flags are two digits.
+inline UsualShape UsualShapeOf(std::string_view line, const FirstLook& look) {
   UsualShape usual;
-  const std::size_t at = kAnnouncePrefixLength;
-  const std::size_t tens = at + ends.origin + 1;
-  if (!ends.found || !IsDigitAt(line, tens) || !IsDigitAt(line, tens + 1)) return usual;
+  if (!look.usual()) return usual;
+  constexpr auto at = static_cast<std::uint32_t>(kAnnouncePrefixLength);
+  const std::uint64_t fromArea = WithoutLowestBit(look.blanks());
+  const std::uint64_t fromSize = WithoutLowestBit(WithoutLowestBit(fromArea));
+  const std::uint64_t fromOrigin = WithoutLowestBit(fromSize);
+  const std::uint32_t originEnd = at + LowestBit(fromOrigin);
+  const std::size_t tens = originEnd + 1;
+  if (!IsDigitAt(line, tens) || !IsDigitAt(line, tens + 1)) return usual;
   usual.found = true;
-  usual.blankAt[0] = static_cast<std::uint32_t>(at) + ends.name;
-  usual.blankAt[1] = static_cast<std::uint32_t>(at) + ends.area;
-  usual.blankAt[2] = static_cast<std::uint32_t>(at) + ends.area + 2;
-  usual.blankAt[3] = static_cast<std::uint32_t>(at) + LowestBit(ends.fromSize);
-  usual.blankAt[4] = static_cast<std::uint32_t>(at) + ends.origin;
+  usual.nameEnd = at + LowestBit(look.blanks());
+  usual.areaEnd = at + LowestBit(fromArea);
+  usual.markEnd = usual.areaEnd + 2;
+  usual.sizeEnd = at + LowestBit(fromSize);
+  usual.originEnd = originEnd;
   usual.flags = (line[tens] - '0') * 10 + (line[tens + 1] - '0');
   usual.flagsDigitAt = static_cast<std::uint32_t>(tens + 1);
   return usual;
@@ -199,63 +264,32 @@ inline UsualShape UsualShapeOf(std::string_view line, const FieldEnds& ends) {
 // Tells whether `line` has the usual shape (see UsualShape), and where its fields stand.
 inline UsualShape ReadUsualShape(std::string_view line) {
   using namespace line_reading_detail;
-  if (line.size() <= kAnnouncePrefixLength) return {};
-  return UsualShapeOf(line, FindFieldEnds(line));
+  return UsualShapeOf(line, LookAtFields<ScanLineWindow, false>(line));
 }
 
-// What the reader's first look at a line found: where the fields of the usual shape end, if
-// the line has it, and whether its flags say it was announced before.
-struct FirstLook {
-  line_reading_detail::FieldEnds ends;
-  bool announcedBefore = false;
-};
-
-// LookAtLine tells whether the line that `start` begins is of the usual shape and its flags
-// say it was announced before: ReadQueryLine with ReadingDepth::kDueLines tells it
-// kAnnouncedBefore; IsAnnouncedAtSight tells that alone.
-// `start` holds the line's first characters, kLineWindow + 9 of them or the whole line; a
-// line end character behind them changes nothing (a control character in the scanned
-// characters leaves the line to ReadQueryLine). The reader's first look at every line, with
-// the window scanned by `Scan` (see line_window.h).
+// LookAtLine tells whether the line that `start` begins is, by its first characters alone,
+// an Announce line whose flags the whole reading takes for those of a line announced before
+// (see LookAtFields; every line of the usual shape with such flags is told so), and of any
+// other line whether it has the usual shape but perhaps for the flags' digits.
+// IsAnnouncedAtSight tells the first alone. `start` holds the line's first characters:
+// the whole line, or more than the kLookedAt that the look reads. Whatever follows the line
+// there changes nothing, its line end or the text behind it: a look that tells anything saw
+// no control character, so no line end, and read the line's own characters only; and a CR
+// that ends a shorter `start` is left out. The reader's first look at every line, with the
+// window scanned by `Scan` (see line_window.h).
 template <WindowScan Scan = ScanLineWindow>
-inline FirstLook LookAtLine(std::string_view start) {
-  using namespace line_reading_detail;
-  FirstLook look;
-  if (start.size() <= kAnnouncePrefixLength) return look;
-  look.ends = FindFieldEnds<Scan>(start);
-  if (!look.ends.found) return look;
-  // Exactly the values of IsAnnouncedBefore, as their two digits.
-  const std::uint16_t flags = TwoCharactersAt(start, kAnnouncePrefixLength + look.ends.origin + 1);
-  constexpr auto kDigits = [](char tens, char units) {
-    return static_cast<std::uint16_t>(tens | units << 8);
-  };
-  look.announcedBefore = flags == kDigits('0', '1') || flags == kDigits('0', '3') ||
-                         flags == kDigits('0', '9') || flags == kDigits('6', '5');
-  return look;
+[[gnu::always_inline]] inline FirstLook LookAtLine(std::string_view start) {
+  return line_reading_detail::LookAtFields<Scan, true>(start);
 }
 
 template <WindowScan Scan = ScanLineWindow>
 inline bool IsAnnouncedAtSight(std::string_view start) {
-  return LookAtLine<Scan>(start).announcedBefore;
+  return LookAtLine<Scan>(start).announcedBefore();
 }
 
 // True when `line` is an Announce line: its first word, in its first kShortStringMax
 // characters, is exactly "Announce".
 bool IsAnnounceLine(std::string_view line);
-
-// Reads the rest of an Announce line of the usual shape `usual` into `reading`; see
-// ReadQueryLine.
-void ReadUsualLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
-                   LineReading& reading);
-
-// ReadQueryLine for a line of any other shape.
-void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading);
-
-// ReadQueryLine with ReadingDepth::kDueLines for a due line of the usual shape: what its
-// filing needs, when its status has two characters and a blank (kDueToFinish); else the
-// whole line.
-void ReadUsualDueLine(std::string_view line, std::uint64_t length, const UsualShape& usual,
-                      LineReading& reading);
 
 // Reads the line of which `line` holds the first characters, at least kMaxRecordLine of them
 // or all when it is shorter; `length` is the whole line's. Fills `reading`, as far as `depth`
@@ -265,36 +299,75 @@ void ReadUsualDueLine(std::string_view line, std::uint64_t length, const UsualSh
 // and its fields are taken where they were found there. (The reading is filled in place,
 // since the reader asks for one of nearly every line: what a line of kind kOther or
 // kAnnouncedBefore leaves unread keeps what it held.)
-inline LineKind ReadQueryLineOfShape(std::string_view line, std::uint64_t length,
-                                     ReadingDepth depth, const UsualShape& usual,
-                                     LineReading& reading) {
+LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                       LineReading& reading);
+
+namespace line_reading_detail {
+
+// True when the status of the due line of the usual shape `usual` is two characters that
+// are no blank, tab or other control character, then a blank: both readings take those two
+// (the word reading's seventh word, the codec's status where it gives the line back).
+inline bool HasStatusOfTwoCharacters(std::string_view line, const UsualShape& usual) {
+  const std::size_t status = usual.flagsDigitAt + 2;
+  const auto isWordCharacter = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+  return status + 2 < line.size() && isWordCharacter(line[status]) &&
+         isWordCharacter(line[status + 1]) && line[status + 2] == ' ';
+}
+
+// ReadQueryLine with ReadingDepth::kDueLines for a due line of the usual shape with a status
+// of two characters: what its filing needs (kDueToFinish). Each field in front of the flags
+// has a character at least.
+inline void ReadUsualDueLine(std::string_view line, const UsualShape& usual, LineReading& reading) {
+  const std::size_t status = usual.flagsDigitAt + 2;
+  const auto span = [](std::uint32_t from, std::uint32_t to) { return FieldSpan{from, to - from}; };
+  reading.kind = LineKind::kDueToFinish;
+  reading.flags = usual.flags;
+  reading.flagsDigitAt = usual.flagsDigitAt;
+  reading.fileName = span(kAnnouncePrefixLength, usual.nameEnd);
+  reading.areaTag = span(usual.nameEnd + 1, usual.areaEnd);
+  reading.newArea =
+      line.substr(reading.areaTag.at, reading.areaTag.length) == std::string_view(kNewAreaName);
+  reading.plusMark = line[usual.areaEnd + 1] == '+';
+  reading.statusZero = line[status] == '0' && line[status + 1] == '0';
+  reading.size = 0;  // read by FinishQueryLine
+  const std::uint32_t originAt = usual.sizeEnd + 1;
+  const auto originEnd =
+      std::min(usual.originEnd, originAt + static_cast<std::uint32_t>(kMaxOrigin));
+  reading.origin = span(originAt, originEnd);
+}
+
+// ReadQueryLine for a line of any other shape than the usual one.
+void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& reading);
+
+// ReadQueryLine with ReadingDepth::kWhole for the line of the usual shape that `look` found.
+LineKind ReadLookedAtLineWhole(std::string_view line, std::uint64_t length, FirstLook look,
+                               LineReading& reading);
+
+}  // namespace line_reading_detail
+
+// ReadQueryLine for the line whose first characters `look` looked at (LookAtLine), with or
+// without its line end then: its usual shape is taken from the look instead of found again,
+// and a look that found none is taken at its word. Kept in the header, for the reader of
+// many due lines.
+inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
+                              FirstLook look, LineReading& reading) {
+  using namespace line_reading_detail;
+  const UsualShape usual = UsualShapeOf(line, look);
   if (!usual.found) {
     ReadOtherLine(line, length, reading);
-  } else if (depth == ReadingDepth::kWhole) {
-    ReadUsualLine(line, length, usual, reading);
-  } else if (IsAnnouncedBefore(usual.flags)) {
+    return reading.kind;
+  }
+  if (depth == ReadingDepth::kDueLines && IsAnnouncedBefore(usual.flags)) {
     reading.kind = LineKind::kAnnouncedBefore;
     reading.flags = usual.flags;
     reading.flagsDigitAt = usual.flagsDigitAt;
-  } else {
-    ReadUsualDueLine(line, length, usual, reading);
+    return reading.kind;
   }
-  return reading.kind;
-}
-
-inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
-                              LineReading& reading) {
-  return ReadQueryLineOfShape(line, length, depth, ReadUsualShape(line), reading);
-}
-
-// ReadQueryLine for the line whose first characters `look` looked at, with or without its
-// line end then: its usual shape is taken from the look instead of found again. (A look that
-// found no usual shape may have seen the line end; the line is looked at anew.)
-inline LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
-                              const FirstLook& look, LineReading& reading) {
-  if (!look.ends.found) return ReadQueryLine(line, length, depth, reading);
-  return ReadQueryLineOfShape(line, length, depth,
-                              line_reading_detail::UsualShapeOf(line, look.ends), reading);
+  if (depth == ReadingDepth::kWhole || !HasStatusOfTwoCharacters(line, usual)) {
+    return ReadLookedAtLineWhole(line, length, look, reading);
+  }
+  ReadUsualDueLine(line, usual, reading);
+  return LineKind::kDueToFinish;
 }
 
 // Reads the rest of a line that ReadQueryLine left kDueToFinish, the same `line` and

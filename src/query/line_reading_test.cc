@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/numbers.h"
 #include "line_generator.h"
@@ -191,28 +192,69 @@ void ExpectSameParts(std::string_view line, const LineReading& reading, const Li
   same(reading.badEntry, full.badEntry);
 }
 
+// Every scan of the window (the wide one where this processor has it) gives the same look
+// at `text`.
+FirstLook LookWithEveryScan(std::string_view text) {
+  const FirstLook look = LookAtLine<ScanLineWindow>(text);
+  std::vector<FirstLook> others = {LookAtLine<ScanLineWindowByWords>(text)};
+  if (HasWideWindowScan()) others.push_back(LookAtLine<ScanLineWindowWide>(text));
+  for (const FirstLook other : others) {
+    EXPECT_EQ(other.announcedBefore(), look.announcedBefore());
+    EXPECT_EQ(other.usual(), look.usual());
+    EXPECT_EQ(other.blanks(), look.blanks());
+  }
+  return look;
+}
+
+// The reader's first look at `held`, the first characters of a line, as the reader takes
+// it: with the CR of its line end, or ahead of its end with whatever follows it in the
+// block, looked at anew where the line holds no more than the look read. `follower` follows
+// the line end.
+FirstLook ReadersLook(std::string_view held, std::string_view follower) {
+  const std::string withLineEnd = std::string(held) + "\r";
+  const std::string ahead = withLineEnd + "\n" + std::string(follower);
+  const FirstLook onItsOwn = LookWithEveryScan(withLineEnd);
+  if (ahead.size() <= kLookedAt) return onItsOwn;
+  const FirstLook lookedAhead = LookWithEveryScan(ahead);
+  if (lookedAhead.announcedBefore() || lookedAhead.usual()) {
+    // A look ahead that tells anything read the line's own characters only.
+    EXPECT_GE(held.size(), kLookedAt);
+    EXPECT_EQ(lookedAhead.announcedBefore(), onItsOwn.announcedBefore());
+    EXPECT_EQ(lookedAhead.blanks(), onItsOwn.blanks());
+  }
+  return held.size() + 1 <= kLookedAt ? onItsOwn : lookedAhead;
+}
+
 // ReadQueryLine, with the quick way of the usual shape, reads the line as the reader holds it
 // (its first kMaxRecordLine characters) as the whole reading does: with ReadingDepth::kDueLines
 // to its kind, flags and digit where it says the line was announced before, in what the
 // filing needs where it leaves the rest to FinishQueryLine, and in every part after that;
-// with ReadingDepth::kWhole in every part at once.
+// with ReadingDepth::kWhole in every part at once. The first look tells a line announced
+// before only where the whole reading takes its flags for such, and every line of the usual
+// shape whose flags say so.
 void ExpectReadingAgrees(std::string_view line) {
   const std::string_view held = line.substr(0, kMaxRecordLine);
   const LineReading full = ReadQueryLineInFull(held, line.size());
   LineReading reading;
   const bool atSight = IsAnnouncedAtSight(held);
-  // The reader's first look takes the line with the CR of its line end as well.
-  EXPECT_EQ(IsAnnouncedAtSight(std::string(held) + "\r"),
-            atSight && held.size() >= kAnnouncePrefixLength + kLineWindow);
+  // The look takes the line alike with the CR of its line end, and ahead of it.
+  for (const std::string_view follower :
+       {"", "Announce a UTIL + 1 o 01 00 \"d\"", "\t\t\t\t", "                  \r\n"}) {
+    EXPECT_EQ(ReadersLook(held, follower).announcedBefore(), atSight) << follower;
+  }
+  if (atSight) {
+    EXPECT_NE(full.kind, LineKind::kOther);
+    EXPECT_TRUE(IsAnnouncedBefore(full.flags));
+  }
   const LineKind due = ReadQueryLine(held, line.size(), ReadingDepth::kDueLines, reading);
-  // The reader's way: the first look taken at the line with the CR of its line end, then
-  // the line read with what the look found.
-  LineReading looked;
-  EXPECT_EQ(ReadQueryLine(held, line.size(), ReadingDepth::kDueLines,
-                          LookAtLine(std::string(held) + "\r"), looked),
-            due);
-  if (due != LineKind::kOther)
-    ExpectSameParts(held, looked, reading, due != LineKind::kAnnouncedBefore);
+  // The reader's way: the first look, then a line it did not tell announced before read with
+  // what the look found.
+  const FirstLook look = ReadersLook(held, "x");
+  if (!look.announcedBefore()) {
+    LineReading looked;
+    EXPECT_EQ(ReadQueryLine(held, line.size(), ReadingDepth::kDueLines, look, looked), due);
+    if (due != LineKind::kOther) ExpectSameParts(held, looked, reading, true);
+  }
   if (due == LineKind::kAnnouncedBefore) {
     EXPECT_TRUE(atSight);
     EXPECT_NE(full.kind, LineKind::kOther);
@@ -220,7 +262,6 @@ void ExpectReadingAgrees(std::string_view line) {
     EXPECT_EQ(reading.flags, full.flags);
     EXPECT_EQ(reading.flagsDigitAt, full.flagsDigitAt);
   } else {
-    EXPECT_FALSE(atSight);
     EXPECT_FALSE(full.kind != LineKind::kOther && IsAnnouncedBefore(full.flags) &&
                  ReadUsualShape(held).found)
         << "a line of the usual shape announced before is told so";
@@ -262,9 +303,12 @@ TEST(LineReadingTest, TheUsualShapeIsThePlainOneOnly) {
       // By words the flags read 01; by its fields, which the codec gives back exactly, the
       // line's flags are 00 and it is due.
       {R"(Announce "a b" + - 1 01 00 00 "d")", false},
+      {R"(Announce a "b c" - 1 01 00 00 "d")", false},
       {R"(Announce a "MY AREA" + 1 o 01 00 "d")", false},
       {R"(Announce a.zip  UTIL + 1 o 01 00 "d")", false},
       {R"(Announce  a.zip UTIL + 1 o 01 00 "d")", false},
+      // By words the flags read 00, behind the blank that begins the line's words.
+      {R"(Announce  a UTIL + 1 01 00 00 "d")", false},
       {R"(Announce a.zip UTIL + 1  01 00 "d")", false},
       {R"(Announce a.zip UTIL ++ 1 o 01 00 "d")", false},
       {"Announce a.zip UTIL + 1 o\t1 01 00 \"d\"", false},

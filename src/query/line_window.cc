@@ -5,10 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace kestrune {
 namespace {
 
@@ -56,24 +52,11 @@ WindowBits ScanLineWindowByWords(const char* window) {
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-KESTRUNE_WIDE_TARGET WindowBits ScanLineWindowWide(const char* window) {
-  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
-  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32));
-  const __m256i blank = _mm256_set1_epi8(' ');
-  const auto lowBlanks = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, blank)));
-  const auto highBlanks =
-      static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, blank)));
-  // One character below 32 among the 64: where the smaller of it and 31 is itself.
-  const __m256i least = _mm256_min_epu8(low, high);
-  const __m256i below32 = _mm256_cmpeq_epi8(_mm256_min_epu8(least, _mm256_set1_epi8(31)), least);
-  return {std::uint64_t{lowBlanks} | std::uint64_t{highBlanks} << 32,
-          _mm256_movemask_epi8(below32) != 0};
+bool HasWideWindowScan() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
 }
-
-bool HasWideWindowScan() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi"); }
 #else
-WindowBits ScanLineWindowWide(const char* window) { return ScanLineWindow(window); }
-
 bool HasWideWindowScan() { return false; }
 #endif
 

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -49,15 +51,30 @@ inline WindowBits ScanLineWindow(const char* window) {
 inline WindowBits ScanLineWindow(const char* window) { return ScanLineWindowByWords(window); }
 #endif
 
-// The wide scan, 32 characters at a time, on a processor with AVX2 and BMI, which the code
-// compiled with KESTRUNE_WIDE_TARGET uses for its bit masks too; such code runs only where
-// HasWideWindowScan() says that this processor has them. Elsewhere it is the scan above.
-WindowBits ScanLineWindowWide(const char* window);
+// The wide scan, 32 characters at a time, on a processor with AVX2, BMI and BMI2, which the
+// code compiled with KESTRUNE_WIDE_TARGET uses for its bit masks too; such code runs only
+// where HasWideWindowScan() says that this processor has them. Elsewhere it is the scan
+// above. Kept in the header, so that the reader's wide loop has it inline.
 bool HasWideWindowScan();
 #if defined(__GNUC__) && defined(__x86_64__)
-#define KESTRUNE_WIDE_TARGET __attribute__((target("avx2,bmi")))
+#define KESTRUNE_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2")))
+KESTRUNE_WIDE_TARGET inline WindowBits ScanLineWindowWide(const char* window) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32));
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const auto lowBlanks =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, blank)));
+  const auto highBlanks =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, blank)));
+  // One character below 32 among the 64: 32 less the smaller of each column, saturated at 0,
+  // is not 0 there.
+  const __m256i below32 = _mm256_subs_epu8(_mm256_set1_epi8(32), _mm256_min_epu8(low, high));
+  return {std::uint64_t{lowBlanks} | std::uint64_t{highBlanks} << 32,
+          _mm256_testz_si256(below32, below32) == 0};
+}
 #else
 #define KESTRUNE_WIDE_TARGET
+inline WindowBits ScanLineWindowWide(const char* window) { return ScanLineWindow(window); }
 #endif
 
 // A way of scanning a window: ScanLineWindow, ScanLineWindowWide or ScanLineWindowByWords.

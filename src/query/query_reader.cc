@@ -38,20 +38,25 @@ struct Collecting {
   std::size_t unfiledMarkBytes = 0;
 };
 
-// Counts one more line without room in the entry `index` of scan.leftOut, made on the first.
-void CountLeftOut(Collecting& c, std::uint32_t& index, std::string_view areaName, bool otherAreas,
-                  NoRoomReason reason) {
+// Makes the entry of scan.leftOut for the lines without room of `areaName` and notes where
+// it is in `index`.
+[[gnu::noinline]] void AddLeftOut(Collecting& c, std::uint32_t& index, std::string_view areaName,
+                                  bool otherAreas, NoRoomReason reason) {
   std::vector<LeftOutLines>& leftOut = c.scan.leftOut;
-  if (index == kNoIndex) {
-    index = static_cast<std::uint32_t>(leftOut.size());
-    leftOut.push_back({std::string(areaName), otherAreas, reason, 0});
-  }
-  ++leftOut[index].lines;
+  index = static_cast<std::uint32_t>(leftOut.size());
+  leftOut.push_back({std::string(areaName), otherAreas, reason, 0});
+}
+
+// Counts one more line without room in the entry `index` of scan.leftOut, made on the first.
+inline void CountLeftOut(Collecting& c, std::uint32_t& index, std::string_view areaName,
+                         bool otherAreas, NoRoomReason reason) {
+  if (index == kNoIndex) AddLeftOut(c, index, areaName, otherAreas, reason);
+  ++c.scan.leftOut[index].lines;
 }
 
 // Counts a line of the area `target`, which the full table does not hold; `found` is what the
 // index keeps for the name, if anything.
-void CountBeyondTable(Collecting& c, std::string_view target, AreaIndex* found) {
+[[gnu::noinline]] void CountBeyondTable(Collecting& c, std::string_view target, AreaIndex* found) {
   if (found == nullptr) {
     if (c.namedBeyondTable >= kMaxNamedLeftOutAreas) {
       CountLeftOut(c, c.leftOutOfOthers, "", true, NoRoomReason::kTableFull);
@@ -63,23 +68,10 @@ void CountBeyondTable(Collecting& c, std::string_view target, AreaIndex* found) 
   CountLeftOut(c, found->leftOut, target, false, NoRoomReason::kTableFull);
 }
 
-// The record for `target`: the first whose name equals the whole target, or a newly claimed
-// slot named with the target cut to the name's maximum. A target longer than that maximum
-// never equals a stored name, so it claims a new slot every time. Null, with the line
-// counted in scan.leftOut, when the line finds no room.
-AreaRecord* FindArea(Collecting& c, std::string_view target) {
+// Claims the next slot of the table, which has room, for `target`, which it does not hold,
+// named with the target cut to the name's maximum.
+[[gnu::noinline]] AreaRecord* ClaimArea(Collecting& c, std::string_view target) {
   std::vector<AreaRecord>& areas = c.scan.areaTable.areas;
-  AreaIndex* const found = c.areas.Find(target);
-  if (found != nullptr && found->slot != kNoIndex) {
-    AreaRecord& area = areas[found->slot];
-    if (area.entries.size() < kMaxEntries) return &area;
-    CountLeftOut(c, found->leftOut, target, false, NoRoomReason::kAreaFull);
-    return nullptr;
-  }
-  if (areas.size() >= kMaxAreas) {
-    CountBeyondTable(c, target, found);
-    return nullptr;
-  }
   // While the table has room the index holds no name longer than a name's maximum, so such
   // a target was not found.
   const auto slot = static_cast<std::uint32_t>(areas.size());
@@ -88,6 +80,28 @@ AreaRecord* FindArea(Collecting& c, std::string_view target) {
   claimed.entries.reserve(kMaxEntries);
   if (c.areas.Find(claimed.name) == nullptr) c.areas.Add(claimed.name).slot = slot;
   return &claimed;
+}
+
+// The record for `target`: the first whose name equals the whole target, or a newly claimed
+// slot named with the target cut to the name's maximum. A target longer than that maximum
+// never equals a stored name, so it claims a new slot every time. Null, with the line
+// counted in scan.leftOut, when the line finds no room.
+inline AreaRecord* FindArea(Collecting& c, std::string_view target) {
+  std::vector<AreaRecord>& areas = c.scan.areaTable.areas;
+  AreaIndex* const found = c.areas.Find(target);
+  if (found != nullptr && found->slot != kNoIndex) {
+    AreaRecord& area = areas[found->slot];
+    if (area.entries.size() < kMaxEntries) return &area;
+    CountLeftOut(c, found->leftOut, target, false, NoRoomReason::kAreaFull);
+    return nullptr;
+  }
+  if (areas.size() < kMaxAreas) return ClaimArea(c, target);
+  if (found != nullptr) {
+    CountLeftOut(c, found->leftOut, target, false, NoRoomReason::kTableFull);
+  } else {
+    CountBeyondTable(c, target, found);
+  }
+  return nullptr;
 }
 
 // What the reader made of one due Announce line.
@@ -243,24 +257,12 @@ void FileLine(Collecting& c, const Decision& decision, const DueAnnounceLine& du
 // the first kShortStringMax.
 static_assert(kShortStringMax <= kMaxRecordLine);
 
-// Collects one Announce line that is not known to be announced before, read as far as its
-// filing needs; a line to file is read whole first.
-void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRead& line,
-                         LineReading& reading) {
-  std::string unquotedArea;
-  std::string unquotedName;
-  const std::uint32_t at = reading.flagsDigitAt;
-  const bool markable = CanBeMarked(line.text, reading);
-  const FilingKey key{reading.flags,
-                      markable,
-                      NameValueOf(line.text, reading, reading.areaTag, unquotedArea),
-                      reading.newArea,
-                      reading.plusMark,
-                      reading.statusZero};
-  const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, key);
-  if (decision.filing == Filing::kNotDue) return;
-  const DueAnnounceLine due{line, reading, key,
-                            NameValueOf(line.text, reading, reading.fileName, unquotedName)};
+// Does what `decision` says with the due line `due`, and shows it to the due list, if any;
+// a line to file, or to show, is read whole first.
+[[gnu::noinline]] void TakeDueLine(Collecting& c, const Selection& selection,
+                                   const Decision& decision, const DueAnnounceLine& due,
+                                   LineReading& reading) {
+  const LineRead& line = due.line;
   if (selection.due != nullptr) {
     // The list shows the size too, which only the whole reading reads.
     FinishQueryLine(line.text, line.extent.length, reading);
@@ -274,7 +276,7 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
       FileLine(c, decision, due);
       break;
     case Filing::kDropped:
-      if (markable) NoteUnfiledMark(c, line, at);
+      if (due.key.markable) NoteUnfiledMark(c, line, reading.flagsDigitAt);
       break;
     case Filing::kCannotBeMarked:
       CountUnmarkable(c, line.number);
@@ -286,29 +288,121 @@ void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRe
   }
 }
 
+// Collects one Announce line that is not known to be announced before, read as far as its
+// filing needs, whose names have the values `areaTag` and `fileName`.
+void CollectDueLine(Collecting& c, const Selection& selection, const LineRead& line,
+                    LineReading& reading, std::string_view areaTag, std::string_view fileName) {
+  const FilingKey key{reading.flags,    CanBeMarked(line.text, reading),
+                      areaTag,          reading.newArea,
+                      reading.plusMark, reading.statusZero};
+  const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, key);
+  if (decision.filing == Filing::kNotDue) return;
+  // Most due lines of a file with more than the table holds end here.
+  const bool leftOut =
+      decision.filing == Filing::kNoRoom || decision.filing == Filing::kNotSelected;
+  if (leftOut && selection.due == nullptr) return;
+  TakeDueLine(c, selection, decision, {line, reading, key, fileName}, reading);
+}
+
+// CollectDueLine for a line read by its fields with a quoted name, whose value is unquoted.
+[[gnu::noinline]] void CollectLineWithQuotedName(Collecting& c, const Selection& selection,
+                                                 const LineRead& line, LineReading& reading) {
+  std::string unquotedArea;
+  std::string unquotedName;
+  CollectDueLine(c, selection, line, reading,
+                 NameValueOf(line.text, reading, reading.areaTag, unquotedArea),
+                 NameValueOf(line.text, reading, reading.fileName, unquotedName));
+}
+
+// Collects one Announce line that is not known to be announced before, read as far as its
+// filing needs. The values of its names are the line's own characters but for a quoted name
+// read by its fields.
+void CollectAnnounceLine(Collecting& c, const Selection& selection, const LineRead& line,
+                         LineReading& reading) {
+  if (IsAnnouncedBefore(reading.flags)) return;
+  // The reading's spans lie within the line.
+  const std::string_view areaTag(line.text.data() + reading.areaTag.at, reading.areaTag.length);
+  const std::string_view fileName(line.text.data() + reading.fileName.at, reading.fileName.length);
+  if (reading.kind == LineKind::kByFields &&
+      (areaTag.starts_with('"') || fileName.starts_with('"'))) {
+    CollectLineWithQuotedName(c, selection, line, reading);
+  } else {
+    CollectDueLine(c, selection, line, reading, areaTag, fileName);
+  }
+}
+
+// Reads `line`, looked at first as `look` says, and collects it if it is a due Announce line.
+// Kept out of the reader's loop, which it would crowd.
+[[gnu::noinline]] void CollectLine(Collecting& c, const Selection& selection, const LineRead& line,
+                                   FirstLook look, LineReading& reading) {
+  const LineKind kind =
+      ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, look, reading);
+  if (kind == LineKind::kOther || kind == LineKind::kAnnouncedBefore) return;
+  CollectAnnounceLine(c, selection, line, reading);
+}
+
+// The reader's place in the file, and the records it fills for the line at hand.
+struct ReaderPlace {
+  TextReader& file;
+  LineRead line;             // its text in the reader's block: reading copies nothing per line
+  LineReading reading;       // filled anew for every line
+  std::uint32_t number = 0;  // of the last line read
+};
+
+// LookAtLine for a line of no more than the characters that a look reads, out of the way of
+// the reader's line of the usual shape.
+[[gnu::noinline]] FirstLook LookAtShortLine(std::string_view raw) { return LookAtLine(raw); }
+
+// Collects the line of the block that `block` hands out next, whose first look, taken ahead
+// of its end, is `look`: no line announced before. False, moving nowhere, when the line does
+// not end in the block. Kept out of the reader's loop, which it would crowd.
+template <WindowScan Scan>
+[[gnu::noinline]] bool TakeLineLookedAhead(ReaderPlace& at, TextReader::BlockLines& block,
+                                           Collecting& c, const Selection& lines, FirstLook look) {
+  std::string_view raw;
+  if (!block.Next(raw, look.usual() ? kLookedAt : 0)) return false;
+  ++at.number;
+  // A look ahead that told nothing may have read past the line's end, when the line holds no
+  // more than the characters looked at.
+  if (!look.usual() && raw.size() <= kLookedAt) look = LookAtShortLine(raw);
+  if (look.announcedBefore()) return true;
+  at.line.number = at.number;
+  at.file.FinishLineInBlock(raw, kMaxRecordLine, at.line.text, at.line.extent);
+  CollectLine(c, lines, at.line, look, at.reading);
+  return true;
+}
+
 // Reads the lines of `file` to its end, `Scan` scanning the first characters of each.
 template <WindowScan Scan>
 [[gnu::always_inline]] inline void ReadLines(TextReader& file, Collecting& c,
                                              const Selection& lines) {
-  LineRead line;        // its text in the reader's block: reading copies nothing per line
-  LineReading reading;  // filled anew for every line
-  for (std::string_view raw;;) {
-    // Most lines are told announced before at their first characters, and read no further.
-    FirstLook look;
-    if (file.ReadLineInBlock(raw)) {
-      ++line.number;
-      look = LookAtLine<Scan>(raw);
-      if (look.announcedBefore) continue;
-      file.FinishLineInBlock(raw, kMaxRecordLine, line.text, line.extent);
-    } else if (file.ReadLineView(line.text, kMaxRecordLine, &line.extent)) {
-      ++line.number;
-    } else {
-      break;
+  ReaderPlace at{file, {}, {}, 0};
+  for (;;) {
+    TextReader::BlockLines block = file.LinesInBlock();
+    for (;;) {
+      // Most lines are told announced before at their first characters, and read no
+      // further; where the block holds more than those characters, before the line's end is
+      // found. A look that tells anything saw no line end, and the line's end lies behind the
+      // characters it looked at.
+      const std::string_view ahead = block.Ahead();
+      if (ahead.size() <= kLookedAt) {
+        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, FirstLook())) break;
+        continue;
+      }
+      const FirstLook look = LookAtLine<Scan>(ahead);
+      if (!look.announcedBefore()) {
+        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, look)) break;
+        continue;
+      }
+      std::string_view raw;
+      if (!block.Next(raw, kLookedAt)) break;
+      ++at.number;
     }
-    const LineKind kind =
-        ReadQueryLine(line.text, line.extent.length, ReadingDepth::kDueLines, look, reading);
-    if (kind == LineKind::kOther || kind == LineKind::kAnnouncedBefore) continue;
-    CollectAnnounceLine(c, lines, line, reading);
+    file.MovePast(block);
+    if (!file.ReadLineView(at.line.text, kMaxRecordLine, &at.line.extent)) break;
+    at.line.number = ++at.number;
+    const FirstLook look = LookAtLine<Scan>(at.line.text);
+    if (!look.announcedBefore()) CollectLine(c, lines, at.line, look, at.reading);
   }
 }
 

@@ -402,6 +402,42 @@ TEST_F(QueryReaderTest, LinesThatOnlyLookAnnouncedAreReadInFull) {
   }
 }
 
+// The reader looks at a line's first characters ahead of its end where the block holds more:
+// lines around the length that look reads, announced before and due, each followed by
+// another, are read alike in the middle of the file and at its end, with either line end.
+TEST_F(QueryReaderTest, LinesAroundTheLengthOfTheFirstLookAreReadAlike) {
+  const auto line = [](std::size_t length, const char* flags) {
+    std::string text = std::string("Announce f.zip A + 1 o ") + flags + " 00 \"";
+    text += std::string(length - text.size() - 1, 'd') + "\"";
+    return text;
+  };
+  for (const std::string_view lineEnd : {"\r\n", "\n"}) {
+    std::string middle;
+    std::string end;
+    std::vector<std::uint32_t> due;
+    std::uint32_t number = 0;
+    for (std::size_t length = 60; length <= 90; ++length) {
+      for (const std::string& text : {line(length, "01"), line(length, "00"), std::string("x")}) {
+        middle += text + std::string(lineEnd);
+        if (text.find(" 00 00 ") != std::string::npos) due.push_back(number + 1);
+        ++number;
+      }
+    }
+    const std::string filler = Announce(InArea("Z")) + std::string(lineEnd);
+    SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+    Read(middle + filler);
+    EXPECT_EQ(MarkedLines().size(), due.size() + 1);
+    EXPECT_TRUE(std::equal(due.begin(), due.end(), MarkedLines().begin()));
+    for (std::size_t length = 60; length <= 90; ++length) {
+      end = filler + line(length, "01") + std::string(lineEnd) + line(length, "00");
+      Read(end);
+      EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 3})) << length;
+      Read(end + std::string(lineEnd));
+      EXPECT_EQ(MarkedLines(), (std::vector<std::uint32_t>{1, 3})) << length;
+    }
+  }
+}
+
 // Every line end is read alike: CR LF and LF lines mixed, and a lone CR in such a file is a
 // character of its line, which hides no line behind it; only in a file without any LF does a
 // CR end a line.
