@@ -110,30 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a mark sets bit 0 of an even digit");
   }
 
-  // The full rewrite of a file that cannot be opened for writing, then the normal marking,
-  // which must give the same bytes.
+  // The full rewrite of a file that cannot be opened for writing, then the normal marking of
+  // the file as it was, with the same reading's marks, which must give the same bytes.
   platform.readOnly.insert("qiv.que");
   kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(scan), scan.marks);
   Require(platform.files.size() == 1, "no new file is left");
   const std::string rewritten = platform.files["qiv.que"];
   platform.readOnly.clear();
   platform.files["qiv.que"] = query;
-  const kestrune::QueryScan again = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
-  kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(again), again.marks);
+  kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(scan), scan.marks);
   Require(platform.files["qiv.que"] == rewritten, "both ways of marking give the same bytes");
 
-  Require(rewritten.size() == query.size(), "marking keeps every byte");
-  auto mark = scan.marks.begin();
-  for (std::size_t i = 0; i < query.size(); ++i) {
-    if (rewritten[i] == query[i]) continue;
-    while (mark != scan.marks.end() && kestrune::DigitOffset(*mark) < i) ++mark;
-    Require(mark != scan.marks.end() && kestrune::DigitOffset(*mark) == i,
-            "only the digits of the marks change");
-    Require(rewritten[i] == kestrune::MarkedDigit(query[i]), "a mark sets bit 0");
-  }
+  // The file as it was with the digit of every mark set, compared whole rather than byte by
+  // byte: the marks' lines were checked above to stand where the marks say.
+  std::string marked = query;
   for (const kestrune::QueueMark& m : scan.marks) {
-    Require(rewritten[kestrune::DigitOffset(m)] == kestrune::MarkedDigit(kestrune::DigitAsRead(m)),
-            "every mark of an unchanged file is set");
+    marked[kestrune::DigitOffset(m)] = kestrune::MarkedDigit(kestrune::DigitAsRead(m));
   }
+  Require(rewritten == marked,
+          "marking sets every mark of an unchanged file, by bit 0, and changes nothing else");
   return 0;
 }
