@@ -37,10 +37,10 @@ kestrune::FilePlace QueryFilePlace(MemoryPlatform& platform) {
 // only a Ctrl-Z that is the last byte ends the text; in a text that holds a line feed each
 // line feed ends a line, a carriage return right before it belonging to the line end; in any
 // other text each carriage return ends a line.
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view text) {
   if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
   const bool lineFeeds = text.find('\n') != std::string_view::npos;
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t stop = std::min(text.find(lineFeeds ? '\n' : '\r', start), text.size());
     std::size_t length = stop - start;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       kestrune::OrderAreas(scan.areaTable, kestrune::SortMethod::kSize, false);
   const kestrune::LineStore& store = scan.lineStore;
 
-  const std::vector<std::string> lines = SplitLines(query);
+  const std::vector<std::string_view> lines = SplitLines(query);
   const auto& areas = table.areas;
   Require(areas.size() <= kestrune::kMaxAreas, "at most 60 areas");
   Require(areas.size() == scan.areaTable.areas.size(), "ordering keeps every area");
