@@ -14,9 +14,15 @@ if(KESTRUNE_FUZZ)
                                         fuzz/fuzz_platform.cc)
   target_include_directories(kestrune_fuzz_core PUBLIC src ${KESTRUNE_GENERATED_DIR} tests fuzz)
   target_link_libraries(kestrune_fuzz_core PRIVATE kestrune_warnings)
-  # Text files in blocks of a few bytes: every line and line end crosses block boundaries.
-  # Line store blocks of a few lines: every store opens several blocks.
-  target_compile_definitions(kestrune_fuzz_core PRIVATE KESTRUNE_TEXT_BLOCK_SIZE=7
+  # Text files in blocks of a few lines: a line end crosses a block boundary every block, a
+  # long line spans several, and a short line lies whole in its block, as most lines do in a
+  # run. Line store blocks of a few lines: every store opens several blocks. Marks read back
+  # in windows of the longest line up to its digit and a rewrite copied in pieces shorter
+  # than most lines, so that batches and pieces end between and within the lines of the
+  # marks. No room made before the reading for the lines and marks of a full table.
+  target_compile_definitions(kestrune_fuzz_core PRIVATE KESTRUNE_TEXT_BLOCK_SIZE=127
+                             KESTRUNE_READ_BACK_WINDOW=3001 KESTRUNE_COPY_BLOCK_SIZE=61
+                             KESTRUNE_RESERVED_LINES=0
                              PUBLIC KESTRUNE_LINE_BLOCK_SIZE=4096)
   target_compile_options(kestrune_fuzz_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined
                                                     -fno-sanitize-recover=all

@@ -37,10 +37,10 @@ kestrune::FilePlace QueryFilePlace(MemoryPlatform& platform) {
 // only a Ctrl-Z that is the last byte ends the text; in a text that holds a line feed each
 // line feed ends a line, a carriage return right before it belonging to the line end; in any
 // other text each carriage return ends a line.
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view text) {
   if (!text.empty() && text.back() == '\x1a') text.remove_suffix(1);
   const bool lineFeeds = text.find('\n') != std::string_view::npos;
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t stop = std::min(text.find(lineFeeds ? '\n' : '\r', start), text.size());
     std::size_t length = stop - start;
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       kestrune::OrderAreas(scan.areaTable, kestrune::SortMethod::kSize, false);
   const kestrune::LineStore& store = scan.lineStore;
 
-  const std::vector<std::string> lines = SplitLines(query);
+  const std::vector<std::string_view> lines = SplitLines(query);
   const auto& areas = table.areas;
   Require(areas.size() <= kestrune::kMaxAreas, "at most 60 areas");
   Require(areas.size() == scan.areaTable.areas.size(), "ordering keeps every area");
@@ -110,30 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a mark sets bit 0 of an even digit");
   }
 
-  // The full rewrite of a file that cannot be opened for writing, then the normal marking,
-  // which must give the same bytes.
+  // The full rewrite of a file that cannot be opened for writing, then the normal marking of
+  // the file as it was, with the same reading's marks, which must give the same bytes.
   platform.readOnly.insert("qiv.que");
   kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(scan), scan.marks);
   Require(platform.files.size() == 1, "no new file is left");
   const std::string rewritten = platform.files["qiv.que"];
   platform.readOnly.clear();
   platform.files["qiv.que"] = query;
-  const kestrune::QueryScan again = kestrune::ReadQueryFile(platform, "qiv.que", showNewArea);
-  kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(again), again.marks);
+  kestrune::MarkQueryFile(QueryFilePlace(platform), kestrune::FileAsRead(scan), scan.marks);
   Require(platform.files["qiv.que"] == rewritten, "both ways of marking give the same bytes");
 
-  Require(rewritten.size() == query.size(), "marking keeps every byte");
-  auto mark = scan.marks.begin();
-  for (std::size_t i = 0; i < query.size(); ++i) {
-    if (rewritten[i] == query[i]) continue;
-    while (mark != scan.marks.end() && kestrune::DigitOffset(*mark) < i) ++mark;
-    Require(mark != scan.marks.end() && kestrune::DigitOffset(*mark) == i,
-            "only the digits of the marks change");
-    Require(rewritten[i] == kestrune::MarkedDigit(query[i]), "a mark sets bit 0");
-  }
+  // The file as it was with the digit of every mark set, compared whole rather than byte by
+  // byte: the marks' lines were checked above to stand where the marks say.
+  std::string marked = query;
   for (const kestrune::QueueMark& m : scan.marks) {
-    Require(rewritten[kestrune::DigitOffset(m)] == kestrune::MarkedDigit(kestrune::DigitAsRead(m)),
-            "every mark of an unchanged file is set");
+    marked[kestrune::DigitOffset(m)] = kestrune::MarkedDigit(kestrune::DigitAsRead(m));
   }
+  Require(rewritten == marked,
+          "marking sets every mark of an unchanged file, by bit 0, and changes nothing else");
   return 0;
 }

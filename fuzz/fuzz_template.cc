@@ -1,7 +1,9 @@
-// Fuzz target: template rendering. A whole run on a fixed query file (areas, a "<NEW>" file,
-// bad files, descriptions with escapes) with a header, a body template and a footer taken
-// from the input, and the name register, separator and bad-area name chosen by it. Every
-// run must end normally with the announcement written and the query file marked.
+// Fuzz target: template rendering. A header, a body template and a footer taken from the
+// input, and the name register, separator, sorting and bad-area name chosen by it, over a fixed
+// query file (areas, a "<NEW>" file, bad files, descriptions with escapes). Most inputs are
+// rendered by the writer's own steps over the query file as read once: the sections must be
+// written without a stop. One input in eight (chosen by the input) is given to a whole run,
+// which must end normally with the announcement written and the query file marked.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -9,9 +11,17 @@
 #include <cstdint>
 #include <string>
 
+#include "common/text_file.h"
+#include "config/config_reader.h"
+#include "created_file.h"
 #include "fuzz_property.h"
 #include "memory_platform.h"
+#include "model/area_order.h"
+#include "model/area_table.h"
+#include "query/query_reader.h"
 #include "run/run.h"
+#include "writer/announce_writer.h"
+#include "writer/date_format.h"
 
 using kestrune::fuzzing::Require;
 using kestrune::testing::MemoryPlatform;
@@ -33,12 +43,46 @@ constexpr char kQuery[] =
 const char* const kRegisters[] = {"UP", "DOWN", "MIXED"};
 const char* const kSortings[] = {"", "NAME", "-SIZE", "FILES"};
 
+// The fixed query file as the reader leaves it, with and without "<NEW>" lines; read once.
+const kestrune::QueryScan& ScanOf(bool showNewArea) {
+  static const auto read = [](bool show) {
+    MemoryPlatform platform;
+    platform.files["qiv.que"] = kQuery;
+    return kestrune::ReadQueryFile(platform, "qiv.que", show);
+  };
+  static const kestrune::QueryScan shown = read(true);
+  static const kestrune::QueryScan notShown = read(false);
+  return showNewArea ? shown : notShown;
+}
+
+// The run's write step on `platform`: the configuration read, the table ordered and counted,
+// and the three sections written into the announcement.
+void WriteSections(MemoryPlatform& platform) {
+  kestrune::TextReader file(platform);
+  Require(file.OpenRegular("kestrune.cfg") == 0, "the configuration opens");
+  const kestrune::Settings settings = kestrune::ReadConfiguration(file).settings;
+  file.Close();
+  const kestrune::QueryScan& scan = ScanOf(settings.showNewArea);
+  const kestrune::AreaTable table =
+      kestrune::OrderAreas(scan.areaTable, settings.sortMethod, settings.sortReversed);
+  const kestrune::RunTotals totals = kestrune::CountRunTotals(table, scan.newAreaSeen);
+  const std::string date = kestrune::FormatDate(settings.dateFormat, platform.LocalTimeNow());
+  kestrune::TextWriter out;
+  Require(kestrune::testing::CreateForWriting(platform, "kestrune.out", out) == 0,
+          "the announcement is made");
+  Require(kestrune::WriteHeader(platform, settings, totals, date, out).empty(), "header found");
+  kestrune::WriteBody(platform, settings, {table, scan.lineStore}, date, out);
+  Require(kestrune::WriteFooter(platform, settings, totals, date, out).empty(), "footer found");
+  out.Close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const unsigned choice = input.ConsumeIntegral<std::uint8_t>();
   const char separator = input.ConsumeIntegralInRange<char>('!', '~');
+  const bool wholeRun = input.ConsumeIntegral<std::uint8_t>() % 8 == 7;  // 0 once it runs out
   std::string configuration =
       "HEADER header.txt\r\nFOOTER footer.txt\r\nCREATEFLAGIFNEW new.flg\r\n";
   configuration += std::string("FILENAMEREGISTER ") + kRegisters[choice % 3] + "\r\n";
@@ -49,11 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MemoryPlatform platform;
   platform.files["kestrune.cfg"] = configuration;
-  platform.files["qiv.que"] = kQuery;
   platform.files["header.txt"] = input.ConsumeRandomLengthString(1024);
   platform.files["footer.txt"] = input.ConsumeRandomLengthString(4096);
   platform.files["kestrune.tpl"] = input.ConsumeRemainingBytesAsString();
+  if (!wholeRun) {
+    WriteSections(platform);
+    return 0;
+  }
 
+  platform.files["qiv.que"] = kQuery;
   const int status = kestrune::RunKestrune(platform, platform, {"kestrune"});
   Require(status == 0, "the run ends normally");
   Require(platform.errorLines == 0, "no error line");

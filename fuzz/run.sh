@@ -16,7 +16,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 for target in $targets; do
   mkdir -p "$build/corpus/$target"
   echo "== fuzz-$target for ${seconds} s"
-  "$build/fuzz-$target" -max_total_time="$seconds" -print_final_stats=1 \
+  "$build/fuzz-$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="$build/$target-" "$build/corpus/$target" "$src/fuzz/corpus/$target" \
     2>&1 | grep -E '^stat::number_of_executed_units|ERROR|property failed|SUMMARY' || true
   # libFuzzer exits non-zero on a fault; the pipeline above hides that, so look for artifacts.

@@ -14,11 +14,12 @@ class PageBuffer {
  public:
   static constexpr std::size_t kAlignment = 4096;
 
-  PageBuffer() = default;  // empty
-  // `size` bytes, left as they are: nothing is written into them.
+  PageBuffer() : data_(nullptr, Release{std::align_val_t{kAlignment}}) {}  // empty
+  // `size` bytes, left as they are: nothing is written into them. A buffer smaller than a
+  // page (the fuzz build's blocks of a few bytes) is aligned as any allocation: it gains
+  // nothing from a page boundary, and the address sanitizer takes long over such a start.
   explicit PageBuffer(std::size_t size)
-      : data_(static_cast<char*>(::operator new[](size, std::align_val_t{kAlignment}))),
-        size_(size) {}
+      : data_(Allocate(size), Release{AlignmentFor(size)}), size_(size) {}
   PageBuffer(PageBuffer&&) = default;
   PageBuffer& operator=(PageBuffer&&) = default;
 
@@ -26,8 +27,15 @@ class PageBuffer {
   std::size_t size() const { return size_; }
 
  private:
+  static std::align_val_t AlignmentFor(std::size_t size) {
+    return std::align_val_t{size < kAlignment ? alignof(std::max_align_t) : kAlignment};
+  }
+  static char* Allocate(std::size_t size) {
+    return static_cast<char*>(::operator new[](size, AlignmentFor(size)));
+  }
   struct Release {
-    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{kAlignment}); }
+    std::align_val_t alignment;
+    void operator()(char* p) const { ::operator delete[](p, alignment); }
   };
   std::unique_ptr<char[], Release> data_;
   std::size_t size_ = 0;

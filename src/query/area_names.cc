@@ -2,8 +2,8 @@
 
 #include "query/area_names.h"
 
-#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace kestrune {
 namespace {
@@ -59,7 +59,10 @@ bool SameCharacters(const char* a, const char* b, std::size_t size) {
 
 }  // namespace
 
-AreaNames::AreaNames(std::size_t capacity) : places_(std::bit_ceil(2 * capacity + 1)) {
+// The table's first size: enough for the areas of most query files.
+constexpr std::size_t kFirstPlaces = 64;
+
+AreaNames::AreaNames(std::size_t capacity) : places_(kFirstPlaces) {
   names_.reserve(capacity);
   kept_.reserve(capacity);
 }
@@ -82,7 +85,19 @@ AreaIndex* AreaNames::Find(std::string_view name) {
   return place.name == kNoIndex ? nullptr : &kept_[place.name];
 }
 
+void AreaNames::Grow() {
+  const std::vector<Place> old = std::exchange(places_, std::vector<Place>(2 * places_.size()));
+  const std::size_t mask = places_.size() - 1;
+  for (const Place& place : old) {
+    if (place.name == kNoIndex) continue;
+    std::size_t at = place.hash & mask;
+    while (places_[at].name != kNoIndex) at = (at + 1) & mask;
+    places_[at] = place;
+  }
+}
+
 AreaIndex& AreaNames::Add(std::string_view name) {
+  if (2 * (names_.size() + 1) > places_.size()) Grow();
   const std::uint64_t hash = HashOf(name);
   Place& place = PlaceOf(name, hash);
   place = {hash, static_cast<std::uint32_t>(names_.size())};

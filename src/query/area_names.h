@@ -21,8 +21,9 @@ struct AreaIndex {
 };
 
 // At most `capacity` names, each once. Open addressing over a power-of-two table at least
-// twice as large as the capacity, so that a look ends at the first free place soon; nothing
-// is ever removed, and nothing moves once added.
+// twice as large as the names held, so that a look ends at the first free place soon; the
+// table starts small and doubles as names come. Nothing is ever removed, and what is kept for
+// a name never moves once added.
 class AreaNames {
  public:
   explicit AreaNames(std::size_t capacity);
@@ -40,6 +41,8 @@ class AreaNames {
   };
   // The place of `name` with hash `hash`, or the free place where it would go.
   Place& PlaceOf(std::string_view name, std::uint64_t hash);
+  // Doubles the table, each name placed anew by its hash.
+  void Grow();
 
   std::vector<Place> places_;
   std::vector<std::string> names_;

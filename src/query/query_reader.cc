@@ -23,6 +23,14 @@
 namespace kestrune {
 namespace {
 
+// Room made at once for the store's lines and for the marks: all the table's files. (The fuzz
+// build makes none, so that they grow as lines come: an input pays for no room it does not
+// fill, and the sanitizers see any hold on them across a growth.)
+#ifndef KESTRUNE_RESERVED_LINES
+#define KESTRUNE_RESERVED_LINES (kMaxAreas * kMaxEntries)
+#endif
+constexpr std::size_t kReservedLines = KESTRUNE_RESERVED_LINES;
+
 // The reader's state while it reads: what it leaves, and the index that finds an area and the
 // count of its lines without room with one look for every line.
 struct Collecting {
@@ -470,8 +478,8 @@ QueryScan ReadQueryFile(Platform& platform, const std::string& queryName, bool s
   // The table's areas stay where they are while lines are filed; the store and the marks of
   // filed lines never hold more than the table's files.
   c.scan.areaTable.areas.reserve(kMaxAreas);
-  c.scan.lineStore.lines.reserve(kMaxAreas * kMaxEntries);
-  c.scan.marks.reserve(kMaxAreas * kMaxEntries);
+  c.scan.lineStore.lines.reserve(kReservedLines);
+  c.scan.marks.reserve(kReservedLines);
 
   const Selection lines{showNewArea, selection, due};
   if (HasWideWindowScan()) {

@@ -25,11 +25,20 @@ namespace {
 // The lines of the marks are read back in batches, each in one piece of at most
 // kReadBackWindow bytes, while each line begins less than a page (kReadBackGap) behind the
 // digit of the one before: a read costs about as much as copying a page, so lines further
-// apart are read in pieces of their own, and little between them is read again.
-constexpr std::size_t kReadBackWindow = 256 * 1024;
+// apart are read in pieces of their own, and little between them is read again. The window
+// holds any mark's line up to its digit. (The fuzz build makes the window and the rewrite's
+// pieces small, so that batches and pieces end between and within the lines of the marks.)
+#ifndef KESTRUNE_READ_BACK_WINDOW
+#define KESTRUNE_READ_BACK_WINDOW (256 * 1024)
+#endif
+constexpr std::size_t kReadBackWindow = KESTRUNE_READ_BACK_WINDOW;
+static_assert(kReadBackWindow >= kMaxRecordLine);
 constexpr std::size_t kReadBackGap = 4 * 1024;
 // The rewrite copies the file in pieces of this size.
-constexpr std::size_t kCopyBlock = 256 * 1024;
+#ifndef KESTRUNE_COPY_BLOCK_SIZE
+#define KESTRUNE_COPY_BLOCK_SIZE (256 * 1024)
+#endif
+constexpr std::size_t kCopyBlock = KESTRUNE_COPY_BLOCK_SIZE;
 // How often the rewrite looks for bytes appended during its copy before it renames.
 constexpr int kAppendLooks = 8;
 
