@@ -1,9 +1,10 @@
 // Fuzz target: template rendering. A header, a body template and a footer taken from the
-// input, and the name register, separator, sorting and bad-area name chosen by it, over a fixed
-// query file (areas, a "<NEW>" file, bad files, descriptions with escapes). Most inputs are
-// rendered by the writer's own steps over the query file as read once: the sections must be
-// written without a stop. One input in eight (chosen by the input) is given to a whole run,
-// which must end normally with the announcement written and the query file marked.
+// input, and the name register, separator, sorting, bad-area name and character sets chosen by
+// it, over a fixed query file (areas, a "<NEW>" file, bad files, descriptions with escapes).
+// Most inputs are rendered by the writer's own steps over the query file as read once: the
+// sections must be written without a stop. One input in eight (chosen by the input) is given
+// to a whole run, which must end normally with the announcement written and the query file
+// marked.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -22,6 +23,7 @@
 #include "run/run.h"
 #include "writer/announce_writer.h"
 #include "writer/date_format.h"
+#include "writer/text_conversion.h"
 
 using kestrune::fuzzing::Require;
 using kestrune::testing::MemoryPlatform;
@@ -42,6 +44,10 @@ constexpr char kQuery[] =
 
 const char* const kRegisters[] = {"UP", "DOWN", "MIXED"};
 const char* const kSortings[] = {"", "NAME", "-SIZE", "FILES"};
+// Bytes as they stand; widths in UTF-8 characters; and either way converted.
+const char* const kCharacterSets[] = {"", "CHARSET UTF-8\r\n",
+                                      "CHARSET CP437\r\nANNOUNCECHARSET UTF-8\r\n",
+                                      "CHARSET UTF-8\r\nANNOUNCECHARSET CP866\r\n"};
 
 // The fixed query file as the reader leaves it, with and without "<NEW>" lines; read once.
 const kestrune::QueryScan& ScanOf(bool showNewArea) {
@@ -71,7 +77,10 @@ void WriteSections(MemoryPlatform& platform) {
   Require(kestrune::testing::CreateForWriting(platform, "kestrune.out", out) == 0,
           "the announcement is made");
   Require(kestrune::WriteHeader(platform, settings, totals, date, out).empty(), "header found");
-  kestrune::WriteBody(platform, settings, {table, scan.lineStore}, date, out);
+  const kestrune::TextConversion conversion = kestrune::OpenTextConversion(platform, settings);
+  // Characters without a counterpart are a warning, no stop.
+  static_cast<void>(
+      kestrune::WriteBody(platform, settings, {table, scan.lineStore}, conversion, date, out));
   Require(kestrune::WriteFooter(platform, settings, totals, date, out).empty(), "footer found");
   out.Close();
 }
@@ -83,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned choice = input.ConsumeIntegral<std::uint8_t>();
   const char separator = input.ConsumeIntegralInRange<char>('!', '~');
   const bool wholeRun = input.ConsumeIntegral<std::uint8_t>() % 8 == 7;  // 0 once it runs out
+  const unsigned characterSets = input.ConsumeIntegral<std::uint8_t>() % 4;
   std::string configuration =
       "HEADER header.txt\r\nFOOTER footer.txt\r\nCREATEFLAGIFNEW new.flg\r\n";
   configuration += std::string("FILENAMEREGISTER ") + kRegisters[choice % 3] + "\r\n";
@@ -90,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   configuration += std::string("SEPARATOR ") + separator + "\r\n";
   if ((choice & 0x80) != 0) configuration += "BADAREANAME  Rejected files\r\n";
   if ((choice & 0x40) != 0) configuration += "SHOWNEWAREA NO\r\n";
+  configuration += kCharacterSets[characterSets];
 
   MemoryPlatform platform;
   platform.files["kestrune.cfg"] = configuration;

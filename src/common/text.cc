@@ -16,6 +16,16 @@ std::string_view NthWord(std::string_view text, std::uint32_t n) {
   }
 }
 
+void SplitFirstWords(std::string_view text, std::span<std::string_view> words) {
+  std::size_t pos = 0;
+  for (std::string_view& word : words) {
+    while (pos < text.size() && IsWordSeparator(text[pos])) ++pos;
+    const std::size_t start = pos;
+    while (pos < text.size() && !IsWordSeparator(text[pos])) ++pos;
+    word = text.substr(start, pos - start);
+  }
+}
+
 std::string UpperCaseText(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = UpperCaseLetter(c);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ inline bool IsWordSeparator(char c) { return c == ' ' || c == '\t'; }
 // Word number n of `text` (n = 0 counts as 1), or empty when the text has fewer words.
 // A word is a maximal run of characters other than blank and tab.
 std::string_view NthWord(std::string_view text, std::uint32_t n);
+
+// The first `words.size()` words of `text` into `words`, in one pass over it; empty for the
+// words it lacks.
+void SplitFirstWords(std::string_view text, std::span<std::string_view> words);
 
 // A decimal digit, 0 to 9 (ASCII only, whatever the locale).
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }

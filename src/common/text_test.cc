@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kestrune {
@@ -28,6 +29,10 @@ TEST(NthWordTest, FindsWordsBetweenBlanksAndTabs) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NthWord(c.text, c.n), c.word) << "[" << c.text << "] word " << c.n;
+    // The split of the first words finds the same word.
+    std::string_view words[4];
+    SplitFirstWords(c.text, words);
+    EXPECT_EQ(words[std::max(c.n, 1u) - 1], c.word) << "[" << c.text << "] split " << c.n;
   }
 }
 

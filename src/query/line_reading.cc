@@ -3,6 +3,7 @@
 #include "query/line_reading.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/numbers.h"
@@ -124,16 +125,19 @@ void FindShownPartsByBlanks(std::string_view line, LineReading& reading) {
 void ReadByWords(std::string_view line, LineReading& reading) {
   const std::string_view head = line.substr(0, kShortStringMax);
   const std::string_view words = head.substr(std::min(kAnnouncePrefixLength, head.size()));
+  std::array<std::string_view, kStatusWord> word;  // word n at n - 1
+  SplitFirstWords(words, word);
+  const auto nth = [&word](AnnounceWord n) { return word[n - 1]; };
   reading.kind = LineKind::kByWords;
-  reading.fileName = SpanIn(line, NthWord(words, kFileNameWord));
-  reading.areaTag = SpanIn(line, NthWord(words, kAreaTagWord));
+  reading.fileName = SpanIn(line, nth(kFileNameWord));
+  reading.areaTag = SpanIn(line, nth(kAreaTagWord));
   reading.newArea = NthWord(head, 3) == kNewAreaName;
-  reading.plusMark = NthWord(words, kMarkWord) == "+";
-  reading.statusZero = NthWord(words, kStatusWord) == "00";
-  reading.size = ReadNumber64(NthWord(words, kSizeWord));
-  const std::string_view origin = NthWord(words, kOriginWord);
+  reading.plusMark = nth(kMarkWord) == "+";
+  reading.statusZero = nth(kStatusWord) == "00";
+  reading.size = ReadNumber64(nth(kSizeWord));
+  const std::string_view origin = nth(kOriginWord);
   reading.origin = SpanIn(line, origin.substr(0, kMaxOrigin));
-  const std::string_view flags = NthWord(words, kFlagsWord);
+  const std::string_view flags = nth(kFlagsWord);
   reading.flags = ReadNumber(flags);
   reading.flagsDigitAt = kNoFlagsDigit;
   if (flags.size() == 2 && IsDigit(flags[0]) && IsDigit(flags[1])) {
