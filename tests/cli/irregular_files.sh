@@ -128,4 +128,4 @@ run
 [ -L set/ann.txt ] || fail "an own link: the link was replaced"
 grep -qF 'FILE.ZIP' set/spool/real.txt || fail "an own link: the announcement is missing"
 
-cli_finish "special files test: all checks passed"
+cli_finish "irregular files test: all checks passed"

@@ -179,4 +179,4 @@ status=0
 expect_status 0 "a preview into a file of its own"
 grep -q '^ FILE.ZIP' set/preview.txt || fail "a preview into a file of its own: $(cat set/preview.txt)"
 
-cli_finish "special files test: all checks passed"
+cli_finish "device outputs test: all checks passed"
