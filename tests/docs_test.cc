@@ -6,7 +6,7 @@
 // that; guide and kestrune.cfg(5) say of each kind of text file what a run makes of a Ctrl-Z
 // and of a long line; the package's description says how a run marks the query file; the
 // change log is Debian's, dated, its newest entry the build's version; the links between the
-// documents reach a file and a heading.
+// documents reach a file and a heading; guide and kestrune(1) name every state of the due list.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@
 #include "doc_text.h"
 #include "query/queue_record.h"
 #include "run/command_line.h"
+#include "run/due_list.h"
 #include "run/run.h"
 #include "scratch_dir.h"
 #include "test_platform.h"
@@ -287,6 +288,38 @@ Table LeftBehindRows(const std::string& guide) {
     for (std::string& cell : row) std::erase(cell, '`');
   }
   return rows;
+}
+
+// The states of the due list, in the order of DueState.
+std::vector<std::string> CodeDueStates() {
+  std::vector<std::string> states;
+  for (auto state = DueState::kAnnounce; state <= DueState::kCannotBeMarked;
+       state = static_cast<DueState>(static_cast<int>(state) + 1)) {
+    states.emplace_back(DueStateText(state));
+  }
+  return states;
+}
+
+TEST(DocumentedDueList, GuideAndManualPageNameEveryStateAndNoOther) {
+  const std::vector<Table> guide = Tables(MarkdownSection(Guide(), "### What is still due"));
+  ASSERT_FALSE(guide.empty()) << "the table of states";
+  EXPECT_EQ(FirstCells(guide.front()), CodeDueStates());
+
+  std::string page;
+  for (const ManItem& item : ManItems(ManSection(CommandPage(), "OPTIONS"))) {
+    if (item.tags.front() == "--due") page = item.text;
+  }
+  const std::size_t from = page.find("the state (");
+  ASSERT_NE(from, std::string::npos) << page;
+  const std::string list = page.substr(from, page.find(')', from) - from);
+  std::vector<std::string> quoted;
+  for (std::size_t at = list.find('"'); at != std::string::npos;) {
+    const std::size_t end = list.find('"', at + 1);
+    ASSERT_NE(end, std::string::npos) << list;
+    quoted.push_back(list.substr(at + 1, end - at - 1));
+    at = list.find('"', end + 1);
+  }
+  EXPECT_EQ(quoted, CodeDueStates());
 }
 
 TEST(DocumentedExitStatuses, GuideAndManualPageListTheStatusesOfTheCode) {
