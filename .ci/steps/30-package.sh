@@ -5,9 +5,10 @@
 # with an address, no placeholder fields), requires lintian to find neither an error nor a
 # warning (when lintian can be installed), and checks the package as an operator gets it:
 # that `kestrune` runs and that `man kestrune` and `man 5 kestrune.cfg` find their pages.
-# The machine is left as it was found: where no kestrune package is installed, the package is
-# installed for the check and removed again; where one is, that one is left alone and the new
-# package is checked unpacked into a scratch root instead.
+# An installed kestrune is left as it was found: where no kestrune package is installed, the
+# package is installed for the check and removed again; where one is, that one is left alone
+# and the new package is checked unpacked into a scratch root instead. The tools the check
+# needs (man-db, dpkg-dev, lintian) are installed where they are missing, and stay.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 shell_pid=$BASHPID
@@ -41,8 +42,22 @@ fail() {
   exit 1
 }
 
+# Scratch space, and what is undone on every way out.
+work=$(mktemp -d)
+include_file=/etc/dpkg/dpkg.cfg.d/zz-kestrune-ci
+installed_here=no
+cleanup() {
+  [ "$BASHPID" = "$shell_pid" ] || return 0
+  if [ "$installed_here" = yes ]; then
+    "${sudo[@]}" apt-get purge -y kestrune >/dev/null 2>&1 || true
+    "${sudo[@]}" rm -f "$include_file"
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
 # What the package holds, before anything is installed.
-unpacked=$(mktemp -d)
+unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 readelf -S "$unpacked/usr/bin/kestrune" | grep -qE '\.symtab|\.debug_' &&
   fail "usr/bin/kestrune is not stripped"
@@ -99,24 +114,13 @@ else
   echo "lintian cannot be installed here: the package goes unchecked by it"
 fi
 
-work=$(mktemp -d)
-include_file=/etc/dpkg/dpkg.cfg.d/zz-kestrune-ci
-installed_here=no
-cleanup() {
-  [ "$BASHPID" = "$shell_pid" ] || return 0
-  if [ "$installed_here" = yes ]; then
-    "${sudo[@]}" apt-get purge -y kestrune >/dev/null 2>&1 || true
-    "${sudo[@]}" rm -f "$include_file"
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # Where the operator's files are: the system for a package installed here, the scratch root
 # for one unpacked beside an installed kestrune.
-installed=$(dpkg-query --show --showformat='${Status} ${Version}' kestrune 2>/dev/null || true)
-if [[ $installed == "install ok installed "* ]]; then
-  echo "kestrune ${installed##* } is installed on this machine and is left as it is:" \
+# Any state but "not installed" (held, half installed, its configuration files left) counts
+# as installed: purging the package afterwards would take it away.
+state=$(dpkg-query --show --showformat='${db:Status-Status}' kestrune 2>/dev/null || true)
+if [ -n "$state" ] && [ "$state" != not-installed ]; then
+  echo "kestrune ($state) is on this machine and is left as it is:" \
     "the new package is checked unpacked into a scratch root"
   root=$work/root
   dpkg-deb -x "$deb" "$root"
