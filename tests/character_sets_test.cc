@@ -124,6 +124,8 @@ TEST(CharacterSets, WidthsCutsWrapsAndConversionOfTheQueryFilesText) {
        "f", "d", " " + kGamesUtf8 + "|" + kGamesUtf8 + " ", 0, kGames866, "node", "03"},
       {"a value that two lists write counts once", "CHARSET UTF-8\r\nANNOUNCECHARSET CP437\r\n",
        "@l(@f)|@l(@f)", kEuro, "d", "?|?", 1},
+      {"an area name that the body writes twice counts once",
+       "CHARSET UTF-8\r\nANNOUNCECHARSET CP437\r\n", "@a|@a", "f", "d", "?|?", 1, kEuro},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

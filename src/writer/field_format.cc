@@ -200,15 +200,6 @@ std::uint8_t WriteNumberField(TextWriter& out, const FieldFormat& format, char s
   return WriteTextField(out, format, number.substr(0, kNumberText), TextMeasure::kBytes);
 }
 
-std::string GroupDigits(char separator, std::string_view text) {
-  std::string grouped(text.size() * 4 / 3 + 2, '\0');
-  grouped.resize(
-      static_cast<std::size_t>(GroupInto(separator, text, grouped.data()) - grouped.data()));
-  return CutTo(grouped, kShortStringMax);
-}
-
-std::string KilobyteText(std::int64_t value) { return DecimalText(Kilobytes(value)) + "K"; }
-
 void AdvanceListColumn(WriterContext& context, std::size_t count) {
   context.listColumn =
       static_cast<std::uint8_t>(std::min(kShortStringMax, context.listColumn + count));

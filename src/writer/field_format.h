@@ -99,13 +99,6 @@ inline void WriteBlanks(TextWriter& out, std::uint8_t count) {
   out.Write(kBlanks.substr(0, count));
 }
 
-// `text` with `separator` between groups of three characters counted from the right; a
-// leading minus sign stays in front of the first group.
-std::string GroupDigits(char separator, std::string_view text);
-
-// `value` / 1024 rounded with halves away from zero, in decimal, followed by "K".
-std::string KilobyteText(std::int64_t value);
-
 // Advances a list column by `count`, holding it at kShortStringMax.
 void AdvanceListColumn(WriterContext& context, std::size_t count);
 

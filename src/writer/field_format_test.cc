@@ -137,6 +137,27 @@ TEST(WriteNumberFieldTest, WritesPlainGroupedAndKilobyteForms) {
       {123456789012, 0, kLeft, kGroups, ',', "123,456,789,012"},  // sizes beyond 32 bits
       {123456789012, 0, kLeft, kKilobytes, ',', "120563271K"},
       {42, 6, kCentre, kPlain, ',', "  42  "},
+      // Groups from the right, the sign in front of the first.
+      {123456, 0, kLeft, kGroups, ',', "123,456"},
+      {1000, 0, kLeft, kGroups, ',', "1,000"},
+      {123, 0, kLeft, kGroups, ',', "123"},
+      {12, 0, kLeft, kGroups, ',', "12"},
+      {-1234, 0, kLeft, kGroups, ',', "-1,234"},
+      {-123456, 0, kLeft, kGroups, ',', "-123,456"},
+      {-123, 0, kLeft, kGroups, ',', "-123"},
+      {9876543210, 0, kLeft, kGroups, ' ', "9 876 543 210"},
+      {INT64_MIN, 0, kLeft, kGroups, ',', "-9,223,372,036,854,775,808"},
+      // Kilobytes rounded with halves away from zero.
+      {511, 0, kLeft, kKilobytes, ',', "0K"},
+      {512, 0, kLeft, kKilobytes, ',', "1K"},
+      {1535, 0, kLeft, kKilobytes, ',', "1K"},
+      {1536, 0, kLeft, kKilobytes, ',', "2K"},
+      {1048576, 0, kLeft, kKilobytes, ',', "1024K"},
+      {-511, 0, kLeft, kKilobytes, ',', "0K"},
+      {-512, 0, kLeft, kKilobytes, ',', "-1K"},
+      {-1536, 0, kLeft, kKilobytes, ',', "-2K"},
+      {5368709120, 0, kLeft, kKilobytes, ',', "5242880K"},  // 5 GiB, beyond the 32-bit range
+      {INT64_MAX, 0, kLeft, kKilobytes, ',', "9007199254740992K"},
   };
   for (const NumberFieldCase& c : cases) {
     std::uint8_t written = 99;
@@ -148,40 +169,6 @@ TEST(WriteNumberFieldTest, WritesPlainGroupedAndKilobyteForms) {
         << c.value;
     EXPECT_EQ(written, c.expected.size()) << c.value;
   }
-}
-
-TEST(GroupDigitsTest, GroupsFromTheRightAndKeepsTheSignInFront) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"1234567", "1,234,567"},
-      {"123456", "123,456"},
-      {"1000", "1,000"},
-      {"123", "123"},
-      {"12", "12"},
-      {"", ""},
-      {"-1234", "-1,234"},
-      {"-123456", "-123,456"},
-      {"-123", "-123"},
-      {"-", "-"},
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(GroupDigits(',', text), expected) << text;
-  EXPECT_EQ(GroupDigits(' ', "9876543210"), "9 876 543 210");
-}
-
-TEST(KilobyteTextTest, RoundsHalvesAwayFromZero) {
-  const std::pair<std::int64_t, std::string> cases[] = {
-      {0, "0K"},
-      {511, "0K"},
-      {512, "1K"},
-      {1535, "1K"},
-      {1536, "2K"},
-      {1048576, "1024K"},
-      {-511, "0K"},
-      {-512, "-1K"},
-      {-1536, "-2K"},
-      {5368709120, "5242880K"},  // 5 GiB, beyond the 32-bit range
-      {INT64_MAX, "9007199254740992K"},
-  };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(KilobyteText(value), expected) << value;
 }
 
 TEST(WriteBlanksTest, WritesTheCount) {

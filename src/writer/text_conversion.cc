@@ -96,7 +96,7 @@ CodePageCharacters DecodedTable(Platform& platform, CharacterSet set) {
 TextConversion::TextConversion(CharacterSet from, CharacterSet to,
                                const CodePageCharacters& fromBytes,
                                const CodePageCharacters& toBytes)
-    : converts_(from != to), from_(from), to_(to) {
+    : from_(from), to_(to) {
   if (to_ != CharacterSet::kUtf8) {
     // Where two bytes stand for one character, the lower byte is taken.
     byteOf_.assign(kDirectCharacters, -1);
@@ -146,7 +146,7 @@ int TextConversion::ByteOf(char32_t character) const {
 
 std::string_view TextConversion::Convert(std::string_view text, std::string& converted,
                                          std::uint64_t& unconverted) const {
-  if (!converts_) return text;
+  if (!Converts()) return text;
   // Room for the longest conversion and the three bytes that a piece always copies; a buffer
   // that has grown to it is not filled again for the next value.
   const std::size_t room = text.size() * (from_ == CharacterSet::kUtf8 ? 1 : 3) + 3;

@@ -17,15 +17,15 @@
 
 namespace kestrune {
 
-// Text of one character set in another. Invariant: a conversion that converts has a `from`
-// other than its `to`, and the tables of those that are code pages.
+// Text of one character set in another: it converts when `from` and `to` differ, and then
+// holds the tables of those of them that are code pages.
 class TextConversion {
  public:
   // No conversion: the text is written as it is.
   TextConversion() = default;
 
   // True when text is converted; false when it is written as it is.
-  bool Converts() const { return converts_; }
+  bool Converts() const { return from_ != to_; }
 
   // `text` in the announcement's character set: `text` itself when nothing is converted, or
   // its conversion, written into `converted` (a buffer that the caller keeps for the next
@@ -60,7 +60,6 @@ class TextConversion {
   // The byte of the code page `to_` that stands for `character`, or none.
   int ByteOf(char32_t character) const;
 
-  bool converts_ = false;
   bool asciiKept_ = false;  // every byte below 0x80 stays what it is
   CharacterSet from_ = CharacterSet::kUtf8;
   CharacterSet to_ = CharacterSet::kUtf8;
