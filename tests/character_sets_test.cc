@@ -249,11 +249,14 @@ TEST(CharacterSets, ARunThatCannotConvertIsRefusedBeforeItTouchesAnything) {
     memory.files["kestrune.cfg"] = row.settings;
     memory.files["kestrune.tpl"] = "@l(@f)\r\n";
     memory.files["qiv.que"] = query;
+    memory.files["qiv.bsy"] = "";  // the processor's: a run that took its turn would wait
     EXPECT_EQ(RunKestrune(platform, platform, {"kestrune"}), 1);
     ASSERT_GE(platform.consoleLines.size(), 2u);
     EXPECT_EQ(platform.consoleLines[platform.consoleLines.size() - 2], row.fatal);
     EXPECT_EQ(platform.consoleLines.back(), "Exiting with errorlevel 1");
-    EXPECT_EQ(memory.files.size(), 3u);
+    EXPECT_TRUE(platform.sleeps.empty());
+    EXPECT_EQ(memory.files.size(), 4u);
+    EXPECT_EQ(memory.files["qiv.bsy"], "");
     EXPECT_EQ(memory.files["qiv.que"], query);
   }
 }

@@ -133,6 +133,12 @@ TEST(RunLogTest, CommandLineLogWinsAndTakesARunWithoutConfiguration) {
   LogRun unknown(WorkingSet());
   ASSERT_EQ(unknown.Run({"kestrune", "no-such.cfg"}), 1);
   EXPECT_EQ(unknown.memory.files, WorkingSet());
+
+  // Without a configuration the log is still no other file of the run: here the query file
+  // under its usual name.
+  LogRun query(WorkingSet());
+  ASSERT_EQ(query.Run({"kestrune", "--log", "qiv.que", "no-such.cfg"}), 1);
+  EXPECT_EQ(query.memory.files, WorkingSet());
 }
 
 // A log that cannot be opened or written costs one warning on standard error, and the run
