@@ -2,6 +2,7 @@
 // filed lines kept for their descriptions, and every mark that the marking will set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -132,6 +133,8 @@ enum class DueState : std::uint8_t {
   kNotSelected,     // its area is left to another configuration (ANNOUNCEAREAS, SKIPAREAS)
   kCannotBeMarked,  // its reading found no flags digit that a mark could set: left out
 };
+// How many states there are: the last one above, plus one.
+inline constexpr std::size_t kDueStates = static_cast<std::size_t>(DueState::kCannotBeMarked) + 1;
 
 // One due Announce line as the reader takes it; the views last until the sink returns.
 struct DueLine {

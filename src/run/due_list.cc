@@ -16,6 +16,7 @@ constexpr std::array kStates = {DueState::kAnnounce,      DueState::kBad,
                                 DueState::kNewArea,       DueState::kNewAreaDropped,
                                 DueState::kNoRoom,        DueState::kNotSelected,
                                 DueState::kCannotBeMarked};
+static_assert(kStates.size() == kDueStates, "every state has its totals line");
 
 // "#total\t3 lines\t\t120000\tannounce".
 std::string TotalLine(std::string_view lines, std::int64_t bytes, std::string_view state) {

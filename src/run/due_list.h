@@ -40,7 +40,7 @@ class DueList final : public DueLineSink {
   };
 
   TextWriter& out_;
-  std::array<StateTotal, 7> totals_{};
+  std::array<StateTotal, kDueStates> totals_{};
   LoneHighBytes lone_;
 };
 

@@ -39,8 +39,6 @@ class RunLog final : public ConsoleLog {
   std::string Open(const std::string& name);
   // The run has no log: the lines held are dropped, and nothing more is recorded.
   void GoWithout();
-  // True once Open or GoWithout was called.
-  bool Decided() const { return state_ != State::kHolding; }
 
  private:
   enum class State { kHolding, kOpen, kNone };
