@@ -30,6 +30,7 @@
 #include "common/page_buffer.h"
 #include "open_file.h"
 #include "platform/platform.h"
+#include "run/busy_flag.h"
 
 namespace {
 
@@ -213,12 +214,6 @@ void MarkInPlace(Platform& platform, const std::string& name,
   CheckIo(file.Sync(), "syncing", name);
 }
 
-// The busy flag beside the query file, as the run names it: the last three characters of the
-// query file's name replaced by "bsy".
-std::string BusyFlagOf(const std::string& queryFile) {
-  return queryFile.substr(0, queryFile.size() < 3 ? 0 : queryFile.size() - 3) + "bsy";
-}
-
 bool ParseBytes(std::string_view text, std::uint64_t& bytes) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
   return error == std::errc() && end == text.data() + text.size();
@@ -240,7 +235,7 @@ int main(int argc, char** argv) {
   try {
     Platform& platform = kestrune::SystemPlatform();
     const std::vector<ByteChange> changes = ReadChanges(platform, argv[first + 1]);
-    const std::string flag = BusyFlagOf(queryFile);
+    const std::string flag = kestrune::BusyFlagName(queryFile);
     FilePlace flagPlace;
     if (promises) {
       flagPlace = WalkedTo(platform, flag);

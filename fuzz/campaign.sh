@@ -2,9 +2,9 @@
 # A long fuzzing campaign: builds the fuzz targets as fuzz/run.sh does and runs each target for
 # SECONDS seconds in WORKERS processes at once (default 6) on one shared corpus, which starts
 # from fuzz/corpus/<target> and grows in build-fuzz/campaign/<target>. Prints the inputs each
-# target ran and the crashes found (build-fuzz/campaign/<target>-crash-*). A target that found
-# none is then minimised (-merge=1 into a fresh directory) into fuzz/corpus/<target>, to commit;
-# the hand-written seeds there are kept beside it.
+# target ran and the crashes found (build-fuzz/campaign/<target>-crash-*; the script then ends
+# with status 1). A target that found none is then minimised (-merge=1 into a fresh directory)
+# into fuzz/corpus/<target>, to commit; the hand-written seeds there are kept beside it.
 # Usage: fuzz/campaign.sh SECONDS [TARGET...]      (WORKERS=N to run N processes a target)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,10 +18,16 @@ CXX=clang++ cmake -S "$src" -B "$build" -DKESTRUNE_FUZZ=ON -DKESTRUNE_TESTS=OFF 
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$workers" >/dev/null
 
+faults=0
 for target in $targets; do
   work="$build/campaign/$target"
-  mkdir -p "$work" "$work-logs"
+  mkdir -p "$work" "$work-logs" "$build/campaign/earlier-crashes"
   rm -f "$work-logs"/*
+  # Crashes of an earlier campaign are kept aside, so that this one reports only its own.
+  if compgen -G "$work-crash-*" >/dev/null; then
+    mv "$work-crash-"* "$build/campaign/earlier-crashes/"
+    echo "earlier crashes of fuzz-$target moved to $build/campaign/earlier-crashes"
+  fi
   echo "== fuzz-$target: $workers processes for $seconds s"
   # Each process writes its log to fuzz-N.log in the current directory.
   (cd "$work-logs" && "$build/fuzz-$target" -jobs="$workers" -workers="$workers" \
@@ -32,6 +38,7 @@ for target in $targets; do
   echo "inputs: $inputs"
   if compgen -G "$work-crash-*" >/dev/null; then
     echo "fuzz-$target found faults: $(ls "$work-crash-"*)" >&2
+    faults=1
     continue
   fi
   fresh="$build/campaign/$target-minimised"
@@ -44,3 +51,4 @@ for target in $targets; do
   echo "corpus: $(find "$src/fuzz/corpus/$target" -type f | wc -l) files," \
     "$(cat "$src/fuzz/corpus/$target"/* | wc -c) bytes"
 done
+exit "$faults"
