@@ -102,7 +102,9 @@ FileStatus StatusFrom(const struct stat& info) {
   return status;
 }
 
-// The components of a name in order; empty ones (doubled and closing slashes) left out.
+// The components of a name in order; empty ones (doubled slashes) left out. A closing slash
+// says that the name is a directory, as the system reads it: it becomes a last component
+// ".", so that the walk must enter the part before it.
 std::vector<std::string> ComponentsOf(const std::string& name) {
   std::vector<std::string> components;
   std::size_t start = 0;
@@ -111,6 +113,7 @@ std::vector<std::string> ComponentsOf(const std::string& name) {
     if (slash > start) components.push_back(name.substr(start, slash - start));
     start = slash + 1;
   }
+  if (!components.empty() && name.back() == '/') components.emplace_back(".");
   return components;
 }
 

@@ -327,9 +327,11 @@ TEST_F(PlatformTest, FailuresReportTheSystemError) {
   EXPECT_NE(here.directory.Rename("missing.tmp", "qiv.que"), 0);
   FileStatus status;
   EXPECT_TRUE(platform.IsNotFound(here.directory.Status("missing.que", status)));
-  // The walk: a directory on the way that is missing or no directory, and an empty name.
+  // The walk: a directory on the way that is missing or no directory, a name that a closing
+  // slash makes a directory when it is none, and an empty name.
   FilePlace place;
-  for (const std::string name : {"nodir/kestrune.out", "plain/kestrune.out", ""}) {
+  for (const std::string name :
+       {"nodir/kestrune.out", "plain/kestrune.out", "plain/", "missing.out/", ""}) {
     SCOPED_TRACE(name);
     EXPECT_NE(WalkTo(platform, name, LastLink::kFollow, place), 0);
     EXPECT_FALSE(place.directory.IsOpen());

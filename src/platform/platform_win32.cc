@@ -263,7 +263,8 @@ std::size_t RootLength(const Path& full) {
   return at;
 }
 
-// The parts of a full path behind its root, in order.
+// The parts of a full path behind its root, in order. A closing separator says that the path
+// is a directory: it becomes a last part ".", so that the walk must enter the part before it.
 std::vector<Path> PartsOf(const Path& full, std::size_t root) {
   std::vector<Path> parts;
   std::size_t start = root;
@@ -272,6 +273,7 @@ std::vector<Path> PartsOf(const Path& full, std::size_t root) {
     if (end > start) parts.push_back(full.substr(start, end - start));
     start = end + 1;
   }
+  if (!parts.empty() && full.back() == L'\\') parts.emplace_back(L".");
   return parts;
 }
 
