@@ -288,7 +288,6 @@ class Platform {
 class OpenHandle {
  public:
   bool IsOpen() const { return platform_ != nullptr; }
-  FileHandle handle() const { return handle_; }
   Platform& platform() const { return *platform_; }
 
  protected:
