@@ -154,19 +154,26 @@ std::string ShrankWarning(const std::string& name, std::uint64_t notReached) {
          " past its new end left unmarked.";
 }
 
+// How far a copy went, and how many of its marks lay past the file's end.
+struct Copied {
+  std::uint64_t offset = 0;
+  std::uint64_t notReached = 0;
+};
+
 // Copies the bytes of `from` between `offset` and its end into `out`, with the digit of each
 // of the marks (none before `offset`) set where the file still holds the mark's line as it
 // was read. A line that runs across two pieces of the copy is compared piece by piece.
-// Returns the offset up to which the file was copied.
-std::uint64_t CopyMarked(const OpenFile& from, std::uint64_t offset, const Marking& marking,
-                         TextWriter& out) {
+// Returns the offset up to which the file was copied, and how many marks a file cut short
+// since it was read no longer reached.
+Copied CopyMarked(const OpenFile& from, std::uint64_t offset, const Marking& marking,
+                  TextWriter& out) {
   const std::span<const QueueMark> marks = marking.marks;
   std::vector<char> block(kCopyBlock);
   auto mark = marks.begin();
   bool intact = true;  // the part of the mark's line seen so far is as it was read
   for (;;) {
     const std::size_t got = ReadFully(from, offset, block);
-    if (got == 0) return offset;
+    if (got == 0) return {offset, static_cast<std::uint64_t>(marks.end() - mark)};
     const FilePiece piece{std::string_view(block.data(), got), offset};
     const std::string_view bytes = piece.bytes;
     const std::uint64_t end = piece.end();
@@ -191,7 +198,7 @@ std::uint64_t CopyMarked(const OpenFile& from, std::uint64_t offset, const Marki
 std::uint64_t CopyAppended(const OpenFile& query, std::uint64_t copied, TextWriter& out) {
   for (int look = 0; look < kAppendLooks; ++look) {
     if (SizeNow(query) <= copied) break;
-    copied = CopyMarked(query, copied, Marking{}, out);
+    copied = CopyMarked(query, copied, Marking{}, out).offset;
   }
   return copied;
 }
@@ -206,7 +213,9 @@ MarkingReport RewriteQueryFile(FilePlace queryFile, const QueryFileAsRead& asRea
           name);
   ReplacementFile replacement(std::move(queryFile), "creating a file beside");
   TextWriter& out = replacement.out();
-  const std::uint64_t copied = CopyMarked(query, 0, Marking{asRead, marks}, out);
+  const Copied marked = CopyMarked(query, 0, Marking{asRead, marks}, out);
+  const std::uint64_t copied = marked.offset;
+  const std::string warning = ShrankWarning(name, marked.notReached);
   out.Flush();
   // On the open files, never by name: whatever takes either name meanwhile is not touched.
   FileStatus old;
@@ -220,9 +229,9 @@ MarkingReport RewriteQueryFile(FilePlace queryFile, const QueryFileAsRead& asRea
   if (CopyAppended(query, copied, out) != copied) out.Sync();
   CheckIo(query.file.Close(), "closing", name);
   if (const int error = replacement.RenameIntoPlace(); error != 0) {
-    return {{{error, "syncing the directory of", name}}, ""};
+    return {{{error, "syncing the directory of", name}}, warning};
   }
-  return {};
+  return {{}, warning};
 }
 
 MarkingReport MarkQueryFile(FilePlace queryFile, const QueryFileAsRead& asRead,

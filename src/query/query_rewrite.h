@@ -44,7 +44,8 @@ MarkingReport MarkQueryFile(FilePlace queryFile, const QueryFileAsRead& asRead,
 // the process may set them, and its permission bits, through its open handle; it is synced
 // and renamed over the old file in one atomic step. At every moment the file holds either
 // its old content or the whole new content; on failure the new file is removed and the run
-// stops. A failure to sync the directory after the rename is returned instead.
+// stops. A failure to sync the directory after the rename is returned instead, and so is the
+// warning of marks that a file cut short since it was read no longer reached.
 MarkingReport RewriteQueryFile(FilePlace queryFile, const QueryFileAsRead& asRead,
                                std::span<const QueueMark> marks);
 

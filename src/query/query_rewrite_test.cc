@@ -245,6 +245,28 @@ TEST(QueryMarkingCutTest, NoDigitIsWrittenPastAnEndThatMovedBack) {
   }
 }
 
+// A file cut short after the reading and before the marking: both ways of marking set the
+// digit the file still reaches, write nothing past its new end and warn of the line left.
+TEST(QueryMarkingCutTest, BothWaysWarnOfMarksPastAnEndThatMovedBack) {
+  const std::string first = "Announce a b + 1 o 00 00 \"d\"\r\n";
+  const std::string second = "Announce c d + 2 o 02 00 \"e\"\r\n";
+  for (const bool rewrite : {false, true}) {
+    SCOPED_TRACE(rewrite ? "rewritten" : "in place");
+    MemoryPlatform memory;
+    memory.files["qiv.que"] = first + second;
+    if (rewrite) memory.readOnly.insert("qiv.que");
+    TestPlatform platform(memory);
+    const QueryScan scan = ReadQueryFile(platform, "qiv.que", true);
+    memory.files["qiv.que"].resize(first.size() + 10);
+    const MarkingReport report =
+        MarkQueryFile(Walked(platform, "qiv.que"), FileAsRead(scan), scan.marks);
+    EXPECT_EQ(memory.files["qiv.que"], "Announce a b + 1 o 01 00 \"d\"\r\n" + second.substr(0, 10));
+    EXPECT_EQ(report.warning,
+              " ? The query file qiv.que shrank during the run: 1 line past its new end left "
+              "unmarked.");
+  }
+}
+
 // Appends to the query file after the rewrite has copied it to its end, as a processor that
 // does not keep to the busy flag might, once only.
 class AppendingPlatform : public TestPlatform {
