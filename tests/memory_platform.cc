@@ -141,10 +141,9 @@ int MemoryPlatform::CreateTemporaryIn(FileHandle directory, const std::string& b
                                       FileHandle& file, std::string& leaf) {
   if (powerLost_) return EIO;
   if (beside.empty()) return ENOENT;
-  const std::size_t room =
-      nameLengthLimit > kTemporarySuffixLength ? nameLengthLimit - kTemporarySuffixLength : 0;
+  const std::string prefix = TemporaryNamePrefix(beside, nameLengthLimit);
   do {
-    leaf = beside.substr(0, std::min(beside.size(), room)) + TemporarySuffix(++temporaries_);
+    leaf = prefix + TemporarySuffix(++temporaries_);
   } while (files.find(NameIn(directory, leaf)) != files.end());
   return OpenIn(directory, leaf, OpenMode::kCreateNew, file);
 }
@@ -163,9 +162,7 @@ int MemoryPlatform::ListTemporariesIn(FileHandle directory, const std::string& b
   if (powerLost_) return EIO;
   const std::string prefix = NameIn(directory, "");
   if (openDirectories_.count(directory) == 0) return EBADF;
-  const std::size_t room =
-      nameLengthLimit > kTemporarySuffixLength ? nameLengthLimit - kTemporarySuffixLength : 0;
-  const std::string kept = beside.substr(0, std::min(beside.size(), room));
+  const std::string kept = TemporaryNamePrefix(beside, nameLengthLimit);
   for (const auto& [name, content] : files) {
     if (!name.starts_with(prefix) || DirectoryOf(name) != openDirectories_.at(directory)) continue;
     const std::string leaf = name.substr(prefix.size());

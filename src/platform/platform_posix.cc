@@ -162,9 +162,7 @@ std::size_t NameLengthLimit(int directory) {
 // The part of `beside` that a temporary name beside it keeps, so that the whole name fits
 // the directory's limit on a name's length.
 std::string TemporaryPrefix(int directory, const std::string& beside) {
-  const std::size_t room = NameLengthLimit(directory);
-  const std::size_t kept = room > kTemporarySuffixLength ? room - kTemporarySuffixLength : 0;
-  return beside.substr(0, std::min(beside.size(), kept));
+  return TemporaryNamePrefix(beside, NameLengthLimit(directory));
 }
 
 // The walk of a name through its directories (Platform::Walk). A link's content takes its

@@ -1,7 +1,9 @@
-// Temporary names: the suffix, its values, and recognising a name of that form.
+// Temporary names: the suffix, its values, the cut of the name beside, and recognising a name
+// of that form.
 
 #include "platform/temporary_name.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -45,6 +47,12 @@ std::uint64_t NextTemporaryValue() {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
   return z ^ (z >> 31);
+}
+
+std::string TemporaryNamePrefix(std::string_view beside, std::size_t nameLimit) {
+  const std::size_t kept =
+      nameLimit > kTemporarySuffixLength ? nameLimit - kTemporarySuffixLength : 0;
+  return std::string(beside.substr(0, std::min(beside.size(), kept)));
 }
 
 bool IsTemporaryName(std::string_view name, std::string_view prefix) {

@@ -22,6 +22,9 @@ std::string TemporarySuffix(std::uint64_t value);
 // the same time. The create that takes the name is exclusive, so a value met twice only costs
 // another try.
 std::uint64_t NextTemporaryValue();
+// The start of a temporary name beside `beside` where a name holds at most `nameLimit` bytes:
+// `beside` cut so that the suffix still fits.
+std::string TemporaryNamePrefix(std::string_view beside, std::size_t nameLimit);
 // True when `name` is `prefix` followed by a suffix of TemporarySuffix's form.
 bool IsTemporaryName(std::string_view name, std::string_view prefix);
 
