@@ -10,6 +10,9 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,6 +158,12 @@ TEST_F(PosixPlatformTest, AFifoIsWrittenAsItStandsWithoutWaiting) {
   FileStatus status;
   ASSERT_EQ(place.directory.Status(place.leaf, status), 0);
   EXPECT_EQ(status.kind, FileKind::kSpecial);
+#ifdef __linux__
+  // The ways that refuse it do not even open it: a watch on the FIFO sees no open.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, "ann.fifo", IN_OPEN), 0);
+#endif
   File file;
   EXPECT_EQ(place.directory.Open(place.leaf, OpenMode::kWriteAsItStands, file), ENXIO);
   for (const OpenMode mode :
@@ -162,6 +171,11 @@ TEST_F(PosixPlatformTest, AFifoIsWrittenAsItStandsWithoutWaiting) {
     EXPECT_NE(place.directory.Open(place.leaf, mode, file), 0) << static_cast<int>(mode);
   }
   EXPECT_EQ(place.directory.Open(place.leaf, OpenMode::kAppend, file), ENXIO);
+#ifdef __linux__
+  char events[256];
+  EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened";
+  ::close(watch);
+#endif
   const int reader = ::open("ann.fifo", O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(place.directory.Open(place.leaf, OpenMode::kWriteAsItStands, file), 0);
