@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "common/identification.h"
 #include "memory_platform.h"
 #include "run/run.h"
+#include "scratch_dir.h"
 #include "test_platform.h"
 
 namespace kestrune {
@@ -245,6 +248,25 @@ TEST(RunLogTest, ALogThatIsAnotherFileOfTheRunIsRefused) {
   EXPECT_EQ(run.Run({"kestrune"}), 1);
   EXPECT_EQ(run.memory.files.at("run.log"), Logged(run.consoleLines));
   EXPECT_EQ(run.consoleLines.size(), 3u);
+}
+
+// A link of another user at the log's name, as one planted after the run's first look at its
+// files would stand, is refused by the walk that opens the log: the run goes on without it and
+// nothing is written through the link. Only root can give a link away.
+TEST(RunLogTest, ALogThroughAnotherUsersLinkIsNotWritten) {
+  testing::ScratchDir scratch;
+  testing::WriteFile("secret", "root only");
+  std::error_code error;
+  std::filesystem::create_symlink("secret", "run.log", error);
+  if (error || std::system("chown -h nobody run.log 2>/dev/null") != 0) {
+    GTEST_SKIP() << "links cannot be given to another user here (not root)";
+  }
+  RunLog log(SystemPlatform());
+  const std::string warning = log.Open("run.log");
+  EXPECT_EQ(warning.rfind(" ? LOGFILE goes through the link run.log of user ", 0), 0u) << warning;
+  EXPECT_TRUE(warning.ends_with("; the run goes on without a log.")) << warning;
+  EXPECT_EQ(log.Record(" - Reading .que file.", ""), "");
+  EXPECT_EQ(testing::ReadFile("secret"), "root only");
 }
 
 }  // namespace
