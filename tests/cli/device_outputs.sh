@@ -44,19 +44,14 @@ start_reader() {
   rm -f reader.ready "$2"
   (
     exec 3<>"$1"
-    : >reader.ready
+    echo ready >reader.ready
     while IFS= read -r -t 20 line <&3; do
       printf '%s\n' "${line%$'\r'}" >>"$2"
       [ "${line%$'\r'}" != "$ending" ] || break
     done
   ) &
   reader=$!
-  local i
-  for ((i = 0; i < 6000; i++)); do
-    [ -e reader.ready ] && return 0
-    sleep 0.01
-  done
-  fail_now "the reader of $1 never opened it"
+  await_line ready reader.ready || fail_now "the reader of $1 never opened it"
 }
 
 # --- A FIFO with a reader, as OUTFILENAME and as the preview's -o: the announcement goes in
