@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/exit_status.h"
+#include "common/numbers.h"
 #include "platform/platform.h"
 
 namespace kestrune {
@@ -36,6 +37,12 @@ inline constexpr int kOutOfMemoryError = 203;
 // system does not know.
 inline std::string ErrorDescription(const Platform& platform, int error) {
   return error == kOutOfMemoryError ? "out of memory" : platform.ErrorText(error);
+}
+
+// What an error number means, and the number, as the warnings say it: "Permission denied
+// (error 13)".
+inline std::string ErrorWithNumber(const Platform& platform, int error) {
+  return ErrorDescription(platform, error) + " (error " + DecimalText(error) + ")";
 }
 
 // Turns a failed guarded operation into the run-time I/O error stop.

@@ -76,9 +76,8 @@ std::string RunLog::WriteLine(const std::string& stamped) {
 std::string RunLog::GiveUp(const std::string& what, int error) {
   state_ = State::kNone;
   file_.Discard();
-  return " ? " + what + " the log file " + name_ +
-         " failed: " + ErrorDescription(platform_, error) + " (error " + DecimalText(error) +
-         "); the run goes on without a log.";
+  return " ? " + what + " the log file " + name_ + " failed: " + ErrorWithNumber(platform_, error) +
+         "; the run goes on without a log.";
 }
 
 }  // namespace kestrune

@@ -179,8 +179,7 @@ std::string LateFailureLine(const Platform& platform, const IoErrorStop& failure
   std::string what = failure.operation + " " + failure.fileName;
   what[0] = UpperCaseLetter(what[0]);
   return " ? " + what +
-         " failed after the marks were written: " + ErrorDescription(platform, failure.error) +
-         " (error " + DecimalText(failure.error) + ").";
+         " failed after the marks were written: " + ErrorWithNumber(platform, failure.error) + ".";
 }
 
 // The end of a run whose marks are written and synced: the work is done, so what is left

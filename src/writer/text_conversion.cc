@@ -85,7 +85,7 @@ CodePageCharacters DecodedTable(Platform& platform, CharacterSet set) {
   if (set == CharacterSet::kUtf8) return table;
   if (const int error = platform.DecodeCodePage(CodePageOf(set), table); error != 0) {
     throw FatalEnd{" ! This system cannot convert " + std::string(NameOf(set)) + ": " +
-                       ErrorDescription(platform, error) + " (error " + DecimalText(error) + ").",
+                       ErrorWithNumber(platform, error) + ".",
                    ExitStatus::kRefused};
   }
   return table;
