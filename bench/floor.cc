@@ -9,7 +9,8 @@
 // exclusively beside the query file) before the read and deletes it at the end; writes the
 // announcement into a new file beside ANNOUNCEMENT, syncs it, renames it into place and syncs
 // the directory; and reads back the lines of the changed bytes before writing them (lines
-// close together in one read), as the run checks that the file still holds them as read.
+// close together in one read), as the run checks that the file still holds them as read, and
+// looks at the file's size after each read, as the run does so as never to write past its end.
 //
 // CHANGES lists the bytes that a run changes in QUERYFILE, as `cmp -l ORIGINAL MARKED` prints
 // them for a reference run on a copy: one line per byte, its offset counted from 1 in decimal,
@@ -183,7 +184,8 @@ void WriteAnnouncementInPlace(Platform& platform, const std::string& name, std::
 
 // Reads back the lines of the changes, from each line's start to its changed byte: changes
 // whose lines begin less than a page behind the change before in one read of at most 256 KiB,
-// as the run reads them back.
+// as the run reads them back, and looks at the file's size after each read, as the run does
+// before a batch's writes.
 void ReadBackLines(const File& file, const std::string& name,
                    const std::vector<ByteChange>& changes, const QueryRead& read) {
   constexpr std::uint64_t kGap = 4 * 1024;
@@ -198,6 +200,8 @@ void ReadBackLines(const File& file, const std::string& name,
     const auto size = static_cast<std::size_t>(changes[last].offset + 1 - start);
     std::size_t got = 0;
     CheckIo(file.ReadAt(start, buffer.data(), size, got), "reading", name);
+    kestrune::FileStatus status;
+    CheckIo(file.Status(status), "looking at", name);
     first = last + 1;
   }
 }
