@@ -36,6 +36,8 @@ class WrappedWriter {
       WriteCut();
       return;
     }
+    // The WORDWRAP layout: each output line waits in line_ until it ends, since its last word
+    // may move to the next.
     while (p_ <= last_) {
       if (Wraps() && k_ >= layout_.wrapWidth && WrapBefore(UnitAt())) continue;
       if (IsEscape()) {
@@ -82,8 +84,6 @@ class WrappedWriter {
   void WriteCut() {
     const bool wraps = Wraps();
     const unsigned width = layout_.wrapWidth;
-    const auto escapeIndent =
-        static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4);
     const std::size_t size = text_.size();
     // Only a backslash in front of the last character escapes one.
     const std::string_view escapable = text_.substr(0, size == 0 ? 0 : size - 1);
@@ -111,9 +111,7 @@ class WrappedWriter {
           ++k;
           continue;
         }
-        out_.EndLine();
-        WriteBlanks(out_, escapeIndent);
-        k = 2;  // the line break counts as one unit of the line it opens
+        BreakLine(k);
         continue;
       }
       std::size_t run = std::min(nextEscape, size) - p;
@@ -122,6 +120,14 @@ class WrappedWriter {
       p += run;
       k += static_cast<unsigned>(units);
     }
+  }
+
+  // Ends the output line at an escaped line break: the next one opens with column - 4 blanks
+  // (none for a column below 4), and the line break counts as one unit of it.
+  void BreakLine(unsigned& k) {
+    out_.EndLine();
+    WriteBlanks(out_, static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4));
+    k = 2;
   }
 
   bool Wraps() const { return layout_.wrapWidth > 1; }
@@ -140,13 +146,13 @@ class WrappedWriter {
             static_cast<long>(1 + length)};
   }
 
-  // Ends the output line before `unit`, carrying the last word along with WORDWRAP; true when
-  // `unit` is the blank at the wrap, which is passed over.
+  // Ends the output line before `unit`, carrying its last word along; true when `unit` is the
+  // blank at the wrap, which is passed over.
   bool WrapBefore(const Unit& unit) {
     const bool blank = unit.character == " ";
     std::size_t ends = line_.size();  // the output line's characters end here in line_
     std::size_t carriedFrom = ends;
-    if (layout_.atBlanks && !blank && !unit.lineBreak) {
+    if (!blank && !unit.lineBreak) {
       const std::size_t lastBlank = line_.rfind(' ');
       if (lastBlank != std::string::npos && lastBlank > 0) {
         ends = lastBlank;
@@ -158,21 +164,11 @@ class WrappedWriter {
     WriteBlanks(out_, layout_.column);
     if (!line_.empty()) line_.erase(0, carriedFrom);
     k_ = 1 + static_cast<unsigned>(CharacterCount(line_, kMeasure));
-    if (layout_.atBlanks && blank) {
+    if (blank) {
       p_ += unit.length;
       return true;
     }
     return false;
-  }
-
-  // Writes characters of the output line: at once, or with WORDWRAP once the line is ended,
-  // since its last word may move to the next.
-  void Put(std::string_view characters) {
-    if (layout_.atBlanks) {
-      line_.append(characters);
-    } else {
-      out_.Write(characters);
-    }
   }
 
   void WriteEscape() {
@@ -180,16 +176,14 @@ class WrappedWriter {
     p_ += unit.length;
     ++k_;
     if (!unit.lineBreak) {
-      Put(unit.character);
+      line_.append(unit.character);
       return;
     }
     if (!line_.empty()) {
       out_.Write(line_);
       line_.clear();
     }
-    out_.EndLine();
-    WriteBlanks(out_, static_cast<std::uint8_t>(layout_.column < 4 ? 0 : layout_.column - 4));
-    k_ = 2;  // the line break counts as one unit of the line it opens
+    BreakLine(k_);
   }
 
   // The plain characters from p_ up to the next escape or the span's end, as many as the
@@ -203,7 +197,7 @@ class WrappedWriter {
     std::size_t run = static_cast<std::size_t>(nextEscape_ - p_);
     const std::size_t units =
         Wraps() ? TakeUnits(static_cast<std::size_t>(p_), run, layout_.wrapWidth - k_) : run;
-    Put(text_.substr(static_cast<std::size_t>(p_), run));
+    line_.append(text_.substr(static_cast<std::size_t>(p_), run));
     p_ += static_cast<long>(run);
     k_ += static_cast<unsigned>(units);
   }
@@ -213,7 +207,7 @@ class WrappedWriter {
   long p_ = 0;  // the next character of the span
   long last_;   // the span's last character
   const DescriptionLayout& layout_;
-  std::string line_;  // with WORDWRAP, the characters of the output line not written yet
+  std::string line_;  // the characters of the output line not written yet
   unsigned k_ = 1;    // one more than the units counted on the output line
   // The first escaping backslash at or behind p_ once found, or last_ + 1 for none.
   long nextEscape_ = -1;

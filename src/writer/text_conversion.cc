@@ -2,7 +2,6 @@
 
 #include "writer/text_conversion.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -27,8 +26,8 @@ char32_t CharacterOf(const CodePageCharacters& table, unsigned byte) {
   return IsC1Control(character) ? kNoCharacter : character;
 }
 
-// `character` (of the Basic Multilingual Plane or beyond) in UTF-8, into `out`; returns the
-// number of bytes.
+// `character`, of the Basic Multilingual Plane, in UTF-8, into `out`; returns the number of
+// bytes.
 std::size_t EncodeUtf8(char32_t character, char* out) {
   if (character < 0x80) {
     out[0] = static_cast<char>(character);
@@ -39,17 +38,10 @@ std::size_t EncodeUtf8(char32_t character, char* out) {
     out[1] = static_cast<char>(0x80 | (character & 0x3F));
     return 2;
   }
-  if (character < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | character >> 12);
-    out[1] = static_cast<char>(0x80 | (character >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (character & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | character >> 18);
-  out[1] = static_cast<char>(0x80 | (character >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (character >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (character & 0x3F));
-  return 4;
+  out[0] = static_cast<char>(0xE0 | character >> 12);
+  out[1] = static_cast<char>(0x80 | (character >> 6 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (character & 0x3F));
+  return 3;
 }
 
 // The code point of the character at text[at]: a byte below 0x80 (`length` 1), or a valid
@@ -98,19 +90,14 @@ TextConversion::TextConversion(CharacterSet from, CharacterSet to,
                                const CodePageCharacters& toBytes)
     : from_(from), to_(to) {
   if (to_ != CharacterSet::kUtf8) {
-    // Where two bytes stand for one character, the lower byte is taken.
+    // Where two bytes stand for one character, the lower byte is taken: the bytes are
+    // entered from the highest down. A character at or above kDirectCharacters (kNoCharacter
+    // among them) keeps no byte.
     byteOf_.assign(kDirectCharacters, -1);
     for (unsigned byte = toBytes.size(); byte-- > 0;) {
       const char32_t character = CharacterOf(toBytes, byte);
-      if (character == kNoCharacter) continue;
-      if (character < kDirectCharacters) {
-        byteOf_[character] = static_cast<std::int16_t>(byte);
-      } else {
-        beyond_.emplace_back(character, static_cast<unsigned char>(byte));
-      }
+      if (character < kDirectCharacters) byteOf_[character] = static_cast<std::int16_t>(byte);
     }
-    std::stable_sort(beyond_.begin(), beyond_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
   }
   asciiKept_ = true;
   for (unsigned byte = 0; byte < 0x80; ++byte) {
@@ -124,11 +111,8 @@ TextConversion::TextConversion(CharacterSet from, CharacterSet to,
     Piece& piece = pieces_[byte];
     if (character == kNoCharacter) continue;
     if (to_ == CharacterSet::kUtf8) {
-      char encoded[4];
-      const std::size_t length = EncodeUtf8(character, encoded);
-      if (length > piece.bytes.size()) continue;  // beyond the Basic Multilingual Plane
-      std::copy(encoded, encoded + length, piece.bytes.begin());
-      piece.length = static_cast<std::uint8_t>(length);
+      if (character >= 0x10000) continue;  // beyond the Basic Multilingual Plane
+      piece.length = static_cast<std::uint8_t>(EncodeUtf8(character, piece.bytes.data()));
     } else if (const int to = ByteOf(character); to >= 0) {
       piece.bytes[0] = static_cast<char>(to);
       piece.length = 1;
@@ -137,11 +121,7 @@ TextConversion::TextConversion(CharacterSet from, CharacterSet to,
 }
 
 int TextConversion::ByteOf(char32_t character) const {
-  if (character < kDirectCharacters) return byteOf_[character];
-  const auto found = std::lower_bound(
-      beyond_.begin(), beyond_.end(), character,
-      [](const std::pair<char32_t, unsigned char>& entry, char32_t c) { return entry.first < c; });
-  return found != beyond_.end() && found->first == character ? found->second : -1;
+  return character < kDirectCharacters ? byteOf_[character] : -1;
 }
 
 std::string_view TextConversion::Convert(std::string_view text, std::string& converted,

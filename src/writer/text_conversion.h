@@ -66,11 +66,9 @@ class TextConversion {
   // From a code page: what each of its bytes becomes.
   std::array<Piece, 256> pieces_{};
   // Into a code page: the byte of each character below kDirectCharacters (every character of
-  // the code pages known lies below it), -1 for none; the others with their bytes, ordered by
-  // character.
+  // the code pages known lies below it), -1 for none. A character at or above it has no byte.
   static constexpr char32_t kDirectCharacters = 0x2600;
   std::vector<std::int16_t> byteOf_;
-  std::vector<std::pair<char32_t, unsigned char>> beyond_;
 };
 
 // The conversion that CHARSET and ANNOUNCECHARSET ask for: none without ANNOUNCECHARSET or when

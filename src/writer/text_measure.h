@@ -2,7 +2,6 @@
 // byte, as without a character set, or by the characters of UTF-8.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,15 +28,6 @@ struct TextPrefix {
 
 // The longest prefix of `text` with at most `characters` UTF-8 characters.
 TextPrefix Utf8PrefixOf(std::string_view text, std::size_t characters);
-
-// The longest prefix of `text` with at most `characters` characters, never a part of one.
-inline TextPrefix PrefixOf(std::string_view text, std::size_t characters, TextMeasure measure) {
-  if (measure == TextMeasure::kBytes) {
-    const std::size_t bytes = std::min(text.size(), characters);
-    return {bytes, bytes};
-  }
-  return Utf8PrefixOf(text, characters);
-}
 
 // The number of characters of `text`.
 inline std::size_t CharacterCount(std::string_view text, TextMeasure measure) {
