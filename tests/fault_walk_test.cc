@@ -44,7 +44,8 @@ constexpr char kConfiguration[] =
     "CREATEFLAGIFNEW newarea.flg\r\n"
     "BADAREANAME Rejected files\r\n"
     "FILENAMEREGISTER DOWN\r\n"
-    "WRITEEMPTYANNOUNCES NO\r\n";
+    "WRITEEMPTYANNOUNCES NO\r\n"
+    "LOGFILE run.log\r\n";
 
 constexpr char kHeader[] = "New files this week\r\n===================\r\n";
 
@@ -244,8 +245,10 @@ enum class Outcome {
   kCountsAsAbsent,  // a look (for the busy flag, for a file's identity): nothing to notice,
                     // the run ends normally
   kRewrites,        // the open for marking in place: the rewrite marks, the run ends normally
-  kAfterTheMarks    // every mark is written and synced: a warning on standard error, and
+  kAfterTheMarks,   // every mark is written and synced: a warning on standard error, and
                     // the run ends normally
+  kLogGivenUp       // the log cannot be opened or written: a warning on standard error, and
+                    // the run ends normally without it
 };
 
 struct Expectation {
@@ -264,10 +267,19 @@ enum class Phase {
 
 // What the failure of `operation` must give. `queryOpens` counts the opens of the query file
 // up to this one: the query reader tests the first itself, the later ones are guarded.
-// `takesTheFlag` is true for the walk that takes the run to its busy flag.
-Expectation Expect(const Operation& operation, Phase phase, int queryOpens, bool takesTheFlag) {
+// `takesTheFlag` is true for the walk that takes the run to its busy flag, `opensTheLog` for
+// the walk that takes it to its log.
+Expectation Expect(const Operation& operation, Phase phase, int queryOpens, bool takesTheFlag,
+                   bool opensTheLog) {
   // A directory holds no data of the run's: its close is never reported.
   if (operation.kind == "close directory") return {Outcome::kCountsAsAbsent, 0, ""};
+  // The log never stops a run, in whatever phase it fails. Its close is not reported: every
+  // line went to it in a write of its own.
+  if (operation.name == "run.log" && (phase != Phase::kBeforeTheLock || opensTheLog ||
+                                      (operation.kind != "status" && operation.kind != "walk"))) {
+    if (operation.kind == "close") return {Outcome::kCountsAsAbsent, 0, ""};
+    return {Outcome::kLogGivenUp, 0, " ? "};
+  }
   if (phase == Phase::kAfterTheMarks) return {Outcome::kAfterTheMarks, 0, " ? "};
   // The looks at each file before the run, for files in two roles and links of other users:
   // a name that cannot be walked or looked at is compared by its spelling, and a name whose
@@ -320,10 +332,10 @@ struct Scenario {
   const char* name;
   const char* query;
   // Operations whose failure the run tests itself (configuration, the walk and the looks at
-  // each of its eight files and the walks to the four it writes, the close of every
+  // each of its nine files and the walks to the five it writes, the close of every
   // directory, busy-flag look, the clean-up, query reader, template once, header, footer, the
-  // completion flag's walk and its create, and what is left once the marks are written), so
-  // that the walk meets them all.
+  // completion flag's walk and its create, every operation on the log, and what is left once
+  // the marks are written), so that the walk meets them all.
   int testedOperations;
   // The query file cannot be opened for writing: the run marks it by the full rewrite.
   bool queryReadOnly = false;
@@ -384,6 +396,16 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
   // the open that reads the query file.
   std::size_t flagWalkAt = flagCreatedAt;
   while (flagWalkAt > 1 && operations[flagWalkAt - 1].kind != "walk") --flagWalkAt;
+  // The walk to the log, right before it is opened.
+  std::size_t logWalkAt =
+      1 + static_cast<std::size_t>(std::find_if(operations.begin(), operations.end(),
+                                                [](const Operation& o) {
+                                                  return o.kind == "open for appending" &&
+                                                         o.name == "run.log";
+                                                }) -
+                                   operations.begin());
+  ASSERT_LE(logWalkAt, operations.size());
+  while (logWalkAt > 1 && operations[logWalkAt - 1].kind != "walk") --logWalkAt;
   std::size_t readingAt = flagCreatedAt;
   while (readingAt < operations.size() && !(operations[readingAt - 1].kind == "open" &&
                                             operations[readingAt - 1].name == "qiv.que")) {
@@ -401,7 +423,8 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
                           : n > flagCreatedAt + 1 && n < readingAt ? Phase::kCleanUp
                           : n > marksDoneAt                        ? Phase::kAfterTheMarks
                                                                    : Phase::kLocked;
-      const Expectation expected = Expect(operation, phase, queryOpens, n == flagWalkAt);
+      const Expectation expected =
+          Expect(operation, phase, queryOpens, n == flagWalkAt, n == logWalkAt);
       if (expected.outcome != Outcome::kStop && error == InjectedErrors()[0]) ++tested;
       const std::string where = "operation " + std::to_string(n) + " (" + operation.kind + " " +
                                 operation.name + ") failing with " + std::to_string(error);
@@ -458,11 +481,23 @@ TEST_P(FaultWalkTest, EveryFailedOperationEndsAsPromised) {
                     std::string::npos)
               << platform.errorLines[0];
           [[fallthrough]];
+        case Outcome::kLogGivenUp:
+          if (expected.outcome == Outcome::kLogGivenUp) {
+            ASSERT_EQ(platform.errorLines.size(), 1u);
+            EXPECT_EQ(platform.errorLines[0].rfind(expected.line, 0), 0u) << platform.errorLines[0];
+            EXPECT_NE(platform.errorLines[0].find(" the log file run.log failed: "),
+                      std::string::npos)
+                << platform.errorLines[0];
+            EXPECT_TRUE(platform.errorLines[0].ends_with("; the run goes on without a log."))
+                << platform.errorLines[0];
+          }
+          [[fallthrough]];
         case Outcome::kWarningOnly:
         case Outcome::kCountsAsAbsent:
         case Outcome::kRewrites:
           EXPECT_EQ(status, 0);
-          if (expected.outcome != Outcome::kAfterTheMarks) {
+          if (expected.outcome != Outcome::kAfterTheMarks &&
+              expected.outcome != Outcome::kLogGivenUp) {
             EXPECT_TRUE(platform.errorLines.empty());
           }
           EXPECT_EQ(platform.consoleLines.back(), "Kestrune end its not easy work.");
@@ -551,10 +586,10 @@ TEST_P(FaultWalkTest, EveryPowerCutLeavesWhatWasMadeDurable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingSets, FaultWalkTest,
-                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 61},
-                                           Scenario{"MarkedInPlace", kQueryInPlace, 61},
-                                           Scenario{"Rewritten", kQuery, 61, true},
-                                           Scenario{"NothingDue", kQueryNothingDue, 54}),
+                         ::testing::Values(Scenario{"AreasNewAndBad", kQuery, 84},
+                                           Scenario{"MarkedInPlace", kQueryInPlace, 83},
+                                           Scenario{"Rewritten", kQuery, 84, true},
+                                           Scenario{"NothingDue", kQueryNothingDue, 75}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,10 +29,8 @@ enum class Look { kAbsent, kFound };
 Look LookAtFlag(const FilePlace& flag, const std::string& name, std::optional<FileStamp>& found) {
   FileStatus status;
   if (flag.directory.Status(flag.leaf, status) != 0) return Look::kAbsent;
-  if (status.kind == FileKind::kDirectory || status.kind == FileKind::kSpecial) {
-    throw FatalEnd{" ! The busy flag " + name +
-                       " is a directory or a special file: only a regular file can be a flag.",
-                   ExitStatus::kRefused};
+  if (CannotBeAFlag(status.kind)) {
+    throw FatalEnd{IrregularFlagMessage(FileRole::kBusyFlag, name), ExitStatus::kRefused};
   }
   found = status.stamp;
   return Look::kFound;
@@ -89,6 +87,21 @@ std::string BusyFlagName(std::string_view sourceFileName) {
   std::string name(stem);
   name += "bsy";
   return CutTo(name, kShortStringMax);
+}
+
+bool CannotBeAFlag(FileKind kind) {
+  return kind == FileKind::kDirectory || kind == FileKind::kSpecial;
+}
+
+std::string IrregularFlagText(FileRole role, const std::string& name) {
+  std::string_view what = FileRoleText(role);
+  if (what.starts_with("the ")) what.remove_prefix(4);
+  return "The " + std::string(what) + " " + name +
+         " is a directory or a special file: only a regular file can be a flag";
+}
+
+std::string IrregularFlagMessage(FileRole role, const std::string& name) {
+  return " ! " + IrregularFlagText(role, name) + ".";
 }
 
 BusyFlagHold::BusyFlagHold(FilePlace flag, std::string name)

@@ -9,11 +9,21 @@
 #include "common/exit_status.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "run/file_roles.h"
 
 namespace kestrune {
 
 // The busy flag's name for a query file: its last three characters replaced by "bsy".
 std::string BusyFlagName(std::string_view sourceFileName);
+
+// Whether a file of `kind` can never serve as a flag: a directory or a special file, which no
+// program could take away again.
+bool CannotBeAFlag(FileKind kind);
+// "The busy flag qiv.bsy is a directory or a special file: only a regular file can be a
+// flag" for the flag of `role` named `name`, as a check reports it; the message that ends a
+// run (IrregularFlagMessage) has " ! " before it and a full stop after it.
+std::string IrregularFlagText(FileRole role, const std::string& name);
+std::string IrregularFlagMessage(FileRole role, const std::string& name);
 
 // The run's own busy flag, from its creation to its release: an interrupt removes it
 // meanwhile, and so does the end of the hold when the run ends early (a fatal end, an I/O

@@ -232,12 +232,8 @@ void CheckCreatableFiles(Platform& platform, const std::string& configurationNam
     // A flag must be a regular file or absent.
     FileStatus status;
     if (error == 0 && role != FileRole::kAnnouncement &&
-        place.directory.Status(place.leaf, status) == 0 &&
-        (status.kind == FileKind::kDirectory || status.kind == FileKind::kSpecial)) {
-      findings.push_back({configurationName, lineNumber,
-                          "The " + what + " " + name +
-                              " is a directory or a special file: only a regular file can be a "
-                              "flag"});
+        place.directory.Status(place.leaf, status) == 0 && CannotBeAFlag(status.kind)) {
+      findings.push_back({configurationName, lineNumber, IrregularFlagText(role, name)});
       continue;
     }
     if (error == 0) continue;

@@ -19,7 +19,10 @@ namespace kestrune {
 // run, for appending (never emptied, so that a log rotated by moving it and making a new one
 // takes the next run's lines), and each line is one write of the whole line with its line
 // end, so that lines of runs that share the log never mix. A log never stops a run: a
-// failure to open or to write it is one warning, and the run goes on without it.
+// failure to open or to write it is one warning, and the run goes on without it. The file is
+// closed when the RunLog goes, after the run's last line, and a failed close is not
+// reported: every line has been handed to the system by a write of its own, none is held
+// back for the close to write.
 //
 // Until the run knows its log (the configuration names it, or a refusal ends the run
 // before), the lines are held; Open writes them first, stamped with the time of the opening

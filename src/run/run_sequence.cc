@@ -308,7 +308,6 @@ void CreateDueListFile(Platform& platform, const std::string& queryName, TextWri
 // into any file of the run; the list's file goes when it is closed.
 void ListDueLines(Platform& platform, Console& console, const Settings& settings,
                   LoneHighBytes lone, BusyFlagHold& flag) {
-  console.Progress(" - Reading .que file.");
   TextWriter list;
   std::string listName;
   CreateDueListFile(platform, settings.sourceFileName, list, listName);
@@ -361,13 +360,13 @@ void RunSequence(Platform& platform, Console& console, RunLog& log, const RunReq
   console.Where(workingWith);
   BusyFlagHold flag = TakeBusyFlag(platform, console, BusyFlagName(queryName), request.wait);
   if (request.mode == RunMode::kNormal) RemoveFilesOfKilledRuns(platform, console, settings);
+  console.Progress(" - Reading .que file.");
   if (request.mode == RunMode::kDue) {
     ListDueLines(platform, console, settings, lone, flag);
     return;
   }
   // The one read of the query file collects the due lines, keeps the filed lines for their
   // descriptions and notes the marks.
-  console.Progress(" - Reading .que file.");
   QueryScan scan = ReadQueryFile(platform, queryName, settings.showNewArea, SelectionOf(settings));
   ShowReadingWarnings(console, scan);
   console.Progress(" - Sorting areas.");
