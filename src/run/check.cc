@@ -32,7 +32,7 @@ namespace {
 // header or the footer), under the name its keyword (FileRoleText) gives it.
 struct NamedFile {
   FileRole role;
-  const std::string& name;
+  std::string name;
 };
 
 // Opens the regular file `name` with `file`, hands the reading to `read` and closes the file.
@@ -212,15 +212,9 @@ void CheckLogFile(Platform& platform, const std::string& configurationName,
 void CheckCreatableFiles(Platform& platform, const std::string& configurationName,
                          const ConfigurationCheck& configuration, std::vector<Finding>& findings) {
   const Settings& settings = configuration.settings;
-  const struct {
-    FileRole role;
-    std::string name;
-  } created[] = {
-      {FileRole::kAnnouncement, settings.outputFileName},
-      {FileRole::kCompletionFlag, settings.completionFlagName},
-      {FileRole::kBusyFlag, BusyFlagName(settings.sourceFileName)},
-  };
-  for (const auto& [role, name] : created) {
+  for (const FileRole role :
+       {FileRole::kAnnouncement, FileRole::kCompletionFlag, FileRole::kBusyFlag}) {
+    const std::string name = FileNameOf(role, settings);
     if (name.empty()) continue;
     // Walked as the run walks it; a link of another user on the way is reported apart.
     FilePlace place;
@@ -350,13 +344,9 @@ std::vector<Finding> CheckConfigurationFiles(Platform& platform,
   findings.insert(findings.end(), configuration.findings.begin(), configuration.findings.end());
 
   const Settings& settings = configuration.settings;
-  const NamedFile files[] = {
-      {FileRole::kQueryFile, settings.sourceFileName},
-      {FileRole::kTemplate, settings.templateFileName},
-      {FileRole::kHeader, settings.headerFileName},
-      {FileRole::kFooter, settings.footerFileName},
-  };
-  for (const NamedFile& file : files) {
+  for (const FileRole role :
+       {FileRole::kQueryFile, FileRole::kTemplate, FileRole::kHeader, FileRole::kFooter}) {
+    const NamedFile file{role, FileNameOf(role, settings)};
     // An empty name: no header or footer, or a name already reported as missing.
     if (file.name.empty()) continue;
     std::vector<Finding> found;

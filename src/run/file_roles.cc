@@ -63,13 +63,8 @@ std::vector<std::pair<FileRole, std::string>> NamedRoles(const Settings& setting
                                                          const std::string& configurationName) {
   std::vector<std::pair<FileRole, std::string>> roles;
   for (const auto& [role, setting] : kFileRoles) {
-    if (role == FileRole::kConfigurationFile) {
-      roles.emplace_back(role, configurationName);
-    } else if (role == FileRole::kBusyFlag) {
-      roles.emplace_back(role, BusyFlagName(settings.sourceFileName));
-    } else {
-      roles.emplace_back(role, settings.*setting);
-    }
+    roles.emplace_back(role, role == FileRole::kConfigurationFile ? configurationName
+                                                                  : FileNameOf(role, settings));
   }
   return roles;
 }
@@ -118,6 +113,12 @@ std::string RoleAtSentenceStart(FileRole role) {
 }
 
 }  // namespace
+
+std::string FileNameOf(FileRole role, const Settings& settings) {
+  if (role == FileRole::kBusyFlag) return BusyFlagName(settings.sourceFileName);
+  const auto setting = SettingOf(role);
+  return setting == nullptr ? std::string() : settings.*setting;
+}
 
 std::string_view FileRoleText(FileRole role) {
   switch (role) {

@@ -32,6 +32,10 @@ enum class FileRole {
 // busy flag" and "the standard output" for what no keyword names.
 std::string_view FileRoleText(FileRole role);
 
+// The name of the file of `role` as `settings` give it: the busy flag's beside the query file;
+// empty for the configuration file and the standard output, which no setting names.
+std::string FileNameOf(FileRole role, const Settings& settings);
+
 // Two roles of one file. `first` is a file the run creates, empties or deletes; `name` is the
 // name that the first role's setting gives it.
 struct FileRoleCollision {

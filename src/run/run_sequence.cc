@@ -136,10 +136,10 @@ void RequireStandardOutputOfItsOwn(Platform& platform, const Settings& settings,
 // cannot be walked is left to the steps that write there.
 void RemoveFilesOfKilledRuns(Platform& platform, Console& console, const Settings& settings) {
   std::uint64_t removed = 0;
-  for (const auto& [role, name] : {std::pair{FileRole::kAnnouncement, &settings.outputFileName},
-                                   std::pair{FileRole::kQueryFile, &settings.sourceFileName}}) {
+  for (const FileRole role : {FileRole::kAnnouncement, FileRole::kQueryFile}) {
+    const std::string name = FileNameOf(role, settings);
     FilePlace place;
-    if (name->empty() || WalkToWrite(platform, role, *name, place) != 0) continue;
+    if (name.empty() || WalkToWrite(platform, role, name, place) != 0) continue;
     removed += RemoveFilesLeftBeside(place.directory, place.leaf);
   }
   if (removed > 0) {
