@@ -248,9 +248,8 @@ void FileLine(Collecting& c, const Decision& decision, const DueAnnounceLine& du
   const std::uint32_t at = reading.flagsDigitAt;
   const FieldSpan shown =
       decision.area->name == kBadAreaName ? reading.badEntry : reading.description;
-  const std::uint32_t storedAt =
-      AppendQueueLine(c.scan.lineStore, due.line.number, text.substr(0, std::size_t{at} + 1),
-                      text.substr(shown.at, shown.length));
+  const std::uint32_t storedAt = AppendQueueLine(
+      c.scan.lineStore, text.substr(0, std::size_t{at} + 1), text.substr(shown.at, shown.length));
   FileEntry& entry = decision.area->entries.emplace_back();
   entry.fileName = due.fileName;
   entry.size = reading.size;
