@@ -356,7 +356,6 @@ struct ReaderPlace {
 // Collects the line of the block that `block` hands out next, whose first look, taken ahead
 // of its end, is `look`: no line announced before. False, moving nowhere, when the line does
 // not end in the block. Kept out of the reader's loop, which it would crowd.
-template <WindowScan Scan>
 [[gnu::noinline]] bool TakeLineLookedAhead(ReaderPlace& at, TextReader::BlockLines& block,
                                            Collecting& c, const Selection& lines, FirstLook look) {
   std::string_view raw;
@@ -386,12 +385,12 @@ template <WindowScan Scan>
       // characters it looked at.
       const std::string_view ahead = block.Ahead();
       if (ahead.size() <= kLookedAt) {
-        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, FirstLook())) break;
+        if (!TakeLineLookedAhead(at, block, c, lines, FirstLook())) break;
         continue;
       }
       const FirstLook look = LookAtLine<Scan>(ahead);
       if (!look.announcedBefore()) {
-        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, look)) break;
+        if (!TakeLineLookedAhead(at, block, c, lines, look)) break;
         continue;
       }
       std::string_view raw;
