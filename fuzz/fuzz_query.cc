@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Require(entry.storedAt < store.lines.size(), "the entry names a stored line");
       const kestrune::QueueLine& stored = store.lines[entry.storedAt];
       const std::string_view line = lines[entry.queueLine - 1];
-      Require(stored.lineNumber == entry.queueLine, "the store keeps the entry's line");
       Require(line.starts_with(stored.markText), "the stored line starts as the line does");
       Require(stored.shown.size() <= 2999 && std::string_view(line).substr(0, 2999).find(
                                                  stored.shown) != std::string_view::npos,

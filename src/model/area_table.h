@@ -19,11 +19,13 @@ inline constexpr char kNewAreaName[] = "<NEW>";
 
 // One announced file, as its Announce line gives it.
 struct FileEntry {
-  std::string fileName;         // as read; a quoted name keeps its quotes (at most 255)
-  std::int64_t size = 0;        // bytes; 0 when the size field is not a number
-  std::uint32_t queueLine = 0;  // number of the Announce line in the query file, from 1
-  std::string origin;           // at most kMaxOrigin characters
-  std::uint32_t storedAt = 0;   // where the line store keeps what its description shows
+  std::string fileName;   // as read; a quoted name keeps its quotes (at most 255)
+  std::int64_t size = 0;  // bytes; 0 when the size field is not a number
+  // The number of the Announce line in the query file, from 1, by which the tests and the fuzz
+  // targets tell which line was filed.
+  std::uint32_t queueLine = 0;
+  std::string origin;          // at most kMaxOrigin characters
+  std::uint32_t storedAt = 0;  // where the line store keeps what its description shows
 };
 
 // One used area slot. Its file count is entries.size().

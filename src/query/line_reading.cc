@@ -229,6 +229,13 @@ UsualShape UsualShapeRead(const LineReading& reading) {
   return usual;
 }
 
+// True when `line` is an Announce line: its first word, in its first kShortStringMax
+// characters, is exactly "Announce".
+bool IsAnnounceLine(std::string_view line) {
+  return line.starts_with(kAnnounceLineStart) ||
+         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
+}
+
 }  // namespace
 
 namespace line_reading_detail {
@@ -248,11 +255,6 @@ void ReadOtherLine(std::string_view line, std::uint64_t length, LineReading& rea
 }
 
 }  // namespace line_reading_detail
-
-bool IsAnnounceLine(std::string_view line) {
-  return line.starts_with(kAnnounceLineStart) ||
-         NthWord(line.substr(0, kShortStringMax), 1) == kAnnounceKeyword;
-}
 
 LineKind ReadQueryLine(std::string_view line, std::uint64_t length, ReadingDepth depth,
                        LineReading& reading) {

@@ -259,37 +259,38 @@ inline UsualShape UsualShapeOf(std::string_view line, const FirstLook& look) {
   return usual;
 }
 
-}  // namespace line_reading_detail
-
-// Tells whether `line` has the usual shape (see UsualShape), and where its fields stand.
+// Tells whether `line` has the usual shape (see UsualShape), and where its fields stand; for
+// the tests.
 inline UsualShape ReadUsualShape(std::string_view line) {
-  using namespace line_reading_detail;
   return UsualShapeOf(line, LookAtFields<ScanLineWindow, false>(line));
 }
+
+}  // namespace line_reading_detail
 
 // LookAtLine tells whether the line that `start` begins is, by its first characters alone,
 // an Announce line whose flags the whole reading takes for those of a line announced before
 // (see LookAtFields; every line of the usual shape with such flags is told so), and of any
 // other line whether it has the usual shape but perhaps for the flags' digits.
-// IsAnnouncedAtSight tells the first alone. `start` holds the line's first characters:
-// the whole line, or more than the kLookedAt that the look reads. Whatever follows the line
-// there changes nothing, its line end or the text behind it: a look that tells anything saw
-// no control character, so no line end, and read the line's own characters only; and a CR
-// that ends a shorter `start` is left out. The reader's first look at every line, with the
-// window scanned by `Scan` (see line_window.h).
+// line_reading_detail::IsAnnouncedAtSight tells the first alone. `start` holds the line's first
+// characters: the whole line, or more than the kLookedAt that the look reads. Whatever follows the
+// line there changes nothing, its line end or the text behind it: a look that tells anything saw no
+// control character, so no line end, and read the line's own characters only; and a CR that ends a
+// shorter `start` is left out. The reader's first look at every line, with the window scanned by
+// `Scan` (see line_window.h).
 template <WindowScan Scan = ScanLineWindow>
 [[gnu::always_inline]] inline FirstLook LookAtLine(std::string_view start) {
   return line_reading_detail::LookAtFields<Scan, true>(start);
 }
 
+namespace line_reading_detail {
+
+// LookAtLine's answer whether the line was announced before, alone; for the tests.
 template <WindowScan Scan = ScanLineWindow>
 inline bool IsAnnouncedAtSight(std::string_view start) {
   return LookAtLine<Scan>(start).announcedBefore();
 }
 
-// True when `line` is an Announce line: its first word, in its first kShortStringMax
-// characters, is exactly "Announce".
-bool IsAnnounceLine(std::string_view line);
+}  // namespace line_reading_detail
 
 // Reads the line of which `line` holds the first characters, at least kMaxRecordLine of them
 // or all when it is shorter; `length` is the whole line's. Fills `reading`, as far as `depth`

@@ -18,6 +18,9 @@
 namespace kestrune {
 namespace {
 
+using line_reading_detail::IsAnnouncedAtSight;
+using line_reading_detail::ReadUsualShape;
+
 LineReading Read(std::string_view line) { return ReadQueryLineInFull(line, line.size()); }
 
 std::string_view SpanOf(std::string_view line, FieldSpan span) {

@@ -21,11 +21,10 @@ std::string_view Keep(LineStore& store, std::string_view text) {
 
 }  // namespace
 
-std::uint32_t AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view markText,
-                              std::string_view shown) {
+std::uint32_t AppendQueueLine(LineStore& store, std::string_view markText, std::string_view shown) {
   const std::string_view mark = Keep(store, markText.substr(0, kMaxRecordLine));
   const std::string_view text = Keep(store, shown.substr(0, kMaxKeptLine));
-  store.lines.push_back({lineNumber, mark, text});
+  store.lines.push_back({mark, text});
   return static_cast<std::uint32_t>(store.lines.size() - 1);
 }
 

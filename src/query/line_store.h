@@ -25,7 +25,6 @@ static_assert(kLineBlockSize >= kMaxRecordLine && kLineBlockSize >= kMaxKeptLine
 
 // One filed line as the store keeps it.
 struct QueueLine {
-  std::uint32_t lineNumber = 0;
   // The line's characters as read from its first to its flags digit, which is the last.
   std::string_view markText;
   // What the description code writes for the line: its description behind the characters
@@ -34,9 +33,8 @@ struct QueueLine {
   std::string_view shown;
 };
 
-// Invariant: the lines stand in ascending order of their numbers, each number once, and
-// their characters lie in `blocks`, which never move while the store lives: a store is moved,
-// never copied, so that no line's text can point into another store.
+// Invariant: the lines' characters lie in `blocks`, which never move while the store lives: a
+// store is moved, never copied, so that no line's text can point into another store.
 struct LineStore {
   std::vector<QueueLine> lines;
   std::vector<std::unique_ptr<char[]>> blocks;  // each kLineBlockSize characters
@@ -49,10 +47,9 @@ struct LineStore {
   LineStore& operator=(const LineStore&) = delete;
 };
 
-// Adds line number `lineNumber`, greater than every number the store holds, with copies of
-// its characters up to its flags digit (at most kMaxRecordLine) and of what the description
-// code writes for it (at most kMaxKeptLine); returns its place in the store.
-std::uint32_t AppendQueueLine(LineStore& store, std::uint32_t lineNumber, std::string_view markText,
-                              std::string_view shown);
+// Adds a line behind those the store holds, with copies of its characters up to its flags
+// digit (at most kMaxRecordLine) and of what the description code writes for it (at most
+// kMaxKeptLine); returns its place in the store.
+std::uint32_t AppendQueueLine(LineStore& store, std::string_view markText, std::string_view shown);
 
 }  // namespace kestrune

@@ -14,21 +14,19 @@ namespace {
 
 TEST(LineStoreTest, KeepsBothPartsOfEachLineUnderItsPlace) {
   LineStore store;
-  EXPECT_EQ(AppendQueueLine(store, 2, "Announce two 00", "two"), 0u);
-  EXPECT_EQ(AppendQueueLine(store, 5, "Announce five 02", ""), 1u);
-  EXPECT_EQ(AppendQueueLine(store, 70000, "Announce seventy 64", "seventy thousand"), 2u);
+  EXPECT_EQ(AppendQueueLine(store, "Announce two 00", "two"), 0u);
+  EXPECT_EQ(AppendQueueLine(store, "Announce five 02", ""), 1u);
+  EXPECT_EQ(AppendQueueLine(store, "Announce seventy 64", "seventy thousand"), 2u);
   ASSERT_EQ(store.lines.size(), 3u);
-  EXPECT_EQ(store.lines[0].lineNumber, 2u);
   EXPECT_EQ(store.lines[1].markText, "Announce five 02");
   EXPECT_EQ(store.lines[1].shown, "");
-  EXPECT_EQ(store.lines[2].lineNumber, 70000u);
   EXPECT_EQ(store.lines[2].shown, "seventy thousand");
 }
 
 TEST(LineStoreTest, KeepsPartsWithinTheirLimits) {
   LineStore store;
-  AppendQueueLine(store, 1, std::string(kMaxRecordLine + 5, 'm'), std::string(kMaxKeptLine, 'w'));
-  AppendQueueLine(store, 2, "m", std::string(kMaxKeptLine, 'l') + "X");
+  AppendQueueLine(store, std::string(kMaxRecordLine + 5, 'm'), std::string(kMaxKeptLine, 'w'));
+  AppendQueueLine(store, "m", std::string(kMaxKeptLine, 'l') + "X");
   EXPECT_EQ(store.lines[0].markText, std::string(kMaxRecordLine, 'm'));
   EXPECT_EQ(store.lines[0].shown, std::string(kMaxKeptLine, 'w'));
   EXPECT_EQ(store.lines[1].shown, std::string(kMaxKeptLine, 'l'));
@@ -41,7 +39,7 @@ TEST(LineStoreTest, KeepsEveryLineWholeAcrossBlocksAndMoves) {
   std::vector<std::string> texts;
   for (std::uint32_t n = 1; texts.size() < 3 * kLineBlockSize / 1000; ++n) {
     texts.push_back(std::string(1 + (n * 997) % kMaxKeptLine, static_cast<char>('a' + n % 26)));
-    AppendQueueLine(store, n, texts.back().substr(0, 40), texts.back());
+    AppendQueueLine(store, texts.back().substr(0, 40), texts.back());
   }
   const LineStore moved = std::move(store);
   ASSERT_GT(moved.blocks.size(), 1u);

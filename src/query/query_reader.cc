@@ -114,7 +114,6 @@ inline AreaRecord* FindArea(Collecting& c, std::string_view target) {
 
 // What the reader made of one due Announce line.
 enum class Filing {
-  kNotDue,          // announced before
   kDropped,         // a "<NEW>" line passed over on purpose: marked all the same
   kFiled,           // filed in the table
   kNoRoom,          // due, but the table has no room for it: neither filed nor marked
@@ -124,15 +123,14 @@ enum class Filing {
 
 // Where a due line goes, and for a line to file its area, whose slot is claimed.
 struct Decision {
-  Filing filing = Filing::kNotDue;
+  Filing filing = Filing::kNoRoom;
   AreaRecord* area = nullptr;
   std::string_view target;  // the area the line is filed in or finds no room in
 };
 
-// What decides where a due line is filed: its flags, whether a mark can set them, its area
-// and whether it is good.
+// What decides where a due line is filed: whether a mark can set its flags, its area and
+// whether it is good.
 struct FilingKey {
-  std::int32_t flags = 0;
   bool markable = false;  // the reading took a flags digit that a mark changes
   std::string_view areaTag;
   bool newArea = false;     // see LineReading::newArea
@@ -140,10 +138,9 @@ struct FilingKey {
   bool statusZero = false;  // the status code is "00"
 };
 
-// Decides where the Announce line with `key` goes if it is due.
+// Decides where the due Announce line with `key` goes.
 Decision DecideFiling(Collecting& c, bool showNewArea, const AreaSelection& selection,
                       const FilingKey& key) {
-  if (IsAnnouncedBefore(key.flags)) return {Filing::kNotDue, nullptr, {}};
   // A line of an area this configuration does not take is left for another configuration's
   // run, whatever the rules below would do with it: not filed, not marked, no room taken.
   if (!IsAreaSelected(selection, key.areaTag)) return {Filing::kNotSelected, nullptr, key.areaTag};
@@ -223,7 +220,6 @@ DueState DueStateOf(const Decision& decision) {
       return DueState::kNotSelected;
     case Filing::kCannotBeMarked:
       return DueState::kCannotBeMarked;
-    case Filing::kNotDue:
     case Filing::kFiled:
       break;
   }
@@ -248,9 +244,8 @@ void FileLine(Collecting& c, const Decision& decision, const DueAnnounceLine& du
   const std::uint32_t at = reading.flagsDigitAt;
   const FieldSpan shown =
       decision.area->name == kBadAreaName ? reading.badEntry : reading.description;
-  const std::uint32_t storedAt =
-      AppendQueueLine(c.scan.lineStore, due.line.number, text.substr(0, std::size_t{at} + 1),
-                      text.substr(shown.at, shown.length));
+  const std::uint32_t storedAt = AppendQueueLine(
+      c.scan.lineStore, text.substr(0, std::size_t{at} + 1), text.substr(shown.at, shown.length));
   FileEntry& entry = decision.area->entries.emplace_back();
   entry.fileName = due.fileName;
   entry.size = reading.size;
@@ -289,22 +284,19 @@ static_assert(kShortStringMax <= kMaxRecordLine);
     case Filing::kCannotBeMarked:
       CountUnmarkable(c, line.number);
       break;
-    case Filing::kNotDue:
     case Filing::kNoRoom:
     case Filing::kNotSelected:
       break;
   }
 }
 
-// Collects one Announce line that is not known to be announced before, read as far as its
-// filing needs, whose names have the values `areaTag` and `fileName`.
+// Collects one due Announce line, whose flags are none of IsAnnouncedBefore, read as far as
+// its filing needs, whose names have the values `areaTag` and `fileName`.
 void CollectDueLine(Collecting& c, const Selection& selection, const LineRead& line,
                     LineReading& reading, std::string_view areaTag, std::string_view fileName) {
-  const FilingKey key{reading.flags,    CanBeMarked(line.text, reading),
-                      areaTag,          reading.newArea,
-                      reading.plusMark, reading.statusZero};
+  const FilingKey key{CanBeMarked(line.text, reading), areaTag, reading.newArea, reading.plusMark,
+                      reading.statusZero};
   const Decision decision = DecideFiling(c, selection.showNewArea, selection.areas, key);
-  if (decision.filing == Filing::kNotDue) return;
   // Most due lines of a file with more than the table holds end here.
   const bool leftOut =
       decision.filing == Filing::kNoRoom || decision.filing == Filing::kNotSelected;
@@ -364,7 +356,6 @@ struct ReaderPlace {
 // Collects the line of the block that `block` hands out next, whose first look, taken ahead
 // of its end, is `look`: no line announced before. False, moving nowhere, when the line does
 // not end in the block. Kept out of the reader's loop, which it would crowd.
-template <WindowScan Scan>
 [[gnu::noinline]] bool TakeLineLookedAhead(ReaderPlace& at, TextReader::BlockLines& block,
                                            Collecting& c, const Selection& lines, FirstLook look) {
   std::string_view raw;
@@ -394,12 +385,12 @@ template <WindowScan Scan>
       // characters it looked at.
       const std::string_view ahead = block.Ahead();
       if (ahead.size() <= kLookedAt) {
-        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, FirstLook())) break;
+        if (!TakeLineLookedAhead(at, block, c, lines, FirstLook())) break;
         continue;
       }
       const FirstLook look = LookAtLine<Scan>(ahead);
       if (!look.announcedBefore()) {
-        if (!TakeLineLookedAhead<Scan>(at, block, c, lines, look)) break;
+        if (!TakeLineLookedAhead(at, block, c, lines, look)) break;
         continue;
       }
       std::string_view raw;

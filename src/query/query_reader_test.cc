@@ -363,7 +363,6 @@ TEST_F(QueryReaderTest, NotesTheMarkOfEveryAnnounceLineToMark) {
   EXPECT_EQ(DigitAsRead(scan.marks[1]), '2');
   // What the filed lines show and what their marks compare is kept, and only that.
   ASSERT_EQ(scan.lineStore.lines.size(), 3u);
-  EXPECT_EQ(scan.lineStore.lines[1].lineNumber, 4u);
   EXPECT_EQ(scan.lineStore.lines[1].markText, quoted.substr(0, quoted.find("02") + 2));
   EXPECT_EQ(scan.lineStore.lines[1].shown, "");
   EXPECT_EQ(scan.lineStore.lines[0].shown, "scription");
@@ -737,8 +736,9 @@ TEST_F(QueryReaderTest, UnselectedNewLinesAreLeftOutEvenWhenNewAreasAreOff) {
   EXPECT_FALSE(scan.newAreaSeen);
 }
 
-// Beyond 65535 lines the reader and the store still number every line alike.
-TEST_F(QueryReaderTest, LongFileNumbersAgreeWithTheLineStore) {
+// Beyond 65535 lines the reader still numbers every line right, and each entry names its own
+// line in the store.
+TEST_F(QueryReaderTest, LongFileEntriesKeepTheirNumbersAndStoredLines) {
   std::string content;
   std::vector<std::uint32_t> announceLines = {65535, 65536, 65537, 69999, 70000};
   std::size_t next = 0;
@@ -760,7 +760,6 @@ TEST_F(QueryReaderTest, LongFileNumbersAgreeWithTheLineStore) {
     const FileEntry& entry = area.entries[i];
     EXPECT_EQ(entry.queueLine, announceLines[i]);
     const QueueLine& line = store.lines.at(entry.storedAt);
-    EXPECT_EQ(line.lineNumber, entry.queueLine);
     EXPECT_TRUE(Announce(InArea("A", entry.fileName)).starts_with(line.markText));
   }
 }

@@ -48,9 +48,8 @@ class AnnounceWriterTest : public ::testing::Test {
           "Announce " + file + " " + name + " + 1000 mirror5 00 00 \"[" + n + "] desc" + n + "\"";
       const LineReading reading = ReadQueryLineInFull(line, line.size());
       const FieldSpan shown = name == kBadAreaName ? reading.badEntry : reading.description;
-      const std::uint32_t storedAt =
-          AppendQueueLine(store, number, line.substr(0, reading.flagsDigitAt + 1),
-                          line.substr(shown.at, shown.length));
+      const std::uint32_t storedAt = AppendQueueLine(
+          store, line.substr(0, reading.flagsDigitAt + 1), line.substr(shown.at, shown.length));
       area.entries.push_back(FileEntry{file, 1000 * number, number, "mirror5", storedAt});
     }
     return area;
